@@ -1,0 +1,34 @@
+// A growable array of doubles with the length rules of the result store.
+//
+//   set_length(n) keeps the first min(old, n) entries and fills added entries with 0.0;
+//   set_length(0) empties the array;
+//   a negative length, or one whose byte size n * 8 + 8 exceeds 2147483647, is ERangeError;
+//   a length whose memory cannot be had is EOutOfMemory.
+// A failing set_length changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace calc {
+
+class growable_array {
+public:
+    // Largest length the rules allow: (2147483647 - 8) / 8.
+    static constexpr std::int32_t max_length = 268435454;
+
+    void set_length(std::int32_t length);
+    void release() noexcept;
+
+    std::size_t size() const noexcept { return data_.size(); }
+    double& operator[](std::size_t i) noexcept { return data_[i]; }
+    double operator[](std::size_t i) const noexcept { return data_[i]; }
+    std::span<const double> values() const noexcept { return data_; }
+
+private:
+    std::vector<double> data_;
+};
+
+}  // namespace calc

@@ -1,0 +1,47 @@
+// The drawing surface of the interaction diagram: exactly the operations the drawing needs.
+//
+// Coordinates are integer pixels from the top-left corner, x to the right, y downwards;
+// whatever falls outside the surface is clipped. Pens are 1 pixel wide and solid.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace plot {
+
+struct rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const rgb&, const rgb&) = default;
+};
+
+inline constexpr rgb black{0, 0, 0};
+inline constexpr rgb white{255, 255, 255};
+inline constexpr rgb gray{128, 128, 128};
+inline constexpr rgb red{255, 0, 0};
+inline constexpr rgb blue{0, 0, 255};
+
+class canvas {
+public:
+    virtual ~canvas() = default;
+
+    // Colour of lines and of rectangle outlines.
+    virtual void set_pen_color(rgb c) = 0;
+    // Fill colour; a clear brush becomes solid again.
+    virtual void set_brush_color(rgb c) = 0;
+    // Rectangles are not filled and text is drawn without background.
+    virtual void set_brush_clear() = 0;
+    // Outline in the pen colour, interior in the brush; covers columns x1..x2-1, rows y1..y2-1.
+    virtual void rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    // Sets the current position; draws nothing.
+    virtual void move_to(std::int32_t x, std::int32_t y) = 0;
+    // Line in the pen colour from the current position to (x, y), the end pixel excluded;
+    // (x, y) becomes the current position.
+    virtual void line_to(std::int32_t x, std::int32_t y) = 0;
+    // Draws s in the canvas font with the top-left corner of its text cell at (x, y).
+    virtual void text_out(std::int32_t x, std::int32_t y, std::u16string_view s) = 0;
+    // Width and height in pixels of the text cell of s in the canvas font.
+    virtual std::int32_t text_width(std::u16string_view s) = 0;
+    virtual std::int32_t text_height(std::u16string_view s) = 0;
+};
+
+}  // namespace plot

@@ -1,0 +1,61 @@
+// The text forms in which the program writes and reads numbers.
+//
+// Writing takes an 80-bit value and never fails. All forms take their digits the same way: the
+// magnitude is rounded to 18 significant decimal digits (ties to even, on the exact binary
+// value), then cut to the digits the form keeps, rounding half away from zero. A result that
+// keeps no non-zero digit is written without a minus sign. The decimal separator is one UTF-16
+// unit, "." unless the user's locale says otherwise.
+//
+//   format_exponent7(243.48L, u'.')   -> "2.434800E+002"     ("%0.7e")
+//   format_exponent7(0.0L, u'.')      -> "0.000000E+000"
+//   format_fixed3(0.0625L, u'.')      -> "0.063"             ("%0.3f")
+//   format_fixed3(-0.0004L, u'.')     -> "0.000"
+//   format_fixed3(-1.5e19L, u'.')     -> "-1.5E019"          (short exponent form from 1e18)
+//   format_fixed0(2.5L, u'.')         -> "3"                 ("%0.0F")
+//   format_fixed0(1e20L, u'.')        -> "1E20"
+//   format_fixed0(-0.4L, u'.')        -> "0"
+//   infinities and NaN                -> "INF", "-INF", "NAN"
+//
+// Reading refuses a text with EConvertError quoting the whole text, blanks included.
+//   read_float(u" 14.3 ", u'.')  -> 14.3L (the 80-bit value nearest to the decimal number)
+//   read_float(u"14,3", u'.')    -> throws "'14,3' is not a valid floating point value"
+//   read_float(u".", u'.')       -> 0
+//   read_float(u"1E", u'.')      -> 1
+//   read_int(u" 30")             -> 30;  read_int(u"30 ") -> throws "'30 ' is not a valid integer value"
+//   read_int(u"$1E"), read_int(u"0x1E") -> 30;  read_int(u"$FFFFFFFF") -> -1
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The process-wide decimal separator used by every form below when none is passed; "." at start.
+char16_t decimal_separator() noexcept;
+void set_decimal_separator(char16_t separator) noexcept;
+
+// "%0.7e": sign, one digit, separator, six digits, "E", exponent sign, at least three digits.
+std::u16string format_exponent7(long double value, char16_t separator = decimal_separator());
+// "%0.3f": fixed point with exactly three decimals.
+std::u16string format_fixed3(long double value, char16_t separator = decimal_separator());
+// "%0.0F": fixed point without decimals or separator.
+std::u16string format_fixed0(long double value, char16_t separator = decimal_separator());
+
+// "%0.7e,%0.7e": one line of the point list, appended to `out` (no line break). The comma
+// between the numbers is part of the form and never changes with the separator.
+void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
+                       char16_t separator = decimal_separator());
+
+// Floating-point reading: blanks (U+0020), optional sign, digits, optional separator and digits,
+// optional exponent ("E"/"e", sign, digits taken while the exponent is below 500), blanks, end.
+// The result is the 80-bit value nearest to the decimal number; a value beyond the 80-bit range
+// is refused. A "-" before a zero value gives -0.
+long double read_float(std::u16string_view text, char16_t separator = decimal_separator());
+
+// Integer reading: blanks, optional sign, then decimal digits in -2147483648..2147483647, or a
+// hexadecimal prefix ("$", "x", "X", "0x", "0X") and up to eight significant hexadecimal digits
+// taken as a 32-bit two's-complement pattern (negated after "-"). Nothing may follow.
+std::int32_t read_int(std::u16string_view text);
+
+}  // namespace text
