@@ -1,0 +1,53 @@
+// What the application object does for the program: its title, the report of a failure, and
+// the decimal separator taken from the user's locale.
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include "text/errors.h"
+
+class QWidget;
+
+namespace ui {
+
+// The title from the executable's file name: cut at its first ".", every character after the
+// first in lower case.  "SAMPLE.EXE" -> "Sample", "pmmcurve" -> "Pmmcurve", ".hidden" -> "".
+QString title_from_file_name(const QString& file_name);
+// The title of this process, from its executable.
+QString application_title();
+
+// The text of a failure's message box: the message, with "." appended when it is not empty and
+// its last character's code is greater than that of ".".
+//   "Range check error" -> "Range check error."     "'' is not a valid integer value" -> "... value."
+//   "a."  -> "a."    "x-" -> "x-"    "" -> ""
+QString failure_text(const QString& message);
+
+// Shows a failure as the application does: a modal message box with the stop icon, one OK
+// button, the application title, owned by the active window. Its text can be selected and
+// Ctrl+C copies the title and the text.
+void report_failure(const text::Exception& failure);
+// The same for a failure before the main loop: titled "Application Error", naming the class.
+void report_startup_failure(const char* class_name, const QString& message);
+
+// The decimal separator of `locale`: its decimal point when that is exactly one UTF-16 unit,
+// "." otherwise.
+char16_t separator_from_locale(const QLocale& locale);
+// Reads the user's decimal separator into the process-wide setting.
+void read_decimal_separator();
+
+// Re-reads the decimal separator whenever the application is told that the locale changed.
+class locale_watcher : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Registers the substitutes of the window's and the canvas's typefaces.
+void install_font_substitutes();
+
+}  // namespace ui

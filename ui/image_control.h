@@ -1,0 +1,39 @@
+// The image area of the main window: shows its bitmap 1:1 at the top-left corner.
+//
+// The bitmap does not exist until the first drawing asks for the canvas; it is then made at the
+// control's size of that moment and keeps that size for good (a later resize or rescale of the
+// window does not follow it). Until then the control is transparent and the panel's face shows.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "ui/qt_canvas.h"
+
+namespace ui {
+
+class image_control : public QWidget {
+    Q_OBJECT
+public:
+    explicit image_control(QWidget* parent = nullptr);
+    ~image_control() override;
+
+    // The canvas of the bitmap, creating both at first use. The canvas keeps its pen and brush.
+    qt_canvas& canvas();
+    // The bitmap as drawn so far (null before the first drawing).
+    const QImage& bitmap() const { return bitmap_; }
+    // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface.
+    void set_canvas_dpi(int dots_per_inch);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage bitmap_;
+    QFont font_;
+    std::unique_ptr<qt_canvas> canvas_;
+};
+
+}  // namespace ui
