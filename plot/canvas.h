@@ -2,6 +2,12 @@
 //
 // Coordinates are integer pixels from the top-left corner, x to the right, y downwards;
 // whatever falls outside the surface is clipped. Pens are 1 pixel wide and solid.
+//
+// A coordinate may be any int32 value, however far outside the surface (the diagram wraps
+// positions beyond 32 bits to their low 32 bits, see diagram.h), and a rectangle may come with
+// x2 < x1 or y2 < y1 when a marker's corner wrapped past an int32 limit. An implementation must
+// take every such call without overflow in its own arithmetic; it may draw such a rectangle
+// between its corners or not at all.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,122 @@
 #include "plot/diagram.h"
 
+#include <cstddef>
+#include <string>
+
+#include "text/extended.h"
+#include "text/number_forms.h"
+
 namespace plot {
 
-void draw_diagram(canvas&, std::int32_t, std::int32_t, std::span<const double>, std::span<const double>,
-                  std::int32_t, char16_t) {}
+namespace {
+
+using text::xf;
+
+// The coordinate of a rounded value: its low 32 bits as a two's-complement int32.
+std::int32_t low32(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+std::int32_t to_pixel(xf v) { return low32(text::round_to_int64(v)); }
+
+// 32-bit pixel arithmetic wraps around, like the coordinates themselves.
+std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// Entries 0..n exist in a span of `size` entries.
+bool holds_steps(std::size_t size, std::int32_t n) {
+    return n < 0 || static_cast<std::size_t>(n) < size;
+}
+
+}  // namespace
+
+void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
+                  std::span<const double> moments, std::span<const double> axial_forces,
+                  std::int32_t n, char16_t separator) {
+    const xf W = width;
+    const xf H = height;
+
+    c.set_pen_color(black);
+    c.set_brush_color(white);
+    c.rectangle(0, 0, width, height);
+
+    if (moments.empty() || axial_forces.empty()) return;
+    if (!holds_steps(moments.size(), n) || !holds_steps(axial_forces.size(), n)) return;
+
+    // Entries 0..n; none when n < 0.
+    const std::size_t count = n < 0 ? 0 : static_cast<std::size_t>(n) + 1;
+
+    // Seeded from entry 0 whatever n is, so with n < 0 the ranges are empty and sx divides by zero.
+    double m_min = moments[0], m_max = moments[0];
+    double n_min = axial_forces[0], n_max = axial_forces[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double m = moments[i];
+        const double f = axial_forces[i];
+        if (!text::greater(m_max, m)) m_max = m;
+        if (!text::greater(m, m_min)) m_min = m;
+        if (!text::greater(n_max, f)) n_max = f;
+        if (!text::greater(f, n_min)) n_min = f;
+    }
+
+    const double sx = text::store(W * 0.8L / (xf(m_max) - xf(m_min)));
+    const double sy = text::store(H * 0.8L / (xf(n_max) - xf(n_min)));
+
+    const std::int32_t left = to_pixel(xf(0.1L) * W);
+    const std::int32_t right = to_pixel(xf(0.9L) * W);
+    const std::int32_t top = to_pixel(xf(0.1L) * H);
+    const std::int32_t bottom = to_pixel(xf(0.9L) * H);
+
+    c.set_pen_color(gray);
+    c.set_brush_clear();
+
+    for (int i = 0; i <= 5; ++i) {
+        const xf fraction = xf(i) / 5;
+
+        const xf tM = xf(m_min) + (xf(m_max) - xf(m_min)) * fraction;
+        const std::int32_t x = to_pixel(xf(0.1L) * W + tM * sx);
+        c.move_to(x, bottom);
+        c.line_to(x, top);
+        c.text_out(x, bottom, text::format_fixed0((tM / 1000000).value(), separator));
+
+        const xf tN = xf(n_min) + (xf(n_max) - xf(n_min)) * fraction;
+        const std::int32_t y = to_pixel(xf(0.9L) * H - tN * sy);
+        c.move_to(left, y);
+        c.line_to(right, y);
+        const std::u16string label = text::format_fixed0((tN / 1000).value(), separator);
+        const std::int32_t w = c.text_width(label);
+        const std::int32_t h = c.text_height(label) / 2;
+        c.text_out(wrap_sub(left, w), wrap_sub(y, h), label);
+    }
+
+    c.text_out(wrap_sub(left, 25), wrap_sub(top, 20), u"Axial");
+    c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), 25), wrap_add(bottom, 20), u"Moment");
+
+    const auto point_x = [&](std::size_t i) { return to_pixel(xf(0.1L) * W + xf(moments[i]) * sx); };
+    const auto point_y = [&](std::size_t i) { return to_pixel(xf(0.9L) * H - xf(axial_forces[i]) * sy); };
+
+    c.set_pen_color(red);
+    c.set_brush_color(red);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t x = point_x(i);
+        const std::int32_t y = point_y(i);
+        c.rectangle(wrap_sub(x, 2), wrap_sub(y, 2), wrap_add(x, 2), wrap_add(y, 2));
+    }
+
+    c.set_pen_color(blue);
+    c.set_brush_color(blue);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t x = point_x(i);
+        const std::int32_t y = point_y(i);
+        if (i == 0) {
+            c.move_to(x, y);
+        } else {
+            c.line_to(x, y);
+        }
+    }
+}
 
 }  // namespace plot

@@ -1,23 +1,55 @@
 // The interaction diagram: moment along x (labels kN*m), axial force along y, growing upwards
-// (labels kN), drawn onto a canvas of width x height pixels.
+// (labels kN), drawn onto a canvas of width W x height H pixels.
 //
-// Order: white background with black border; ranges and scales; gray grid of six vertical and
-// six horizontal lines with "%0.0F" labels; titles "Axial" and "Moment"; a red 4 x 4 marker on
-// every point; a blue polyline through the points in step order.
+// Order of the calls, each step complete before the next:
+//   1. background: pen black, brush white, rectangle(0, 0, W, H);
+//   2. ranges Mmin, Mmax, Nmin, Nmax over entries 0..n; scales sx = (W 0.8) / (Mmax - Mmin),
+//      then sy = (H 0.8) / (Nmax - Nmin), each stored as a double;
+//   3. pen gray, brush clear; for i = 0..5: the vertical line of tM = Mmin + (Mmax - Mmin) (i / 5)
+//      with its label below it, then the horizontal line of tN = Nmin + (Nmax - Nmin) (i / 5)
+//      with its label left of it;
+//   4. titles "Axial" at (round(0.1 W) - 25, round(0.1 H) - 20) and "Moment" at
+//      (round(0.5 W) - 25, round(0.9 H) + 20);
+//   5. pen red, brush red: rectangle(x - 2, y - 2, x + 2, y + 2) on every point;
+//   6. pen blue, brush blue: move_to the point of step 0, line_to each later one.
 //
-// A value is placed by its own size: moment v at x = round(0.1 W + v sx), force v at
-// y = round(0.9 H - v sy), with sx = 0.8 W / (Mmax - Mmin), sy = 0.8 H / (Nmax - Nmin) stored as
-// doubles and every other intermediate at 80 bits; round() is to nearest, ties to even.
+// A value is placed by its own size, the minimum is not subtracted: moment v at
+// x = round(0.1 W + v sx), force v at y = round(0.9 H - v sy). Grid lines run from
+// y = round(0.9 H) up to round(0.1 H) and from x = round(0.1 W) to round(0.9 W). A moment label
+// is text::format_fixed0(tM / 1000000) with its top-left corner at (x, round(0.9 H)); a force
+// label s = format_fixed0(tN / 1000) sits at (round(0.1 W) - text_width(s), y - text_height(s) / 2),
+// the half cut toward zero. Every formula is evaluated in the order written with 80-bit
+// intermediates (the fractions 0.1, 0.9, 0.8, 0.5 and i / 5 included); only sx and sy are
+// doubles. round() goes to the nearest integer, an exact half to the even neighbour.
 //
-// Failures, after what was drawn before them:
-//   equal moments or equal forces -> EZeroDivide (after the background, before any grid line)
-//   a range so tiny that a scale exceeds a double -> EOverflow
+// Coordinates: a rounded value is a 64-bit integer of which the low 32 bits, as a two's-complement
+// int32, are the coordinate; the +-2 of a marker, the label offsets and the title offsets wrap
+// the same way. So the canvas may receive any int32 value: points far outside the surface and,
+// where a marker sits within 2 of the int32 limits, a rectangle whose x2 < x1 (or y2 < y1). Such
+// values arise only when the data's range is tiny against the size of the values.
+//
+// The store: entries 0..n of `moments` and `axial_forces` are drawn when n >= 0 and both spans
+// hold at least n + 1 entries. Ranges are seeded from entry 0 before n is looked at, so n < 0
+// with entries present behaves like a single point (EZeroDivide below). A span without entries,
+// or n >= 0 with fewer than n + 1 entries in either span, draws the background only and returns:
+// no entry beyond a span is ever read.
+//
+// Failures (text/errors.h), leaving drawn what came before them:
+//   all moments equal, or n < 0          -> EZeroDivide at sx (only the background drawn)
+//   all forces equal                     -> EZeroDivide at sy (only the background drawn)
+//   (with W = 0, or H = 0, the same division is 0 / 0      -> EInvalidOp)
+//   a range so tiny that a scale exceeds a double, moments {0, 1e-310} -> EOverflow
 //   a coordinate beyond the 64-bit range -> EInvalidOp
 //
-// 624 x 523, moments {3e8, 4e8, 2e7} N*mm, forces {0, 1e6, 2.5e6} N:
-//   vertical lines at x = 89, 189, 288, 388, 488, 588, labels "20" ... "400";
-//   horizontal lines at y = 471, 387, 303, 220, 136, 52, labels "0" ... "2500";
-//   markers centred on (457, 471), (588, 303), (89, 52); "Axial" at (37, 32), "Moment" at (287, 491).
+// Worked example, 624 x 523, n = 2, moments {3e8, 4e8, 2e7} N*mm, forces {0, 1e6, 2.5e6} N:
+//   vertical lines at x = 89, 189, 288, 388, 488, 588 from y = 471 to 52,
+//     labels "20", "96", "172", "248", "324", "400" at (x, 471);
+//   horizontal lines at y = 471, 387, 303, 220, 136, 52 from x = 62 to 562,
+//     labels "0", "500", "1000", "1500", "2000", "2500" ending at x = 62;
+//   "Axial" at (37, 32), "Moment" at (287, 491);
+//   markers centred on (457, 471), (588, 303), (89, 52), the curve through them in that order.
+// 625 wide: horizontal lines from x = 62 to 562 and "Moment" at x = 287 (62.5, 562.5 and 312.5
+// each round to the even neighbour).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +59,7 @@
 
 namespace plot {
 
-// Draws entries 0..n of `moments` (N*mm) and `axial_forces` (N).
+// Draws entries 0..n of `moments` (N*mm) and `axial_forces` (N); labels use `separator`.
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
                   std::int32_t n, char16_t separator);
