@@ -13,7 +13,7 @@ class QWidget;
 namespace ui {
 
 // The title from the executable's file name: cut at its first ".", every character after the
-// first in lower case.  "SAMPLE.EXE" -> "Sample", "pmmcurve" -> "Pmmcurve", ".hidden" -> "".
+// first in lower case.  "SAMPLE.EXE" -> "Sample", "pmmcurve" -> "pmmcurve", ".hidden" -> "".
 QString title_from_file_name(const QString& file_name);
 // The title of this process, from its executable.
 QString application_title();

@@ -1,0 +1,458 @@
+// The main window on real widgets: layout, focus, the calculation and its failures.
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <limits>
+
+#include "text/number_forms.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/image_control.h"
+#include "ui/scaling.h"
+
+namespace {
+
+struct box_seen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString copied;
+};
+
+// Runs `trigger`, which is expected to show a failure box; reads the box and presses OK.
+box_seen run_expecting_box(const std::function<void()>& trigger, bool copy = false) {
+    box_seen seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll.stop();
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        if (copy) {
+            QApplication::clipboard()->clear();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            seen.copied = QApplication::clipboard()->text();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    trigger();
+    poll.stop();
+    return seen;
+}
+
+QStringList memo_lines(const TForm1& f) {
+    const QString t = f.Memo1->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+}
+
+void set_inputs(TForm1& f, const QStringList& v) {
+    QLineEdit* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
+    for (int i = 0; i < 7; ++i) edits[i]->setText(v[i]);
+}
+
+}  // namespace
+
+class tst_form : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+
+    void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+
+private slots:
+    void init() {
+        text::set_decimal_separator(u'.');
+        axial_forces.release();
+        moments.release();
+        step_count = 0;
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void initial_state() {
+        QCOMPARE(Form1, form.get());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Rect Section PMM Curve(hand Calc)"));
+        QCOMPARE(form->size(), QSize(896, 580));
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1"));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("500"));
+        QCOMPARE(form->Edit3->text(), QStringLiteral("600"));
+        QCOMPARE(form->Edit4->text(), QStringLiteral("35"));
+        QCOMPARE(form->Edit5->text(), QStringLiteral("5024"));
+        QCOMPARE(form->Edit6->text(), QStringLiteral("14.3"));
+        QCOMPARE(form->Edit7->text(), QStringLiteral("300"));
+        QCOMPARE(form->Edit8->text(), QStringLiteral("30"));
+        QCOMPARE(form->Edit9->text(), QString());
+        QVERIFY(form->Image1->bitmap().isNull());
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Calculation"));
+        QCOMPARE(form->GroupBox1->title(), QStringLiteral("Rect Section PMM Curve"));
+        QVERIFY(!form->Memo1->isReadOnly());
+        QVERIFY(!form->Edit9->isReadOnly());
+        QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(form->Panel1->frameShadow(), QFrame::Sunken);
+        QCOMPARE(form->Panel1->lineWidth(), 1);
+        QCOMPARE(step_count, 0);
+        QCOMPARE(axial_forces.size(), std::size_t(0));
+    }
+
+    void geometry_at_96_dpi_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("caption");
+        const struct {
+            const char* name;
+            int x, y, w, h;
+            const char* caption;
+        } rows[] = {
+            {"Label9", 8, 272, 51, 13, "PMM Data"},
+            {"Memo1", 8, 296, 233, 236, nullptr},
+            {"Button1", 798, 539, 75, 25, "Calculation"},
+            {"GroupBox1", 8, 8, 233, 257, nullptr},
+            {"Label1", 49, 32, 68, 13, "Section B(mm)"},
+            {"Label2", 48, 58, 69, 13, "Section H(mm)"},
+            {"Label3", 47, 84, 70, 13, "Cover as1(mm)"},
+            {"Label4", 20, 112, 97, 13, "Rebar Area As(mm2)"},
+            {"Label5", 28, 139, 89, 13, "Concrete fcu(MPa)"},
+            {"Label6", 19, 168, 98, 13, "Steel Grade Fy(MPa)"},
+            {"Label7", 40, 192, 77, 13, "Axial Force Step"},
+            {"Label8", 46, 219, 71, 13, "Rebar Ratio(%)"},
+            {"Edit2", 127, 24, 82, 21, nullptr},
+            {"Edit3", 128, 51, 82, 21, nullptr},
+            {"Edit4", 128, 78, 82, 21, nullptr},
+            {"Edit5", 127, 106, 82, 21, nullptr},
+            {"Edit6", 128, 133, 82, 21, nullptr},
+            {"Edit7", 127, 160, 82, 21, nullptr},
+            {"Edit8", 128, 187, 82, 21, nullptr},
+            {"Edit9", 128, 214, 82, 21, nullptr},
+            {"Panel1", 247, 8, 626, 525, nullptr},
+            {"Image1", 1, 1, 624, 523, nullptr},
+        };
+        for (const auto& r : rows) {
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << QRect(r.x, r.y, r.w, r.h)
+                                  << (r.caption ? QString::fromLatin1(r.caption) : QString());
+        }
+    }
+    void geometry_at_96_dpi() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, caption);
+        auto* w = form->findChild<QWidget*>(name);
+        QVERIFY(w != nullptr);
+        QCOMPARE(w->geometry(), rect);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            QCOMPARE(label->text(), caption);
+            // The caption fits its box: nothing is clipped and it ends left of its edit box.
+            QVERIFY2(label->fontMetrics().horizontalAdvance(caption) <= rect.width(),
+                     qPrintable(caption));
+            QCOMPARE(label->font().pixelSize(), 11);
+        }
+    }
+
+    void tab_cycle() {
+        const QWidget* order[] = {form->Memo1, form->Button1, form->Edit2, form->Edit3, form->Edit4,
+                                  form->Edit5, form->Edit6, form->Edit7, form->Edit8, form->Edit9,
+                                  form->Memo1};
+        QCOMPARE(QApplication::focusWidget(), order[0]);
+        for (int i = 1; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+        for (int i = 9; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+    }
+
+    void enter_in_edit_box_starts_nothing_on_the_button_it_calculates() {
+        for (QLineEdit* e : {form->Edit2, form->Edit8, form->Edit9}) {
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_Return);
+            QTest::keyClick(e, Qt::Key_Enter);
+            QTest::keyClick(e, Qt::Key_Escape);
+        }
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1"));
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key_Escape);
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1"));
+        QTest::keyClick(form->Button1, Qt::Key_Return);
+        QCOMPARE(memo_lines(*form).size(), 31);
+        form->Memo1->clear();
+        QTest::keyClick(form->Button1, Qt::Key_Space);
+        QCOMPARE(memo_lines(*form).size(), 31);
+    }
+
+    void memo_takes_enter_and_passes_tab() {
+        form->Memo1->setFocus();
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QTest::keyClicks(form->Memo1, "x");
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1\nx"));
+        QTest::keyClick(form->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+    }
+
+    void default_calculation() {
+        click();
+        QCOMPARE(form->Edit9->text(), QStringLiteral("3.349"));
+        const QStringList lines = memo_lines(*form);
+        QCOMPARE(lines.size(), 31);
+        QCOMPARE(lines.first(), QStringLiteral("0.000000E+000,7.988160E+002"));
+        QCOMPARE(lines[1], QStringLiteral("2.434800E+002,8.677144E+002"));
+        QCOMPARE(lines[9], QStringLiteral("2.191320E+003,1.120416E+003"));
+        QCOMPARE(lines.last(), QStringLiteral("7.304400E+003,9.530441E-001"));
+        QCOMPARE(step_count, 30);
+        QCOMPARE(axial_forces.size(), std::size_t(31));
+        QCOMPARE(moments.size(), std::size_t(31));
+        QCOMPARE(axial_forces[30], 7304400.0);
+        QCOMPARE(moments[0], 798816000.0);
+        QVERIFY(!form->Image1->bitmap().isNull());
+    }
+
+    void comma_locale() {
+        text::set_decimal_separator(u',');
+        form->Edit6->setText(QStringLiteral("14.3"));
+        const box_seen refused = run_expecting_box([&] { click(); });
+        QVERIFY(refused.shown);
+        QCOMPARE(refused.text, QStringLiteral("'14.3' is not a valid floating point value."));
+        form->Edit6->setText(QStringLiteral("14,3"));
+        click();
+        QCOMPARE(form->Edit9->text(), QStringLiteral("3,349"));
+        QCOMPARE(memo_lines(*form)[1], QStringLiteral("2,434800E+002,8,677144E+002"));
+    }
+
+    void separator_follows_the_locale() {
+        QCOMPARE(ui::separator_from_locale(QLocale(QLocale::German, QLocale::Germany)), u',');
+        QCOMPARE(ui::separator_from_locale(QLocale(QLocale::English, QLocale::UnitedStates)), u'.');
+        QCOMPARE(ui::separator_from_locale(QLocale(QLocale::Arabic, QLocale::Egypt)), u'\u066B');
+    }
+
+    void application_title_and_failure_text() {
+        QCOMPARE(ui::title_from_file_name(QStringLiteral("SAMPLE.EXE")), QStringLiteral("Sample"));
+        QCOMPARE(ui::title_from_file_name(QStringLiteral("pmmcurve")), QStringLiteral("pmmcurve"));
+        QCOMPARE(ui::title_from_file_name(QStringLiteral("My.Tool.bin")), QStringLiteral("My"));
+        QCOMPARE(ui::application_title(), QStringLiteral("ui_tests"));
+        QCOMPARE(ui::failure_text(QStringLiteral("Range check error")), QStringLiteral("Range check error."));
+        QCOMPARE(ui::failure_text(QStringLiteral("done.")), QStringLiteral("done."));
+        QCOMPARE(ui::failure_text(QStringLiteral("x-")), QStringLiteral("x-"));
+        QCOMPARE(ui::failure_text(QString()), QString());
+    }
+
+    // Each failure: the box, and what the window shows afterwards.
+    void failures_data() {
+        QTest::addColumn<QStringList>("inputs");  // Edit2..Edit8
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("step_count_after");
+        QTest::addColumn<QString>("ratio_after");
+        QTest::addColumn<int>("lines_after");  // -1: memo untouched
+        const QString prev_ratio = QStringLiteral("prev");
+        QTest::newRow("fcu not a number")
+            << QStringList{"500", "600", "35", "5024", "abc", "300", "30"}
+            << "'abc' is not a valid floating point value." << 7 << prev_ratio << -1;
+        QTest::newRow("first bad box wins")
+            << QStringList{"x", "600", "35", "5024", "y", "300", "z"}
+            << "'y' is not a valid floating point value." << 7 << prev_ratio << -1;
+        QTest::newRow("empty B") << QStringList{"", "600", "35", "5024", "14.3", "300", "30"}
+                                 << "'' is not a valid floating point value." << 7 << prev_ratio << -1;
+        QTest::newRow("blanks kept") << QStringList{"500", "600", "35", " 1,5 ", "14.3", "300", "30"}
+                                     << "' 1,5 ' is not a valid floating point value." << 7 << prev_ratio << -1;
+        QTest::newRow("beyond double") << QStringList{"500", "1E400", "35", "5024", "14.3", "300", "30"}
+                                       << "Floating point overflow." << 7 << prev_ratio << -1;
+        QTest::newRow("steps not an integer") << QStringList{"500", "600", "35", "5024", "14.3", "300", "30.0"}
+                                              << "'30.0' is not a valid integer value." << 7 << prev_ratio << -1;
+        QTest::newRow("B zero") << QStringList{"0", "600", "35", "5024", "14.3", "300", "30"}
+                                << "Floating point division by zero." << 30 << prev_ratio << -1;
+        QTest::newRow("B zero, As zero") << QStringList{"0", "600", "35", "0", "14.3", "300", "30"}
+                                         << "Invalid floating point operation." << 30 << prev_ratio << -1;
+        QTest::newRow("n = -2") << QStringList{"500", "600", "35", "5024", "14.3", "300", "-2"}
+                                << "Range check error." << -2 << "3.349" << 0;
+        QTest::newRow("n too large") << QStringList{"500", "600", "35", "5024", "14.3", "300", "268435454"}
+                                     << "Range check error." << 268435454 << "3.349" << 0;
+        QTest::newRow("n largest integer") << QStringList{"500", "600", "35", "5024", "14.3", "300", "2147483647"}
+                                           << "Range check error." << 2147483647 << "3.349" << 0;
+        QTest::newRow("n = 0") << QStringList{"500", "600", "35", "5024", "14.3", "300", "0"}
+                               << "Invalid floating point operation." << 0 << "3.349" << 0;
+        QTest::newRow("fcu zero") << QStringList{"500", "600", "35", "5024", "0", "300", "30"}
+                                  << "Invalid floating point operation." << 30 << "3.349" << 0;
+    }
+    void failures() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, message);
+        QFETCH(int, step_count_after);
+        QFETCH(QString, ratio_after);
+        QFETCH(int, lines_after);
+        // A known earlier state: a finished run with n = 7.
+        form->Edit8->setText(QStringLiteral("7"));
+        click();
+        form->Edit9->setText(QStringLiteral("prev"));
+        const QStringList before = memo_lines(*form);
+        QCOMPARE(before.size(), 8);
+        const std::vector<double> forces_before(axial_forces.values().begin(), axial_forces.values().end());
+        const QImage image_before = form->Image1->bitmap();
+
+        set_inputs(*form, inputs);
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("ui_tests"));
+        QCOMPARE(seen.text, message);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(step_count, step_count_after);
+        QCOMPARE(form->Edit9->text(), ratio_after);
+        if (lines_after < 0) {
+            QCOMPARE(memo_lines(*form), before);
+        } else {
+            QCOMPARE(memo_lines(*form).size(), lines_after);
+        }
+        if (lines_after < 0 || step_count_after < -1 || step_count_after > 268435453) {
+            // The store is as before, and so is the diagram.
+            const std::vector<double> forces_after(axial_forces.values().begin(), axial_forces.values().end());
+            QCOMPARE(forces_after, forces_before);
+            QCOMPARE(form->Image1->bitmap(), image_before);
+        }
+        // The window goes on working.
+        set_inputs(*form, {"500", "600", "35", "5024", "14.3", "300", "30"});
+        text::set_decimal_separator(u'.');
+        click();
+        QCOMPARE(memo_lines(*form).size(), 31);
+    }
+
+    void n_zero_leaves_one_entry_with_its_old_value() {
+        form->Edit8->setText(QStringLiteral("3"));
+        click();
+        const double old0 = axial_forces[0];
+        form->Edit8->setText(QStringLiteral("0"));
+        QVERIFY(run_expecting_box([&] { click(); }).shown);
+        QCOMPARE(axial_forces.size(), std::size_t(1));
+        QCOMPARE(moments.size(), std::size_t(1));
+        QCOMPARE(axial_forces[0], old0);
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+    }
+
+    void failing_step_keeps_earlier_lines() {
+        // D = 0 at the first small-eccentricity step: h0 = 0 (H = as1) with As = 0.
+        set_inputs(*form, {"500", "35", "35", "0", "14.3", "300", "4"});
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0.000000E+000,0.000000E+000"));
+        QCOMPARE(axial_forces.size(), std::size_t(5));
+    }
+
+    void message_box_text_can_be_copied() {
+        form->Edit2->setText(QStringLiteral("abc"));
+        const box_seen seen = run_expecting_box([&] { click(); }, true);
+        QVERIFY(seen.copied.contains(QStringLiteral("ui_tests")));
+        QVERIFY(seen.copied.contains(QStringLiteral("'abc' is not a valid floating point value.")));
+    }
+
+    void second_run_with_smaller_and_larger_n() {
+        click();
+        form->Edit8->setText(QStringLiteral("2"));
+        click();
+        QCOMPARE(memo_lines(*form).size(), 3);
+        QCOMPARE(axial_forces.size(), std::size_t(3));
+        QCOMPARE(axial_forces[2], 7304400.0);
+        form->Edit8->setText(QStringLiteral("4"));
+        click();
+        QCOMPARE(memo_lines(*form).size(), 5);
+        QCOMPARE(axial_forces[1], 7304400.0 / 4);
+    }
+
+    void negative_capacity_lists_only_the_last_step() {
+        form->Edit8->setText(QStringLiteral("5"));
+        click();
+        set_inputs(*form, {"500", "600", "35", "5024", "-14.3", "300", "5"});
+        click();
+        QCOMPARE(memo_lines(*form).size(), 1);
+        QCOMPARE(axial_forces[1], 7304400.0 / 5);  // kept from the earlier run
+    }
+
+    void step_count_minus_one_empties_store_and_diagram() {
+        click();
+        form->Edit8->setText(QStringLiteral("-1"));
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QVERIFY(!seen.shown);
+        QCOMPARE(step_count, -1);
+        QCOMPARE(axial_forces.size(), std::size_t(0));
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(form->Edit9->text(), QStringLiteral("3.349"));
+        // Only the background is left: white inside a black border.
+        const QImage& img = form->Image1->bitmap();
+        QCOMPARE(img.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(img.pixelColor(300, 300), QColor(Qt::white));
+        QCOMPARE(img.pixelColor(62, 300), QColor(Qt::white));
+    }
+
+    void scaling_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<int>("font");
+        QTest::addColumn<QRect>("button");
+        QTest::newRow("120") << 120 << QSize(1120, 725) << 14 << QRect(998, 674, 93, 31);
+        QTest::newRow("144") << 144 << QSize(1344, 870) << 17 << QRect(1197, 809, 113, 37);
+        QTest::newRow("192") << 192 << QSize(1792, 1160) << 22 << QRect(1596, 1078, 150, 50);
+    }
+    void scaling() {
+        QFETCH(int, dpi);
+        QFETCH(QSize, client);
+        QFETCH(int, font);
+        QFETCH(QRect, button);
+        form->apply_dpi(dpi);
+        QCOMPARE(form->size(), client);
+        QCOMPARE(form->font().pixelSize(), font);
+        QCOMPARE(form->Label1->font().pixelSize(), font);
+        QCOMPARE(form->Button1->geometry(), button);
+        QCOMPARE(form->Edit2->geometry(), ui::scale_rect(QRect(127, 24, 82, 21), 96, dpi));
+        QCOMPARE(form->Image1->geometry(), form->Panel1->contentsRect());
+        // Back to 96 gives the designed layout again where the rounding allows.
+        form->apply_dpi(96);
+        QCOMPARE(form->Button1->geometry(), QRect(798, 539, 75, 25));
+    }
+
+    void bitmap_keeps_its_first_size() {
+        click();
+        const QSize first = form->Image1->bitmap().size();
+        QCOMPARE(first, QSize(624, 523));
+        form->apply_dpi(192);
+        click();
+        QCOMPARE(form->Image1->bitmap().size(), first);
+    }
+
+    void mul_div_rounds_halves_away_from_zero() {
+        QCOMPARE(ui::mul_div(798, 120, 96), 998);
+        QCOMPARE(ui::mul_div(873, 120, 96), 1091);
+        QCOMPARE(ui::mul_div(-798, 120, 96), -998);
+        QCOMPARE(ui::mul_div(11, 120, 96), 14);
+        QCOMPARE(ui::mul_div(1, 1, 2), 1);
+        QCOMPARE(ui::mul_div(-1, 1, 2), -1);
+    }
+};
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tst_form t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_form.moc"
