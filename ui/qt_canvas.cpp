@@ -90,11 +90,18 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
         fy = nfy;
         fx = std::round(fx), fy = std::round(fy), tx = std::round(tx), ty = std::round(ty);
     }
-    QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(pen_, 0, Qt::SolidLine, Qt::FlatCap);  // cosmetic 1-pixel pen, end pixel left out
-    p.setPen(pen);
-    p.drawLine(QPoint(int(fx), int(fy)), QPoint(int(tx), int(ty)));
+    // The painter leaves out the pixel at the larger coordinate whatever the direction, so the
+    // line is drawn whole and its end pixel given back what it held before.
+    const QPoint end{int(tx), int(ty)};
+    const bool end_inside = image_.rect().contains(end) && end == to;
+    const QRgb end_before = end_inside ? image_.pixel(end) : 0;
+    {
+        QPainter p(&image_);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(pen_, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
+        p.drawLine(QPoint(int(fx), int(fy)), end);
+    }
+    if (end_inside) image_.setPixel(end, end_before);
 }
 
 void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) {
