@@ -20,6 +20,7 @@
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
+#include "ui/memory.h"
 #include "ui/scaling.h"
 #include "ui_TForm1.h"
 
@@ -141,15 +142,19 @@ void TForm1::calculate() {
     const calc::setup su{s, h0, calc::form_capacities(s, h0)};
 
     Memo1->clear();
+    const busy_cursor busy(step_count >= busy_threshold);
     const std::int32_t length = calc::store_length(step_count);
+    if (length > 0 && length <= calc::growable_array::max_length) {
+        ui::ensure_memory_for_steps(std::uint64_t(length));
+    }
     axial_forces.set_length(length);
     moments.set_length(length);
 
     if (step_count >= 0) {
-        const busy_cursor busy(step_count >= busy_threshold);
         // The lines are gathered and handed to the memo at once, also when a step fails: the
         // window shows them only after the click anyway.
         std::u16string lines;
+        lines.reserve(std::size_t(length) * 32);
         auto show_lines = [&] {
             if (!lines.empty()) lines.pop_back();  // no line break after the last line
             Memo1->setPlainText(to_qstring(lines));

@@ -57,7 +57,6 @@ void show_box(const QString& title, const QString& body) {
     failure_box box(QMessageBox::Critical, title, body, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setTextFormat(Qt::PlainText);
-    QApplication::restoreOverrideCursor();
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 // The main window on real widgets: layout, focus, the calculation and its failures.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
+#include "ui/memory.h"
 #include "ui/scaling.h"
 
 namespace {
@@ -87,7 +89,10 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
-    void cleanup() { form.reset(); }
+    void cleanup() {
+        form.reset();
+        ui::set_memory_probe({});
+    }
 
     void initial_state() {
         QCOMPARE(Form1, form.get());
@@ -400,6 +405,61 @@ private slots:
         QCOMPARE(img.pixelColor(0, 0), QColor(Qt::black));
         QCOMPARE(img.pixelColor(300, 300), QColor(Qt::white));
         QCOMPARE(img.pixelColor(62, 300), QColor(Qt::white));
+    }
+
+    void memory_that_cannot_be_had_fails_before_the_resize_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<quint64>("available");
+        QTest::newRow("1000 steps in 1 kB") << "1000" << quint64(1000);
+        QTest::newRow("5e7 steps in 2 GB") << "50000000" << (quint64(2) << 30);
+        QTest::newRow("largest count in 16 GB") << "268435453" << (quint64(16) << 30);
+    }
+    void memory_that_cannot_be_had_fails_before_the_resize() {
+        QFETCH(QString, steps);
+        QFETCH(quint64, available);
+        click();
+        ui::set_memory_probe([&] { return std::uint64_t(available); });
+        form->Edit8->setText(steps);
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Out of memory."));
+        QCOMPARE(step_count, steps.toInt());
+        QCOMPARE(form->Edit9->text(), QStringLiteral("3.349"));
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(axial_forces.size(), std::size_t(31));
+        QCOMPARE(moments.size(), std::size_t(31));
+        ui::set_memory_probe({});
+        form->Edit8->setText(QStringLiteral("30"));
+        click();
+        QCOMPARE(memo_lines(*form).size(), 31);
+    }
+
+    void largest_step_count_on_this_machine() {
+        const std::uint64_t needed = std::uint64_t(268435454) * ui::bytes_per_step * 9 / 8;
+        if (ui::available_memory() >= needed + (std::uint64_t(256) << 20)) QSKIP("this machine has the memory for it; not run here");
+        form->Edit8->setText(QStringLiteral("268435453"));
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QCOMPARE(seen.text, QStringLiteral("Out of memory."));
+    }
+
+    void long_calculation_shows_the_wait_cursor() {
+        std::vector<int> shapes;
+        ui::set_memory_probe([&] {
+            const QCursor* c = QApplication::overrideCursor();
+            shapes.push_back(c ? int(c->shape()) : -1);
+            return std::uint64_t(1) << 40;
+        });
+        form->Edit8->setText(QStringLiteral("30"));
+        click();
+        const QStringList small = memo_lines(*form);
+        form->Edit8->setText(QStringLiteral("50000"));
+        click();
+        QCOMPARE(shapes, (std::vector<int>{-1, int(Qt::WaitCursor)}));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The same points as at n = 30 read exactly the same: i / n is the same quotient.
+        const QStringList large = memo_lines(*form);
+        QCOMPARE(large.size(), 50001);
+        for (int i : {0, 3, 6, 15, 21, 30}) QCOMPARE(large[i * 50000 / 30], small[i]);
     }
 
     void scaling_data() {

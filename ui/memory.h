@@ -1,0 +1,29 @@
+// Whether the memory for a calculation's results can be had, asked before any of it is taken.
+//
+// Linux grants memory it does not have and kills the process later, so the window asks first:
+// a calculation of n steps needs about bytes_per_step * (n + 1) bytes for the result store, the
+// text of the point list and its line index. When that, plus an eighth and 256 MiB to spare, is
+// more than the memory the system reports available, the calculation fails with "Out of memory"
+// before the store is resized.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace ui {
+
+// Result store (two doubles), the list's text (at most 32 UTF-16 units a line, reserved at
+// once) and the list's line index.
+inline constexpr std::uint64_t bytes_per_step = 2 * 8 + 32 * 2 + 8;
+
+// Bytes the system can still give without swapping: MemAvailable of /proc/meminfo, else the
+// free physical pages; capped by the address-space limit of the process when one is set.
+std::uint64_t available_memory();
+
+// Replaces the probe (tests); an empty function restores the system's.
+void set_memory_probe(std::function<std::uint64_t()> probe);
+
+// Throws EOutOfMemory when `steps` steps will not fit.
+void ensure_memory_for_steps(std::uint64_t steps);
+
+}  // namespace ui
