@@ -1,0 +1,216 @@
+// Benchmarks of the program: the point line, the calculation step, the whole click and start-up.
+//
+//   pmm_bench                         all benchmarks, after a differential check of the writer
+//   pmm_bench --benchmark_format=json machine-readable, with the peak memory as a counter
+//   pmm_bench --differential=N        only the check, on N random values (default 1000000)
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/snprintf_baseline.h"
+#include "calc/curve.h"
+#include "text/errors.h"
+#include "text/number_forms.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+extern char** environ;
+
+namespace {
+
+// Values like those of a point list: 7 to 17 significant digits, kN and kN*m from 1e-3 to 1e5.
+std::vector<long double> sample_values(std::size_t count, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> exponent(-3, 5);
+    std::vector<long double> v(count);
+    for (auto& x : v) {
+        const long double m = std::pow(10.0L, exponent(rng));
+        x = (rng() & 1 ? m : -m) * (1 + (rng() % 1000) * 1e-9L);
+        if (rng() % 16 == 0) x = std::nearbyint(x * 1000) / 1000;  // short decimals, ties near the cut
+    }
+    return v;
+}
+
+// Random 80-bit patterns over the whole range, and values made to sit on the seventh digit's tie.
+long double random_extended(std::mt19937_64& rng) {
+    switch (rng() % 4) {
+        case 0: {
+            long double x;
+            std::uint64_t m = rng() | (1ull << 63);
+            std::uint16_t se = std::uint16_t(1 + rng() % 0x7FFE) | std::uint16_t(rng() & 0x8000);
+            std::memcpy(&x, &m, 8);
+            std::memcpy(reinterpret_cast<char*>(&x) + 8, &se, 2);
+            return x;
+        }
+        case 1:
+            return (std::int64_t(rng() % 20000000) - 10000000) / 2.0L * std::pow(10.0L, int(rng() % 40) - 20);
+        default:
+            return std::ldexp((long double)(std::int64_t(rng())), int(rng() % 200) - 100);
+    }
+}
+
+int differential(std::size_t count) {
+    std::mt19937_64 rng(20261215);
+    std::size_t differences = 0;
+    std::u16string a, b;
+    for (std::size_t i = 0; i < count; ++i) {
+        const long double x = random_extended(rng), y = random_extended(rng);
+        a.clear();
+        b.clear();
+        text::append_point_line(a, x, y, u'.');
+        bench::baseline_point_line(b, x, y, u'.');
+        if (a != b && differences++ < 10) {
+            std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y, text::to_utf8(a).c_str(),
+                         text::to_utf8(b).c_str());
+        }
+    }
+    std::printf("differential check of the point line against snprintf: %zu values, %zu differences\n",
+                count * 2, differences);
+    return differences == 0 ? 0 : 1;
+}
+
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void text_line(benchmark::State& state) {
+    const auto v = sample_values(4096, 1);
+    std::u16string line;
+    line.reserve(64);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        line.clear();
+        text::append_point_line(line, v[i], v[i + 1], u'.');
+        benchmark::DoNotOptimize(line.data());
+        i = (i + 2) & 4095;
+    }
+}
+BENCHMARK(text_line);
+
+void text_line_snprintf_baseline(benchmark::State& state) {
+    const auto v = sample_values(4096, 1);
+    std::u16string line;
+    line.reserve(64);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        line.clear();
+        bench::baseline_point_line(line, v[i], v[i + 1], u'.');
+        benchmark::DoNotOptimize(line.data());
+        i = (i + 2) & 4095;
+    }
+}
+BENCHMARK(text_line_snprintf_baseline);
+
+void core_step(benchmark::State& state) {
+    const calc::section s{14.3, 500, 600, 35, 5024, 300};
+    const double h0 = calc::form_h0(s.H, s.as1);
+    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+    constexpr std::int32_t n = 1000000;
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(calc::compute_step(su, i, n));
+        i = i == n ? 0 : i + 1;
+    }
+}
+BENCHMARK(core_step);
+
+void handler(benchmark::State& state) {
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    form.Edit8->setText(QString::number(state.range(0)));
+    for (auto _ : state) {
+        form.Button1Click();
+    }
+    QApplication::processEvents();
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(handler)->Arg(30)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the start of a process to the first painted frame of the window: the process is this
+// program again, started with --startup-child, which shows the window and exits at its first paint.
+std::string self_path;
+
+void startup(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        char arg0[] = "pmm_bench";
+        char arg1[] = "--startup-child";
+        char* args[] = {arg0, arg1, nullptr};
+        if (posix_spawn(&pid, self_path.c_str(), nullptr, nullptr, args, environ) != 0) {
+            state.SkipWithError("cannot start the child process");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child did not paint");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(startup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+class first_paint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !seen) {
+            seen = true;
+            QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
+        }
+        return false;
+    }
+    bool seen = false;
+};
+
+int startup_child(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    ui::read_decimal_separator();
+    TForm1 window;
+    first_paint watch;
+    window.installEventFilter(&watch);
+    window.show();
+    QTimer::singleShot(10000, &app, [] { QApplication::exit(3); });
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return startup_child(argc, argv);
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    self_path = len > 0 ? std::string(self, std::size_t(len)) : std::string(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--differential", 14) == 0) {
+            return differential(argv[i][14] == '=' ? std::strtoull(argv[i] + 15, nullptr, 10) : 1000000);
+        }
+    }
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (differential(1000000) != 0) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
