@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -92,6 +93,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(new Ui::TForm1) {
     Panel1 = ui_->Panel1;
     Image1 = ui_->Image1;
     Label9 = ui_->Label9;
+
+    // Edit boxes take texts of any length, as typed or pasted.
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9}) {
+        e->setMaxLength(std::numeric_limits<int>::max());
+    }
 
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(design_font_height);

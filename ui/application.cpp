@@ -29,6 +29,15 @@ QString failure_text(const QString& message) {
     return message;
 }
 
+QString shown_failure_text(const QString& text) {
+    constexpr qsizetype longest = 1000, head = 600, tail = 300;
+    if (text.size() <= longest) return text;
+    qsizetype h = head, t = text.size() - tail;
+    if (text[h - 1].isHighSurrogate()) --h;  // keep surrogate pairs whole
+    if (text[t].isLowSurrogate()) ++t;
+    return text.left(h) + QChar(0x2026) + text.mid(t);
+}
+
 namespace {
 
 QString to_qstring(const std::u16string& s) {
@@ -38,23 +47,28 @@ QString to_qstring(const std::u16string& s) {
 // A message box whose Ctrl+C copies its title and text, whatever the desktop.
 class failure_box : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    failure_box(const QString& title, const QString& full_text, QWidget* parent)
+        : QMessageBox(QMessageBox::Critical, title, shown_failure_text(full_text), QMessageBox::Ok, parent),
+          full_text_(full_text) {}
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e == QKeySequence::Copy) {
             const QString rule = QStringLiteral("---------------------------\n");
-            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + text() +
+            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + full_text_ +
                                                   QLatin1Char('\n') + rule + QStringLiteral("OK\n") + rule);
             e->accept();
             return;
         }
         QMessageBox::keyPressEvent(e);
     }
+
+private:
+    QString full_text_;
 };
 
 void show_box(const QString& title, const QString& body) {
-    failure_box box(QMessageBox::Critical, title, body, QMessageBox::Ok, QApplication::activeWindow());
+    failure_box box(title, body, QApplication::activeWindow());
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -24,6 +24,11 @@ QString application_title();
 //   "a."  -> "a."    "x-" -> "x-"    "" -> ""
 QString failure_text(const QString& message);
 
+// What the box shows of a failure's text: the text itself, or, beyond 1000 characters (a pasted
+// megabyte quoted back would freeze the box's layout for seconds), its first 600 and last 300
+// characters around a "…". Ctrl+C in the box still copies the whole text.
+QString shown_failure_text(const QString& text);
+
 // Shows a failure as the application does: a modal message box with the stop icon, one OK
 // button, the application title, owned by the active window. Its text can be selected and
 // Ctrl+C copies the title and the text.

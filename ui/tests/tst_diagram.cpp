@@ -11,6 +11,7 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
+#include "ui/tests/offscreen_main.h"
 #include "ui/image_control.h"
 #include "ui/qt_canvas.h"
 
@@ -69,6 +70,7 @@ class tst_diagram : public QObject {
     const QImage& bitmap() const { return form->Image1->bitmap(); }
 
 private slots:
+    void initTestCase() { ui_test::quiet_offscreen_notes(); }
     void init() {
         text::set_decimal_separator(u'.');
         form = std::make_unique<TForm1>();
@@ -243,12 +245,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tst_diagram t;
-    return QTest::qExec(&t, argc, argv);
-}
+PMM_OFFSCREEN_TEST_MAIN(tst_diagram)
 
 #include "tst_diagram.moc"

@@ -17,6 +17,7 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
+#include "ui/tests/offscreen_main.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memory.h"
@@ -79,6 +80,7 @@ private:
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
 
 private slots:
+    void initTestCase() { ui_test::quiet_offscreen_notes(); }
     void init() {
         text::set_decimal_separator(u'.');
         axial_forces.release();
@@ -507,12 +509,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tst_form t;
-    return QTest::qExec(&t, argc, argv);
-}
+PMM_OFFSCREEN_TEST_MAIN(tst_form)
 
 #include "tst_form.moc"
