@@ -16,9 +16,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("pmmcurve"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pmmcurve.png")));
 
-    ui::read_decimal_separator();
-    ui::locale_watcher watcher;
-    app.installEventFilter(&watcher);
+    ui::start_services(app);
 
     std::unique_ptr<TForm1> window;
     try {

@@ -109,4 +109,11 @@ void install_font_substitutes() {
     QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"), family);
 }
 
+void start_services(QApplication& app) {
+    install_font_substitutes();
+    read_decimal_separator();
+    auto* watcher = new locale_watcher(&app);
+    app.installEventFilter(watcher);
+}
+
 }  // namespace ui

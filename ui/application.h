@@ -8,6 +8,7 @@
 
 #include "text/errors.h"
 
+class QApplication;
 class QWidget;
 
 namespace ui {
@@ -54,5 +55,9 @@ protected:
 
 // Registers the substitutes of the window's and the canvas's typefaces.
 void install_font_substitutes();
+
+// What the application sets up before the main window: the font substitutes, the decimal
+// separator of the user's locale, and a watcher that reads it again on every locale change.
+void start_services(QApplication& app);
 
 }  // namespace ui

@@ -247,6 +247,47 @@ private slots:
         QCOMPARE(memo_lines(*form)[1], QStringLiteral("2,434800E+002,8,677144E+002"));
     }
 
+    void locale_change_reads_the_separator_again() {
+        ui::start_services(*qApp);
+        const char16_t system = ui::separator_from_locale(QLocale::system());
+        text::set_decimal_separator(system == u',' ? u'.' : u',');
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &change);
+        QCOMPARE(text::decimal_separator(), system);
+    }
+
+    void closing_asks_nothing_and_ends_the_loop_with_0() {
+        bool asked = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            QVERIFY(form->close());
+            asked = QApplication::activeModalWidget() != nullptr;
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!asked);
+        QVERIFY(!form->isVisible());
+    }
+
+    void startup_failure_box() {
+        QTimer poll;
+        QString title, body;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                title = box->windowTitle();
+                body = box->text();
+                icon = box->icon();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start();
+        ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory"));
+        QCOMPARE(title, QStringLiteral("Application Error"));
+        QCOMPARE(body, QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
     void separator_follows_the_locale() {
         QCOMPARE(ui::separator_from_locale(QLocale(QLocale::German, QLocale::Germany)), u',');
         QCOMPARE(ui::separator_from_locale(QLocale(QLocale::English, QLocale::UnitedStates)), u'.');
