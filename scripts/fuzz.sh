@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# into build-fuzz and runs each for FUZZ_SECONDS seconds (default 60), one after the other,
+# from a scratch copy of its seed corpus in fuzz/corpus-work/ (the committed corpus stays as
+# it is). Prints "<target>: N executions" per run. Exits non-zero when a run finds a crash, a
+# broken rule, a leak, a timeout or too much memory; the input is kept in
+# fuzz/corpus-work/artifacts/ -- copy it into fuzz/corpus/<target>/ with a case in
+# fuzz/regression_test.cpp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=build-fuzz
+work=fuzz/corpus-work
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz.sh: clang++ not found; run scripts/setup.sh" >&2
+  exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DPMM_FUZZ=ON -DPMM_SANITIZE=ON -DPMM_BENCH=OFF \
+  -DPMM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(read_float_fuzz read_int_fuzz write_forms_fuzz core_fuzz)
+cmake --build "$build" -j2 --target "${targets[@]}"
+
+rm -rf "$work"
+mkdir -p "$work/artifacts"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+
+# run <target> <max_len> <seconds> <label> [more libFuzzer flags]
+run() {
+  local target=$1 max_len=$2 secs=$3 label=$4
+  shift 4
+  local corpus="$work/$label"
+  local log="$work/$label.log"
+  cp -r "fuzz/corpus/${target%_fuzz}" "$corpus"
+  if "$build/fuzz/$target" "$corpus" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$max_len" -artifact_prefix="$work/artifacts/$label-" "$@" >"$log" 2>&1; then
+    local runs
+    runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)
+    echo "$label: ${runs:-?} executions"
+  else
+    echo "$label: FAILED (log $log)"
+    tail -n 60 "$log"
+    failed+=("$label")
+  fi
+}
+
+dict=(-dict=fuzz/numbers.dict)
+run read_float_fuzz 4096 "$seconds" read_float_fuzz "${dict[@]}"
+# Texts of up to a million characters, without the gradual growth of the length limit.
+run read_float_fuzz 1100000 $(( (seconds + 2) / 3 )) read_float_fuzz_long_texts -len_control=0 "${dict[@]}"
+run read_int_fuzz 4096 "$seconds" read_int_fuzz "${dict[@]}"
+run write_forms_fuzz 1001 "$seconds" write_forms_fuzz  # up to 100 values
+run core_fuzz 512 "$seconds" core_fuzz "${dict[@]}"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in ${failed[*]}; inputs in $work/artifacts/" >&2
+  exit 1
+fi
