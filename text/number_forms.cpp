@@ -1,22 +1,577 @@
 #include "text/number_forms.h"
 
+#include <locale.h>  // newlocale, uselocale (POSIX 2008)
+#include <stdlib.h>  // strtold_l (GNU)
+
+#include <array>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "text/errors.h"
+#include "text/number_forms_detail.h"
 
 namespace text {
 
 namespace {
-char16_t g_separator = u'.';
+
+std::atomic<char16_t> g_separator{u'.'};
+
+__extension__ typedef unsigned __int128 uint128;
+
+constexpr std::uint64_t pow10_17 = 100000000000000000ULL;
+constexpr std::uint64_t pow10_18 = 1000000000000000000ULL;
+
+// 5^0 .. 5^27; 5^27 < 2^63, so m * 5^s fits in 128 bits for any 64-bit m.
+constexpr std::array<std::uint64_t, 28> pow5 = [] {
+    std::array<std::uint64_t, 28> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}();
+
+// ---------------------------------------------------------------------------------------------
+// The 80-bit value taken apart.
+
+enum class Kind { zero, normal, infinite, nan };
+
+struct Decoded {
+    Kind kind;
+    bool negative;
+    std::uint64_t mantissa;  // with the explicit integer bit (bit 63) set for a normal value
+    int exponent;            // unbiased: a normal value lies in [2^exponent, 2^(exponent + 1))
+};
+
+Decoded decode(long double v) noexcept {
+    static_assert(sizeof(long double) >= 10);
+    unsigned char raw[sizeof(long double)];
+    std::memcpy(raw, &v, sizeof raw);
+    std::uint64_t mantissa;
+    std::uint16_t sign_exponent;
+    std::memcpy(&mantissa, raw, 8);
+    std::memcpy(&sign_exponent, raw + 8, 2);
+    const bool negative = (sign_exponent & 0x8000) != 0;
+    const int field = sign_exponent & 0x7FFF;
+    constexpr std::uint64_t integer_bit = 1ULL << 63;
+    if (field == 0x7FFF) {
+        // Pseudo-infinities and pseudo-NaNs (integer bit clear) are invalid operands: NaN.
+        return {mantissa == integer_bit ? Kind::infinite : Kind::nan, negative, 0, 0};
+    }
+    // Zero, subnormal and pseudo-denormal values have no digits.
+    if (field == 0)
+        return {Kind::zero, negative, 0, 0};
+    // An unnormal (integer bit clear) is an invalid operand for the processor: NaN.
+    if ((mantissa & integer_bit) == 0)
+        return {Kind::nan, negative, 0, 0};
+    return {Kind::normal, negative, mantissa, field - 16383};
 }
 
-char16_t decimal_separator() noexcept { return g_separator; }
-void set_decimal_separator(char16_t separator) noexcept { g_separator = separator; }
+// ---------------------------------------------------------------------------------------------
+// Rounding to 18 significant digits.
 
-// Placeholders until the forms are written.
-std::u16string format_exponent7(long double, char16_t) { return u""; }
-std::u16string format_fixed3(long double, char16_t) { return u""; }
-std::u16string format_fixed0(long double, char16_t) { return u""; }
-void append_point_line(std::u16string&, long double, long double, char16_t) {}
-long double read_float(std::u16string_view t, char16_t) { throw_not_float(t); }
-std::int32_t read_int(std::u16string_view t) { throw_not_integer(t); }
+// floor(x * log10(2)) for |x| <= 1650.
+constexpr int floor_log10_pow2(int x) noexcept {
+    return (x * 78913) >> 18;
+}
+
+bool round18_fast_decoded(std::uint64_t m, int x, detail::Rounded18& out) noexcept {
+    // value = m * 2^(x - 63), in [2^x, 2^(x+1)); its decimal exponent E (value in
+    // [10^(E-1), 10^E)) is e_low or e_low + 1.
+    if (x < -40 || x > 60)
+        return false;
+    const int e_low = floor_log10_pow2(x) + 1;
+    // digits = value * 10^s = m * 5^s * 2^(s + x - 63) = (m * 5^s) >> t, with s = 18 - E.
+    for (int s = 18 - e_low; s >= 0 && s <= 27 && s >= 17 - e_low; --s) {
+        const int t = 63 - x - s;
+        if (t < 1 || t > 127)
+            return false;
+        const uint128 product = static_cast<uint128>(m) * pow5[static_cast<std::size_t>(s)];
+        const uint128 quotient = product >> t;
+        if (quotient >= pow10_18)
+            continue;  // 19 digits: E is e_low + 1
+        if (quotient < pow10_17)
+            return false;
+        const uint128 remainder = product & ((static_cast<uint128>(1) << t) - 1);
+        const uint128 half = static_cast<uint128>(1) << (t - 1);
+        std::uint64_t digits = static_cast<std::uint64_t>(quotient);
+        if (remainder > half || (remainder == half && (digits & 1) != 0))
+            ++digits;
+        int exponent = 18 - s;
+        if (digits == pow10_18) {
+            digits = pow10_17;
+            ++exponent;
+        }
+        out = {digits, exponent};
+        return true;
+    }
+    return false;
+}
+
+locale_t c_locale() noexcept {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// Restores the thread's locale (if it was switched) and rounding mode on scope exit.
+class CNumericScope {
+  public:
+    CNumericScope() noexcept {
+        if (const locale_t c = c_locale())
+            old_locale_ = uselocale(c);
+        old_round_ = std::fegetround();
+        if (old_round_ != FE_TONEAREST)
+            std::fesetround(FE_TONEAREST);
+    }
+    ~CNumericScope() {
+        if (old_round_ != FE_TONEAREST)
+            std::fesetround(old_round_);
+        if (old_locale_)
+            uselocale(old_locale_);
+    }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+  private:
+    locale_t old_locale_ = static_cast<locale_t>(nullptr);
+    int old_round_ = FE_TONEAREST;
+};
+
+detail::Rounded18 round18_fallback_positive(long double magnitude) noexcept {
+    char buffer[64];
+    int length;
+    {
+        CNumericScope scope;
+        length = std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
+    }
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return {};
+    // "d.ddddddddddddddddde[+-]x...": the digits are read without regard to the point character.
+    std::uint64_t digits = 0;
+    int count = 0;
+    int i = 0;
+    for (; i < length && buffer[i] != 'e' && buffer[i] != 'E'; ++i) {
+        if (buffer[i] >= '0' && buffer[i] <= '9' && count < 18) {
+            digits = digits * 10 + static_cast<std::uint64_t>(buffer[i] - '0');
+            ++count;
+        }
+    }
+    if (count != 18 || i >= length)
+        return {};
+    ++i;
+    bool negative = false;
+    if (i < length && (buffer[i] == '+' || buffer[i] == '-'))
+        negative = buffer[i++] == '-';
+    int exponent = 0;
+    for (; i < length && buffer[i] >= '0' && buffer[i] <= '9' && exponent < 100000; ++i) {
+        exponent = exponent * 10 + (buffer[i] - '0');
+    }
+    return {digits, (negative ? -exponent : exponent) + 1};
+}
+
+detail::Rounded18 round18_decoded(const Decoded& d, long double value) noexcept {
+    detail::Rounded18 r;
+    if (round18_fast_decoded(d.mantissa, d.exponent, r))
+        return r;
+    return round18_fallback_positive(d.negative ? -value : value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cutting and writing.
+
+constexpr std::size_t max_form_length = 32;  // longest form: "-1.18973149535723177E4932"
+
+struct Cut {
+    char d[18];  // ASCII digits; only the first n count, "0" past them
+    int n;       // 0 for a zero result
+    int e;       // decimal exponent E
+};
+
+Cut digits_of(const detail::Rounded18& r) noexcept {
+    Cut c;
+    std::uint64_t v = r.digits;
+    for (int i = 17; i >= 0; --i) {
+        c.d[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    c.n = 18;
+    c.e = r.exponent;
+    return c;
+}
+
+// Keeps the first p digits, rounding half away from zero on the 18-digit string.
+void cut_after(Cut& c, int p) noexcept {
+    if (p >= 18)
+        return;
+    if (p < 0) {
+        c.n = 0;
+        return;
+    }
+    const bool up = c.d[p] >= '5';
+    c.n = p;
+    if (!up)
+        return;
+    int i = p - 1;
+    while (i >= 0 && c.d[i] == '9')
+        c.d[i--] = '0';
+    if (i < 0) {  // nines carried out of the first digit (or nothing kept): a single 1
+        c.d[0] = '1';
+        c.n = 1;
+        ++c.e;
+    } else {
+        ++c.d[i];
+    }
+}
+
+char16_t digit_at(const Cut& c, int i) noexcept {
+    return (i >= 0 && i < c.n) ? static_cast<char16_t>(c.d[i]) : u'0';
+}
+
+char16_t* put(char16_t* out, const char* ascii) noexcept {
+    while (*ascii)
+        *out++ = static_cast<char16_t>(*ascii++);
+    return out;
+}
+
+// Two digits of v < 100.
+char16_t* put_pair(char16_t* out, unsigned v) noexcept {
+    out[0] = static_cast<char16_t>(u'0' + v / 10);
+    out[1] = static_cast<char16_t>(u'0' + v % 10);
+    return out + 2;
+}
+
+// The exponent's magnitude with at least min_digits digits.
+char16_t* put_exponent(char16_t* out, int exponent, int min_digits) noexcept {
+    unsigned v = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    char16_t tmp[12];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char16_t>(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < min_digits)
+        tmp[n++] = u'0';
+    while (n > 0)
+        *out++ = tmp[--n];
+    return out;
+}
+
+// Returns the end of the non-finite form, or nullptr for a finite value.
+char16_t* put_non_finite(char16_t* out, const Decoded& d) noexcept {
+    if (d.kind == Kind::nan)
+        return put(out, "NAN");
+    if (d.kind == Kind::infinite)
+        return put(out, d.negative ? "-INF" : "INF");
+    return nullptr;
+}
+
+// "%0.7e"
+std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noexcept {
+    char16_t* const begin = out;
+    const Decoded d = decode(value);
+    if (char16_t* end = put_non_finite(out, d))
+        return static_cast<std::size_t>(end - begin);
+    if (d.kind == Kind::zero) {
+        *out++ = u'0';
+        *out++ = sep;
+        out = put(out, "000000E+000");
+        return static_cast<std::size_t>(out - begin);
+    }
+    // The cut after 7 of the 18 digits, on the integer: adding 5 x 10^10 raises the kept digits
+    // by one exactly when the first digit cut off is 5 or more.
+    const detail::Rounded18 r = round18_decoded(d, value);
+    std::uint64_t kept = (r.digits + 50000000000ULL) / 100000000000ULL;
+    int e = r.exponent;
+    if (kept == 10000000) {  // nines carried out of the first digit: a single 1
+        kept = 1000000;
+        ++e;
+    }
+    const auto first = static_cast<unsigned>(kept / 1000000);
+    const auto rest = static_cast<unsigned>(kept % 1000000);
+    if (d.negative)
+        *out++ = u'-';
+    *out++ = static_cast<char16_t>(u'0' + first);
+    *out++ = sep;
+    out = put_pair(out, rest / 10000);
+    out = put_pair(out, rest / 100 % 100);
+    out = put_pair(out, rest % 100);
+    *out++ = u'E';
+    *out++ = e - 1 >= 0 ? u'+' : u'-';
+    return static_cast<std::size_t>(put_exponent(out, e - 1, 3) - begin);
+}
+
+// "%0.3f" (decimals 3) and "%0.0F" (decimals 0)
+std::size_t write_fixed(char16_t* out, long double value, char16_t sep, int decimals) noexcept {
+    char16_t* const begin = out;
+    const Decoded d = decode(value);
+    if (char16_t* end = put_non_finite(out, d))
+        return static_cast<std::size_t>(end - begin);
+    Cut c{};
+    // Below 2^-19 (< 1e-5) the 18-digit rounding has E <= -5, so p < 0 and the result is zero.
+    if (d.kind == Kind::normal && d.exponent >= -19) {
+        c = digits_of(round18_decoded(d, value));
+        if (c.e > 18) {
+            // 10^18 or more: short exponent form, significant digits without trailing zeros.
+            int n = 18;
+            while (n > 1 && c.d[n - 1] == '0')
+                --n;
+            if (d.negative)
+                *out++ = u'-';
+            *out++ = static_cast<char16_t>(c.d[0]);
+            if (n > 1) {
+                *out++ = sep;
+                for (int i = 1; i < n; ++i)
+                    *out++ = static_cast<char16_t>(c.d[i]);
+            }
+            *out++ = u'E';
+            out = put_exponent(out, c.e - 1, decimals == 0 ? 1 : 3);
+            return static_cast<std::size_t>(out - begin);
+        }
+        cut_after(c, c.e + decimals);
+    }
+    if (c.n > 0 && d.negative)
+        *out++ = u'-';
+    if (c.n == 0 || c.e <= 0) {
+        *out++ = u'0';
+    } else {
+        for (int i = 0; i < c.e; ++i)
+            *out++ = digit_at(c, i);
+    }
+    if (decimals > 0) {
+        *out++ = sep;
+        for (int j = 0; j < decimals; ++j)
+            *out++ = digit_at(c, c.e + j);
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+bool is_digit(char16_t c) noexcept {
+    return c >= u'0' && c <= u'9';
+}
+
+// The nearest 80-bit value to 0.<digits> x 10^point, digits ASCII without leading zero;
+// false when it lies beyond the 80-bit range.
+bool nearest_value(const std::string& digits, std::int64_t point, long double& result) {
+    // 0.1 x 10^5000 is far beyond the range; 10^-5000 far below half the least subnormal.
+    if (point > 5000)
+        return false;
+    if (point < -5000) {
+        result = 0.0L;
+        return true;
+    }
+    std::string s = digits;
+    s += 'e';
+    s += std::to_string(point - static_cast<std::int64_t>(digits.size()));
+    std::fenv_t env;
+    std::feholdexcept(&env);  // no trap, no flag of our own left behind
+    std::fesetround(FE_TONEAREST);
+    const locale_t c = c_locale();
+    const long double v = c ? strtold_l(s.c_str(), nullptr, c) : std::strtold(s.c_str(), nullptr);
+    std::fesetenv(&env);
+    if (std::isinf(v))
+        return false;  // beyond the largest 80-bit value
+    result = v;
+    return true;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------------------
+
+namespace detail {
+
+bool round18_fast(long double magnitude, Rounded18& out) noexcept {
+    const Decoded d = decode(magnitude);
+    return d.kind == Kind::normal && round18_fast_decoded(d.mantissa, d.exponent, out);
+}
+
+Rounded18 round18_fallback(long double magnitude) noexcept {
+    const Decoded d = decode(magnitude);
+    if (d.kind != Kind::normal)
+        return {};
+    return round18_fallback_positive(d.negative ? -magnitude : magnitude);
+}
+
+Rounded18 round18(long double magnitude) noexcept {
+    const Decoded d = decode(magnitude);
+    if (d.kind != Kind::normal)
+        return {};
+    return round18_decoded(d, magnitude);
+}
+
+}  // namespace detail
+
+char16_t decimal_separator() noexcept {
+    return g_separator.load(std::memory_order_relaxed);
+}
+void set_decimal_separator(char16_t separator) noexcept {
+    g_separator.store(separator, std::memory_order_relaxed);
+}
+
+std::u16string format_exponent7(long double value, char16_t separator) {
+    char16_t buffer[max_form_length];
+    return std::u16string(buffer, write_exponent7(buffer, value, separator));
+}
+
+std::u16string format_fixed3(long double value, char16_t separator) {
+    char16_t buffer[max_form_length];
+    return std::u16string(buffer, write_fixed(buffer, value, separator, 3));
+}
+
+std::u16string format_fixed0(long double value, char16_t separator) {
+    char16_t buffer[max_form_length];
+    return std::u16string(buffer, write_fixed(buffer, value, separator, 0));
+}
+
+void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
+                       char16_t separator) {
+    char16_t buffer[2 * max_form_length + 1];
+    std::size_t n = write_exponent7(buffer, axial_kn, separator);
+    buffer[n++] = u',';
+    n += write_exponent7(buffer + n, moment_knm, separator);
+    out.append(buffer, n);
+}
+
+long double read_float(std::u16string_view text, char16_t separator) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < size && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    const std::size_t int_begin = i;
+    while (i < size && is_digit(text[i]))
+        ++i;
+    const std::size_t int_end = i;
+    std::size_t frac_begin = i;
+    std::size_t frac_end = i;
+    bool has_separator = false;
+    if (i < size && text[i] == separator) {
+        has_separator = true;
+        frac_begin = ++i;
+        while (i < size && is_digit(text[i]))
+            ++i;
+        frac_end = i;
+    }
+    if (int_end == int_begin && !has_separator)
+        throw_not_float(text);
+    int exponent = 0;
+    if (i < size && (text[i] == u'E' || text[i] == u'e')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < size && (text[i] == u'+' || text[i] == u'-'))
+            exponent_negative = text[i++] == u'-';
+        while (i < size && exponent < 500 && is_digit(text[i])) {
+            exponent = exponent * 10 + (text[i++] - u'0');
+        }
+        if (exponent_negative)
+            exponent = -exponent;
+    }
+    while (i < size && text[i] == u' ')
+        ++i;
+    if (i != size)
+        throw_not_float(text);
+
+    // The digits of steps 3 and 4 as one sequence, without its leading zeros: value =
+    // 0.<significant digits> x 10^point.
+    const std::size_t int_count = int_end - int_begin;
+    const std::size_t total = int_count + (frac_end - frac_begin);
+    auto digit = [&](std::size_t k) {
+        return k < int_count ? text[int_begin + k] : text[frac_begin + (k - int_count)];
+    };
+    std::size_t first = 0;
+    while (first < total && digit(first) == u'0')
+        ++first;
+    if (first == total)
+        return negative ? -0.0L : 0.0L;
+    const std::int64_t point =
+        static_cast<std::int64_t>(int_count) - static_cast<std::int64_t>(first) + exponent;
+
+    constexpr std::size_t keep = detail::read_significant_digits;
+    const std::size_t last = total - first > keep ? first + keep : total;
+    std::string digits;
+    digits.reserve(last - first + 1);
+    for (std::size_t k = first; k < last; ++k)
+        digits += static_cast<char>(digit(k));
+    bool sticky = false;
+    for (std::size_t k = last; k < total && !sticky; ++k)
+        sticky = digit(k) != u'0';
+    if (sticky) {
+        digits += '1';
+    } else {
+        while (digits.back() == '0')
+            digits.pop_back();  // the first digit is not zero
+    }
+    long double value;
+    if (!nearest_value(digits, point, value))
+        throw_not_float(text);
+    return negative ? -value : value;
+}
+
+std::int32_t read_int(std::u16string_view text) {
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < size && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    bool hex = false;
+    if (i < size && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < size && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    const std::size_t digits_begin = i;
+    std::uint32_t magnitude = 0;
+    bool out_of_range = false;
+    if (hex) {
+        int significant = 0;
+        for (; i < size; ++i) {
+            const char16_t c = text[i];
+            unsigned v;
+            if (c >= u'0' && c <= u'9') {
+                v = c - u'0';
+            } else if (c >= u'A' && c <= u'F') {
+                v = c - u'A' + 10;
+            } else if (c >= u'a' && c <= u'f') {
+                v = c - u'a' + 10;
+            } else {
+                break;
+            }
+            if ((significant > 0 || v != 0) && ++significant > 8) {
+                out_of_range = true;
+                significant = 8;  // bounded however many digits follow
+            }
+            magnitude = (magnitude << 4) | v;
+        }
+    } else {
+        std::uint64_t v = 0;
+        for (; i < size && is_digit(text[i]); ++i) {
+            v = v * 10 + static_cast<unsigned>(text[i] - u'0');
+            if (v > 2147483648ULL) {
+                out_of_range = true;
+                v = 2147483649ULL;  // stays above the range however many digits follow
+            }
+        }
+        if (v > (negative ? 2147483648ULL : 2147483647ULL))
+            out_of_range = true;
+        magnitude = static_cast<std::uint32_t>(v);
+    }
+    if (i == digits_begin || i != size || out_of_range)
+        throw_not_integer(text);
+    if (negative)
+        magnitude = 0u - magnitude;
+    return static_cast<std::int32_t>(magnitude);
+}
 
 }  // namespace text

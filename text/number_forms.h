@@ -2,27 +2,37 @@
 //
 // Writing takes an 80-bit value and never fails. All forms take their digits the same way: the
 // magnitude is rounded to 18 significant decimal digits (ties to even, on the exact binary
-// value), then cut to the digits the form keeps, rounding half away from zero. A result that
-// keeps no non-zero digit is written without a minus sign. The decimal separator is one UTF-16
-// unit, "." unless the user's locale says otherwise.
+// value), then cut to the digits the form keeps, rounding half away from zero. Zero, and every
+// value too small to be a normal 80-bit number, has no digits; a result that keeps no non-zero
+// digit is written without a minus sign. The decimal separator is one UTF-16 unit, "." unless
+// the user's locale says otherwise. Nothing depends on the C locale or the rounding mode.
 //
 //   format_exponent7(243.48L, u'.')   -> "2.434800E+002"     ("%0.7e")
 //   format_exponent7(0.0L, u'.')      -> "0.000000E+000"
+//   format_exponent7(9.99999951L, u'.') -> "1.000000E+001"
 //   format_fixed3(0.0625L, u'.')      -> "0.063"             ("%0.3f")
 //   format_fixed3(-0.0004L, u'.')     -> "0.000"
+//   format_fixed3(243.48L, u',')      -> "243,480"
 //   format_fixed3(-1.5e19L, u'.')     -> "-1.5E019"          (short exponent form from 1e18)
 //   format_fixed0(2.5L, u'.')         -> "3"                 ("%0.0F")
 //   format_fixed0(1e20L, u'.')        -> "1E20"
 //   format_fixed0(-0.4L, u'.')        -> "0"
 //   infinities and NaN                -> "INF", "-INF", "NAN"
+//   append_point_line(s, 243.48L, 867.7143699020979L, u',') appends "2,434800E+002,8,677144E+002"
 //
 // Reading refuses a text with EConvertError quoting the whole text, blanks included.
 //   read_float(u" 14.3 ", u'.')  -> 14.3L (the 80-bit value nearest to the decimal number)
 //   read_float(u"14,3", u'.')    -> throws "'14,3' is not a valid floating point value"
 //   read_float(u".", u'.')       -> 0
 //   read_float(u"1E", u'.')      -> 1
-//   read_int(u" 30")             -> 30;  read_int(u"30 ") -> throws "'30 ' is not a valid integer value"
-//   read_int(u"$1E"), read_int(u"0x1E") -> 30;  read_int(u"$FFFFFFFF") -> -1
+//   read_float(u"-0", u'.')      -> -0.0L
+//   read_float(u"1E4932", u'.')  -> 1e4932L;  read_float(u"1E4933", u'.') -> throws (beyond range)
+//   read_float(u"1E5000", u'.')  -> throws (the exponent stops at 500, the last "0" is left over)
+//   read_int(u" 30")             -> 30
+//   read_int(u"30 ")             -> throws "'30 ' is not a valid integer value"
+//   read_int(u"$1E"), read_int(u"0x1E") -> 30
+//   read_int(u"$FFFFFFFF")       -> -1;  read_int(u"-$1") -> -1
+//   read_int(u"2147483647")      -> 2147483647;  read_int(u"2147483648") -> throws
 #pragma once
 
 #include <cstdint>
@@ -32,6 +42,7 @@
 namespace text {
 
 // The process-wide decimal separator used by every form below when none is passed; "." at start.
+// Safe to call from any thread.
 char16_t decimal_separator() noexcept;
 void set_decimal_separator(char16_t separator) noexcept;
 
@@ -43,14 +54,17 @@ std::u16string format_fixed3(long double value, char16_t separator = decimal_sep
 std::u16string format_fixed0(long double value, char16_t separator = decimal_separator());
 
 // "%0.7e,%0.7e": one line of the point list, appended to `out` (no line break). The comma
-// between the numbers is part of the form and never changes with the separator.
+// between the numbers is part of the form and never changes with the separator. Allocates
+// nothing when `out` has room for the line (at most 31 UTF-16 units).
 void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
                        char16_t separator = decimal_separator());
 
 // Floating-point reading: blanks (U+0020), optional sign, digits, optional separator and digits,
 // optional exponent ("E"/"e", sign, digits taken while the exponent is below 500), blanks, end.
-// The result is the 80-bit value nearest to the decimal number; a value beyond the 80-bit range
-// is refused. A "-" before a zero value gives -0.
+// The result is the 80-bit value nearest to the decimal number, however many digits it has
+// (ties to even; subnormal results and underflow to zero are accepted); a value beyond the
+// 80-bit range is refused. A "-" before a zero value gives -0. Linear in the text's length;
+// leaves the floating-point flags and rounding mode as it found them.
 long double read_float(std::u16string_view text, char16_t separator = decimal_separator());
 
 // Integer reading: blanks, optional sign, then decimal digits in -2147483648..2147483647, or a
