@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmpfr-dev libgmp-dev
   clang libclang-rt-14-dev
-  fonts-crosextra-carlito fontconfig
+  fonts-crosextra-carlito fontconfig locales
 )
 
 missing=()
