@@ -2,11 +2,13 @@
 // list and the result store.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "fuzz/core_reference.h"
 #include "fuzz/entries.h"
 #include "fuzz/harness.h"
 #include "text/errors.h"
@@ -114,6 +116,78 @@ void check_resized(const calc::growable_array& forces, const calc::growable_arra
     }
 }
 
+std::string bits(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a", v);
+    return buffer;
+}
+
+void compare_with_reference(core_stage stage, const core_outcome& out, double h0, double ratio,
+                            const calc::capacities& c,
+                            const std::vector<std::optional<calc::point>>& steps,
+                            const reference_inputs& in) {
+    const reference_run r = run_reference(in, core_step_limit);
+    const auto differ = [&](const std::string& what) {
+        fail("the core differs from the plain formulas: " + what + " (fcu " + bits(in.fcu) +
+             ", B " + bits(in.B) + ", H " + bits(in.H) + ", as1 " + bits(in.as1) + ", As " +
+             bits(in.As) + ", Fy " + bits(in.Fy) + ", n " + std::to_string(in.n) + ")");
+    };
+    const auto same = [&](const char* name, double core, double plain) {
+        if (!same_bits(core, plain))
+            differ(std::string(name) + " " + bits(core) + " vs " + bits(plain));
+    };
+    // Where the core stopped, as a stage of the plain run.
+    reference_stage at = reference_stage::finished;
+    if (stage == core_stage::h0)
+        at = reference_stage::h0;
+    if (stage == core_stage::rebar_ratio)
+        at = reference_stage::rebar_ratio;
+    if (stage == core_stage::capacities)
+        at = reference_stage::capacities;
+    if (stage == core_stage::step)
+        at = reference_stage::step;
+    const bool stopped_here = !out.failure.empty() && stage != core_stage::resize;
+    if (stopped_here) {
+        if (r.stage != at || r.fault != out.failure || r.fault_step != out.failed_step) {
+            differ("the core failed with " + out.failure + " at " + stage_name(stage) + " " +
+                   std::to_string(out.failed_step) + ", the formulas with \"" + r.fault +
+                   "\" at stage " + std::to_string(static_cast<int>(r.stage)) + " " +
+                   std::to_string(r.fault_step));
+        }
+    } else if (stage == core_stage::resize || stage == core_stage::step ||
+               stage == core_stage::finished) {
+        // The core got past the capacities (or stopped at the resize, which the formulas
+        // do not have): so must the formulas.
+        if (r.stage != reference_stage::step && r.stage != reference_stage::finished) {
+            differ("the formulas failed with " + r.fault + " before the steps");
+        }
+        if (stage == core_stage::finished && !r.fault.empty()) {
+            differ("the formulas failed with " + r.fault + " at step " +
+                   std::to_string(r.fault_step));
+        }
+    }
+    if (stage == core_stage::h0)
+        return;
+    same("h0", h0, r.h0);
+    if (stage == core_stage::rebar_ratio)
+        return;
+    same("rebar_ratio", ratio, r.rebar_ratio);
+    if (stage == core_stage::capacities)
+        return;
+    same("N_b", c.N_b, r.N_b);
+    same("N0", c.N0, r.N0);
+    const std::size_t compared = stage == core_stage::resize ? 0 : steps.size();
+    for (std::size_t i = 0; i < compared && i < r.steps.size(); ++i) {
+        const std::string step = "step " + std::to_string(i) + " ";
+        if (steps[i].has_value() == r.steps[i].skipped)
+            differ(step + "skipped by one only");
+        if (!steps[i])
+            continue;
+        same((step + "N").c_str(), steps[i]->N, r.steps[i].N);
+        same((step + "M").c_str(), steps[i]->M, r.steps[i].M);
+    }
+}
+
 }  // namespace
 
 core_outcome core_entry(std::span<const std::uint8_t> data) {
@@ -150,6 +224,9 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
     bool resized = false;
     calc::section s;
     double h0 = 0;
+    double ratio = 0;
+    calc::capacities capacities;
+    std::vector<std::optional<calc::point>> steps;  // the steps that ran to their end
     std::int32_t n = 0;
 
     // An edit box's text as a stored double, as the window reads it.
@@ -179,7 +256,7 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
         out.n = n;
 
         stage = core_stage::rebar_ratio;
-        const double ratio = calc::form_rebar_ratio(s.As, s.B, s.H);
+        ratio = calc::form_rebar_ratio(s.As, s.B, s.H);
         if (s.B == 0 || s.H == 0)
             fail("a zero section area passed the ratio");
         out.ratio_text = text::format_fixed3(ratio, sep);
@@ -188,7 +265,8 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
         }
 
         stage = core_stage::capacities;
-        const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+        capacities = calc::form_capacities(s, h0);
+        const calc::setup su{s, h0, capacities};
         const double N0 = su.c.N0;
         out.N0 = N0;
 
@@ -214,6 +292,7 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
             for (std::int32_t i = 0; i <= last; ++i) {
                 out.failed_step = i;
                 const std::optional<calc::point> p = calc::compute_step(su, i, n);
+                steps.push_back(p);
                 // i / n never exceeds 1, so only a negative N0 skips, and then every step but n.
                 const bool must_skip = N0 < 0 && i < n;
                 if (p.has_value() == must_skip) {
@@ -314,6 +393,12 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
         fail("n = 0 did not fail with EInvalidOp at step 0");
     if (steps_reached && n > 0 && s.fcu == 0 && out.N0 >= 0 && !invalid_at_step0) {
         fail("fcu = 0 did not fail with EInvalidOp at step 0");
+    }
+
+    // The same inputs through the plain rendition of the formulas (core_reference.h).
+    if (stage == core_stage::h0 || stage >= core_stage::rebar_ratio) {
+        compare_with_reference(stage, out, h0, ratio, capacities, steps,
+                               {s.fcu, s.B, s.H, s.as1, s.As, s.Fy, n});
     }
 
     // Unless resized, the store is as the earlier run left it (a refused resize changes nothing).

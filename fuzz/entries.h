@@ -42,7 +42,8 @@ read_int_outcome read_int_entry(std::span<const std::uint8_t> data);
 // valid value: each text has its form's shape and reads back close to the value; the "E" forms
 // of "%0.3f" and "%0.0F" appear exactly from 999999999999999999.5 on; the "%0.7e" text reads
 // back to a value whose "%0.7e" text is the same, except where the value read is too small to
-// be a normal number, whose text is the zero form.
+// be a normal number, whose text is the zero form; and every text is exactly the one built
+// from the C library's 18 significant digits ("%.17Le") by cutting them as decimal text.
 struct written_value {
     long double value = 0;  // as encoded in the input
     std::u16string exponent7, fixed3, fixed0;

@@ -256,6 +256,37 @@ TEST(read_int_seeds, outcomes) {
     }
 }
 
+TEST(write_forms_seeds, texts_of_the_table_values) {
+    struct case_ {
+        const char* exponent7;
+        const char* fixed3;
+        const char* fixed0;
+    };
+    // The values of the seed files table_values and rounding_edges, in order.
+    const case_ cases[] = {
+        {"2.434800E+002", "243.480", "243"},   {"-2.434800E+002", "-243.480", "-243"},
+        {"8.677144E+002", "867.714", "868"},   {"1.120416E+003", "1120.416", "1120"},
+        {"9.530441E-001", "0.953", "1"},       {"3.349333E+000", "3.349", "3"},
+        {"1.460880E+003", "1460.880", "1461"}, {"1.000000E+001", "10.000", "10"},
+        {"2.500000E+000", "2.500", "3"},       {"6.250000E-002", "0.063", "0"},
+        {"-4.000000E-004", "0.000", "0"},      {"-6.000000E-001", "-0.600", "-1"},
+        {"-4.000000E-001", "-0.400", "0"},     {"5.000000E-001", "0.500", "1"},
+        {"1.500000E+000", "1.500", "2"},
+    };
+    std::vector<fuzz::written_value> written =
+        fuzz::write_forms_entry(seed("write_forms", "table_values"));
+    const std::vector<fuzz::written_value> more =
+        fuzz::write_forms_entry(seed("write_forms", "rounding_edges"));
+    written.insert(written.end(), more.begin(), more.end());
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(cases[i].exponent7);
+        EXPECT_EQ(utf8(written[i].exponent7), cases[i].exponent7);
+        EXPECT_EQ(utf8(written[i].fixed3), cases[i].fixed3);
+        EXPECT_EQ(utf8(written[i].fixed0), cases[i].fixed0);
+    }
+}
+
 TEST(core_seeds, default_inputs_give_the_worked_example) {
     const fuzz::core_outcome r = fuzz::core_entry(seed("core", "default_inputs"));
     EXPECT_EQ(r.stage, fuzz::core_stage::finished);

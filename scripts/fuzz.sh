@@ -34,7 +34,7 @@ run() {
   shift 4
   local corpus="$work/$label"
   local log="$work/$label.log"
-  cp -r "fuzz/corpus/${target%_fuzz}" "$corpus"
+  [ -d "$corpus" ] || cp -r "fuzz/corpus/${target%_fuzz}" "$corpus"
   if "$build/fuzz/$target" "$corpus" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
       -max_len="$max_len" -artifact_prefix="$work/artifacts/$label-" "$@" >"$log" 2>&1; then
     local runs
@@ -49,7 +49,15 @@ run() {
 
 dict=(-dict=fuzz/numbers.dict)
 run read_float_fuzz 4096 "$seconds" read_float_fuzz "${dict[@]}"
-# Texts of up to a million characters, without the gradual growth of the length limit.
+# Texts of up to a million characters, without the gradual growth of the length limit, from
+# a few such texts added to the scratch copy.
+long="$work/read_float_fuzz_long_texts"
+cp -r fuzz/corpus/read_float "$long"
+repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
+{ printf 0; repeat 7 1000000; } >"$long/million_digits"
+{ printf '0 '; repeat 0 500000; printf .; repeat 9 500000; printf 'E-4999 '; } >"$long/million_digits_fraction"
+{ printf 0; repeat ' ' 1000000; printf 1; } >"$long/million_blanks"
+{ printf 0.; repeat 0 1000000; printf 1; } >"$long/million_zeros_then_one"
 run read_float_fuzz 1100000 $(( (seconds + 2) / 3 )) read_float_fuzz_long_texts -len_control=0 "${dict[@]}"
 run read_int_fuzz 4096 "$seconds" read_int_fuzz "${dict[@]}"
 run write_forms_fuzz 1001 "$seconds" write_forms_fuzz  # up to 100 values
