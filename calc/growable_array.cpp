@@ -7,7 +7,7 @@
 namespace calc {
 
 void growable_array::set_length(std::int32_t length) {
-    if (length < 0 || length > max_length) text::throw_range_error();
+    if (!length_allowed(length)) text::throw_range_error();  // before any allocation
     const auto n = static_cast<std::size_t>(length);
     if (n == data_.size()) return;
     try {

@@ -16,6 +16,11 @@ namespace calc {
 
 class growable_array {
 public:
+    // Whether the rules admit a length: not negative, and a byte size length * 8 + 8 of at most
+    // 2147483647. length_allowed(268435454) -> true, length_allowed(268435455) -> false.
+    static constexpr bool length_allowed(std::int32_t length) noexcept {
+        return length >= 0 && std::int64_t{length} * 8 + 8 <= 2147483647;
+    }
     // Largest length the rules allow: (2147483647 - 8) / 8.
     static constexpr std::int32_t max_length = 268435454;
 
