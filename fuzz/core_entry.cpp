@@ -1,6 +1,7 @@
 // The calculation target: core_fuzz, the window's sequence from the seven texts to the point
 // list and the result store.
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,9 @@ void compare_with_reference(core_stage stage, const core_outcome& out, double h0
             differ("the formulas failed with " + r.fault + " at step " +
                    std::to_string(r.fault_step));
         }
+        if (stage == core_stage::finished && steps.size() != r.steps.size()) {
+            differ("the formulas ran " + std::to_string(r.steps.size()) + " steps");
+        }
     }
     if (stage == core_stage::h0)
         return;
@@ -293,12 +297,16 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
                 out.failed_step = i;
                 const std::optional<calc::point> p = calc::compute_step(su, i, n);
                 steps.push_back(p);
-                // i / n never exceeds 1, so only a negative N0 skips, and then every step but n.
-                const bool must_skip = N0 < 0 && i < n;
-                if (p.has_value() == must_skip) {
-                    fail(p ? "a step below a negative N0 was listed"
-                           : "a step was skipped although N0 >= 0");
-                }
+                // i / n never exceeds 1, so N_i lies between 0 and N0 and only a negative N0
+                // skips: every step before n whose force, stored as a double, is not N0 itself.
+                // That is every step before n for a normal N0; a subnormal N0 has so few digits
+                // that a force i / n N0 near it can be stored as N0 and is listed.
+                if (!p && N0 >= 0)
+                    fail("a step was skipped although N0 >= 0");
+                if (!p && i == n)
+                    fail("step n was skipped");
+                if (p && N0 < 0 && i < n && (p->N != N0 || std::fabs(N0) >= DBL_MIN))
+                    fail("a step before n was listed although its force exceeds a negative N0");
                 if (!p)
                     continue;
                 if (p->N > N0)
@@ -323,8 +331,9 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
             }
             out.failed_step = -1;
             if (!out.steps_cut) {
-                const std::size_t expected_lines = N0 < 0 ? 1 : static_cast<std::size_t>(n) + 1;
-                if (out.lines.size() != expected_lines)
+                const std::size_t all = static_cast<std::size_t>(n) + 1;
+                const std::size_t expected_lines = N0 >= 0 ? all : std::fabs(N0) >= DBL_MIN ? 1 : 0;
+                if (expected_lines != 0 && out.lines.size() != expected_lines)
                     fail("a finished run listed the wrong number of steps");
                 if (!same_bits(last_listed->N, N0))
                     fail("the last listed step's force is not N0");

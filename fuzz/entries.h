@@ -56,7 +56,13 @@ std::vector<written_value> write_forms_entry(std::span<const std::uint8_t> data)
 // them: the six readings, each stored as a double, h0 right after as1, the integer reading,
 // the ratio, the capacities, the two resizes of the result store and steps 0..n. Steps beyond
 // 2000 are not run (the outcome says so, and step n is computed on its own); a resize is
-// performed only up to 100000 entries, the length rules are checked for every n.
+// performed only up to 100000 entries, the length rules are checked for every n. Checked on
+// every input: the stage and class of a failure and its exact message; the forces of listed
+// steps never exceed N0; with N0 >= 0 no step is skipped, with a negative N0 every step before
+// n whose force is not stored as N0 itself is (all of them when N0 is a normal double); a
+// finished run ends with a step whose force is N0; the point lines have the "%0.7e,%0.7e"
+// shape; the resize keeps and fills entries as the store's rules say; and every quantity the
+// core forms, and its first failure, are those of the plain formulas of core_reference.h.
 enum class core_stage {
     read_fcu,
     read_B,

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "calc/curve.h"
 #include "fuzz/entries.h"
 #include "fuzz/harness.h"
+#include "text/errors.h"
+#include "text/number_forms.h"
 
 namespace {
 
@@ -287,6 +293,46 @@ TEST(write_forms_seeds, texts_of_the_table_values) {
     }
 }
 
+// The two places where a written text does not read back to itself, both at the ends of the
+// 80-bit range; write_forms_fuzz accepts exactly these.
+TEST(write_forms_seeds, texts_at_the_ends_of_the_range) {
+    struct case_ {
+        long double value;
+        std::u16string (*form)(long double, char16_t);
+        std::u16string text;
+        bool readable;
+        std::u16string written_again;  // the same form of the value read back
+    };
+    const case_ cases[] = {
+        // The 18 digits of the largest value round up beyond it.
+        {LDBL_MAX, text::format_fixed0, u"1.18973149535723177E4932", false, u""},
+        {-LDBL_MAX, text::format_fixed3, u"-1.18973149535723177E4932", false, u""},
+        {LDBL_MAX, text::format_exponent7, u"1.189731E+4932", true, u"1.189731E+4932"},
+        // Seven digits of the smallest normal value read back below it, as a subnormal value,
+        // which has no digits.
+        {LDBL_MIN, text::format_exponent7, u"3.362103E-4932", true, u"0.000000E+000"},
+        {LDBL_MIN * 1.0000001L, text::format_exponent7, u"3.362103E-4932", true, u"0.000000E+000"},
+        // The next text up reads back as a normal value.
+        {LDBL_MIN * 1.0000003L, text::format_exponent7, u"3.362104E-4932", true, u"3.362104E-4932"},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        const std::u16string t = c.form(c.value, u'.');
+        EXPECT_EQ(utf8(t), utf8(c.text));
+        try {
+            const long double back = text::read_float(t, u'.');
+            EXPECT_TRUE(c.readable);
+            EXPECT_EQ(utf8(c.form(back, u'.')), utf8(c.written_again));
+        } catch (const text::EConvertError& e) {
+            EXPECT_FALSE(c.readable);
+            EXPECT_EQ(utf8(e.message()),
+                      utf8(u"'" + c.text + u"' is not a valid floating point value"));
+        }
+        std::string input = "0" + fuzz::bytes_of(c.value);
+        EXPECT_NO_THROW(fuzz::write_forms_entry(bytes(input)));
+    }
+}
+
 TEST(core_seeds, default_inputs_give_the_worked_example) {
     const fuzz::core_outcome r = fuzz::core_entry(seed("core", "default_inputs"));
     EXPECT_EQ(r.stage, fuzz::core_stage::finished);
@@ -377,6 +423,56 @@ TEST(core_seeds, outcome_of_each_failure_row) {
         EXPECT_EQ(r.failed_step, c.failed_step);
         EXPECT_EQ(r.lines.size(), c.lines);
         EXPECT_EQ(r.steps_cut, c.steps_cut);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Findings.
+
+// core_fuzz: a negative N0 does not always leave only the last step listed. A step is skipped
+// when its force, stored as a double, exceeds N0; for a subnormal N0 of a few units of 2^-1074,
+// i / n N0 rounds to N0 itself for i near n, and such steps are listed like step n. (Found as
+// negative_subnormal_N0_as_found; negative_subnormal_N0 is the same with readable inputs: N0 is
+// -2^-1074, and i / n N0 rounds to it from i / n > 1/2 on.)
+TEST(core_findings, negative_subnormal_N0_lists_the_steps_stored_as_N0) {
+    const calc::section s{1, 0x1p-1074, 1, 0.5, -0x1p-1074, 1};
+    const double h0 = calc::form_h0(s.H, s.as1);
+    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+    ASSERT_EQ(su.c.N0, -0x1p-1074);
+    struct case_ {
+        std::int32_t i;
+        bool listed;
+    };
+    const case_ cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}};
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.i);
+        const std::optional<calc::point> p = calc::compute_step(su, c.i, 4);
+        EXPECT_EQ(p.has_value(), c.listed);
+        if (p) {
+            EXPECT_EQ(p->N, -0x1p-1074);
+            EXPECT_EQ(p->M, -0x1p-1074);
+        }
+    }
+
+    struct file_case {
+        const char* file;
+        std::vector<std::string> lines;
+    };
+    const file_case files[] = {
+        {"negative_subnormal_N0",
+         {"-4.940656E-327,-4.940656E-330", "-4.940656E-327,-4.940656E-330"}},
+        {"negative_subnormal_N0_as_found",
+         {"-3.162020E-325,2.848664E-284", "-3.162020E-325,2.848664E-284",
+          "-3.162020E-325,2.848664E-284"}},
+    };
+    for (const file_case& f : files) {
+        SCOPED_TRACE(f.file);
+        const fuzz::core_outcome r = fuzz::core_entry(seed("core", f.file));
+        EXPECT_EQ(r.stage, fuzz::core_stage::finished);
+        std::vector<std::string> lines;
+        for (const std::u16string& l : r.lines)
+            lines.push_back(utf8(l));
+        EXPECT_EQ(lines, f.lines);
     }
 }
 

@@ -4,8 +4,8 @@
 # from a scratch copy of its seed corpus in fuzz/corpus-work/ (the committed corpus stays as
 # it is). Prints "<target>: N executions" per run. Exits non-zero when a run finds a crash, a
 # broken rule, a leak, a timeout or too much memory; the input is kept in
-# fuzz/corpus-work/artifacts/ -- copy it into fuzz/corpus/<target>/ with a case in
-# fuzz/regression_test.cpp.
+# fuzz/corpus-work/artifacts/; build-fuzz/fuzz/<target>_fuzz <file> runs it again. A finding
+# goes into fuzz/corpus/<target>/ with a case in fuzz/regression_test.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
