@@ -41,7 +41,8 @@ bool same_value(const std::optional<double>& a, const std::optional<double>& b) 
     return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
 }
 bool same_point(const std::optional<calc::point>& a, const std::optional<calc::point>& b) {
-    return a.has_value() == b.has_value() && (!a || (same_bits(a->N, b->N) && same_bits(a->M, b->M)));
+    return a.has_value() == b.has_value() &&
+           (!a || (same_bits(a->N, b->N) && same_bits(a->M, b->M)));
 }
 }  // namespace
 
@@ -93,8 +94,8 @@ void PrintTo(const curve_run& r, std::ostream* os) {
         print(os, "M", r.steps[i]->M);
     }
     if (r.failed)
-        *os << "\n  failed: " << r.failed->class_name << " at " << stage_name(r.failed->where) << ' '
-            << r.failed->step;
+        *os << "\n  failed: " << r.failed->class_name << " at " << stage_name(r.failed->where)
+            << ' ' << r.failed->step;
 }
 
 }  // namespace calc_test

@@ -10,7 +10,8 @@ namespace {
 std::atomic<std::size_t> refuse_from{std::numeric_limits<std::size_t>::max()};
 }
 
-refuse_allocations::refuse_allocations(std::size_t from_bytes) : previous_(refuse_from.exchange(from_bytes)) {}
+refuse_allocations::refuse_allocations(std::size_t from_bytes)
+    : previous_(refuse_from.exchange(from_bytes)) {}
 refuse_allocations::~refuse_allocations() { refuse_from = previous_; }
 
 }  // namespace calc_test

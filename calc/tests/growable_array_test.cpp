@@ -150,6 +150,25 @@ TEST(growable_array, memory_that_cannot_be_had_is_out_of_memory_and_changes_noth
     }
 }
 
+// A smaller step count must not fail for want of memory: shrinking needs none.
+TEST(growable_array, shrinking_succeeds_when_no_memory_can_be_had) {
+    struct row {
+        const char* what;
+        std::int32_t length;
+        std::vector<double> after;
+    };
+    const row rows[] = {{"shrink", 2, {1, 2}}, {"empty", 0, {}}, {"same length", 3, {1, 2, 3}}};
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        growable_array a = holding({1, 2, 3});
+        {
+            const refuse_allocations refuse(1);
+            a.set_length(c.length);
+        }
+        EXPECT_EQ(contents(a), c.after);
+    }
+}
+
 TEST(growable_array, release_empties) {
     growable_array a = holding({1, 2, 3});
     a.release();

@@ -24,7 +24,9 @@ namespace {
 using calc::section;
 using rng = std::mt19937_64;
 
-double uniform(rng& g, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); }
+double uniform(rng& g, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(g);
+}
 int integer(rng& g, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); }
 
 // A value as typed, with the given number of decimals: the double nearest k / 10^decimals.
