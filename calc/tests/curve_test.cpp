@@ -248,7 +248,8 @@ TEST(edge_cases, force_equal_to_n_b_uses_the_large_formula) {
 }
 
 // The skip test is strict: the last step, whose force is N0 itself, always runs; with a negative
-// N0 every earlier force lies above N0 and is skipped.
+// N0 of ordinary size every earlier force lies above N0 and is skipped. (A subnormal N0 can store
+// an earlier force as N0 itself; the random sweeps compare such runs with the model.)
 TEST(edge_cases, force_equal_to_n0_runs_and_a_negative_n0_skips_all_steps_before_it) {
     struct row {
         const char* what;
