@@ -121,9 +121,10 @@ void core_step(benchmark::State& state) {
     const double h0 = calc::form_h0(s.H, s.as1);
     const calc::setup su{s, h0, calc::form_capacities(s, h0)};
     constexpr std::int32_t n = 1000000;
+    calc::stepper steps(su, n);
     std::int32_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(calc::compute_step(su, i, n));
+        benchmark::DoNotOptimize(steps.step(i));
         i = i == n ? 0 : i + 1;
     }
 }

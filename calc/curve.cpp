@@ -20,43 +20,51 @@ capacities form_capacities(const section& s, double h0) {
     return c;
 }
 
-namespace {
+stepper::stepper(const setup& su, std::int32_t n)
+    : su_(su),
+      n_(n),
+      large_divisor_((((xf(2) * alpha1) * su.s.fcu) * su.s.B).value()),
+      bars_couple_(((xf(su.s.Fy) * su.s.As) * (xf(su.h0) - su.s.as1)).value()),
+      block_h0_h0_(((((xf(alpha1) * su.s.fcu) * su.s.B) * su.h0) * su.h0).value()),
+      lever_((((xf(su.s.H) / 2) - su.s.as1)).value()) {}
 
-double large_eccentricity_moment(const setup& su, double N) {
-    const section& s = su.s;
-    const xf t1 = ((-xf(N)) * N) / (((xf(2) * alpha1) * s.fcu) * s.B);
-    const xf t2 = (xf(N) * s.H) / 2;
-    const xf t3 = (xf(s.Fy) * s.As) * (xf(su.h0) - s.as1);
-    return store((t1 + t2) + t3);
+std::optional<point> stepper::step(std::int32_t i) {
+    const double N = store((xf(i) / xf(n_)) * su_.c.N0);
+    if (text::greater(N, su_.c.N0)) return std::nullopt;
+    const double M = text::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
+                                                    : small_eccentricity_moment(N);
+    return point{N, M};
 }
 
-// D of the relative compression depth, formed afresh for each coefficient.
-xf xi_denominator(const setup& su) {
-    const section& s = su.s;
-    return ((((xf(alpha1) * s.fcu) * s.B) * su.h0) * (xf(beta1) - xi_b)) + (xf(s.Fy) * s.As);
+double stepper::large_eccentricity_moment(double N) const {
+    const xf t1 = ((-xf(N)) * N) / large_divisor_;
+    const xf t2 = (xf(N) * su_.s.H) / 2;
+    return store((t1 + t2) + bars_couple_);
 }
 
-double small_eccentricity_moment(const setup& su, double N) {
-    const section& s = su.s;
-    const double xi_slope = store((xf(beta1) - xi_b) / xi_denominator(su));
-    const double xi_offset = store(((xf(xi_b) * s.Fy) * s.As) / xi_denominator(su));
-    // xi is an intermediate, formed anew wherever it is used and never stored.
-    const auto xi = [&] { return (xf(xi_slope) * N) + xi_offset; };
-    const double xi_factor = store(xi() - ((xi() * 0.5) * xi()));
-    const xf t1 = ((((xf(alpha1) * s.fcu) * s.B) * su.h0) * su.h0) * xi_factor;
-    const xf t2 = ((xf(s.H) / 2) - s.as1) * N;
-    const xf t3 = (xf(s.Fy) * s.As) * (xf(su.h0) - s.as1);
-    return store((t1 - t2) + t3);
+void stepper::form_xi_coefficients() {
+    const section& s = su_.s;
+    // D, formed afresh for each coefficient.
+    const auto d = [&] {
+        return ((((xf(alpha1) * s.fcu) * s.B) * su_.h0) * (xf(beta1) - xi_b)) + (xf(s.Fy) * s.As);
+    };
+    xi_slope_ = store((xf(beta1) - xi_b) / d());
+    xi_offset_ = store(((xf(xi_b) * s.Fy) * s.As) / d());
+    xi_formed_ = true;
 }
 
-}  // namespace
+double stepper::small_eccentricity_moment(double N) {
+    if (!xi_formed_) form_xi_coefficients();
+    // xi is an intermediate, never stored; every use of it forms the same 80-bit value.
+    const xf xi = (xf(xi_slope_) * N) + xi_offset_;
+    const double xi_factor = store(xi - ((xi * 0.5) * xi));
+    const xf t1 = xf(block_h0_h0_) * xi_factor;
+    const xf t2 = xf(lever_) * N;
+    return store((t1 - t2) + bars_couple_);
+}
 
 std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t n) {
-    const double N = store((xf(i) / xf(n)) * su.c.N0);
-    if (text::greater(N, su.c.N0)) return std::nullopt;
-    const double M = text::less_equal(N, su.c.N_b) ? large_eccentricity_moment(su, N)
-                                                   : small_eccentricity_moment(su, N);
-    return point{N, M};
+    return stepper(su, n).step(i);
 }
 
 }  // namespace calc

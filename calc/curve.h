@@ -73,6 +73,31 @@ struct point {
 // xi at the first small-eccentricity step.
 std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t n);
 
+// The steps of one calculation of n steps, with what does not change from step to step formed
+// once: step(i) gives exactly compute_step(su, i, n), bit for bit and failure for failure. The
+// coefficients of xi are formed at the first small-eccentricity step, where a zero D fails.
+class stepper {
+public:
+    stepper(const setup& su, std::int32_t n);
+    std::optional<point> step(std::int32_t i);
+
+private:
+    double large_eccentricity_moment(double N) const;
+    double small_eccentricity_moment(double N);
+    void form_xi_coefficients();
+
+    setup su_;
+    std::int32_t n_;
+    // 80-bit intermediates of the formulas that depend on the section only.
+    long double large_divisor_;  // ((2 alpha1) fcu) B
+    long double bars_couple_;    // (Fy As) (h0 - as1)
+    long double block_h0_h0_;    // (((alpha1 fcu) B) h0) h0
+    long double lever_;          // (H / 2) - as1
+    bool xi_formed_ = false;
+    double xi_slope_ = 0;
+    double xi_offset_ = 0;
+};
+
 // step_count + 1 with the 32-bit wrap of the result store's length: INT32_MAX + 1 -> INT32_MIN.
 constexpr std::int32_t store_length(std::int32_t step_count) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(step_count) + 1u);

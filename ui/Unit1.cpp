@@ -166,8 +166,9 @@ void TForm1::calculate() {
             Memo1->setPlainText(to_qstring(lines));
         };
         try {
+            calc::stepper steps(su, n);
             for (std::int32_t i = 0; i <= n; ++i) {
-                const auto p = calc::compute_step(su, i, n);
+                const auto p = steps.step(i);
                 if (!p) continue;
                 text::append_point_line(lines, static_cast<long double>(p->N) / 1000.0L,
                                         static_cast<long double>(p->M) / 1000000.0L);

@@ -21,8 +21,9 @@ curve_run run_core(const calc::section& s, std::int32_t n) {
         where = stage::step;
         const calc::setup su{s, *r.h0, *r.capacities};
         if (n >= 0) {
+            calc::stepper steps(su, n);
             for (step = 0;; ++step) {
-                r.steps.push_back(calc::compute_step(su, step, n));
+                r.steps.push_back(steps.step(step));
                 if (step == n) break;
             }
         }
