@@ -187,8 +187,11 @@ void TForm1::calculate() {
 
 void TForm1::draw_image() {
     struct repaint_after {
-        QWidget* w;
-        ~repaint_after() { w->update(); }
+        ui::image_control* image;
+        ~repaint_after() {
+            image->canvas().finish();
+            image->update();
+        }
     } repaint{Image1};
     plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
                        axial_forces.values(), step_count, text::decimal_separator());

@@ -47,7 +47,7 @@ void qt_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
         cb = std::min<long long>(cb, bounds.bottom() + 1LL);
         return (cr > cl && cb > ct) ? QRect(int(cl), int(ct), int(cr - cl), int(cb - ct)) : QRect();
     };
-    QPainter p(&image_);
+    QPainter& p = painter();
     if (!brush_clear_) {
         const QRect inner = clipped(l + 1, t + 1, r - 1, b - 1);
         if (!inner.isNull()) p.fillRect(inner, brush_);
@@ -56,6 +56,18 @@ void qt_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
                               clipped(l, t, l + 1, b), clipped(r - 1, t, r, b)}) {
         if (!edge.isNull()) p.fillRect(edge, pen_);
     }
+}
+
+QPainter& qt_canvas::painter() {
+    if (!painter_.isActive()) {
+        painter_.begin(&image_);
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+    }
+    return painter_;
+}
+
+void qt_canvas::finish() {
+    if (painter_.isActive()) painter_.end();
 }
 
 void qt_canvas::move_to(std::int32_t x, std::int32_t y) { pos_ = QPoint(x, y); }
@@ -94,14 +106,14 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
     // line is drawn whole and its end pixel given back what it held before.
     const QPoint end{int(tx), int(ty)};
     const bool end_inside = image_.rect().contains(end) && end == to;
-    const QRgb end_before = end_inside ? image_.pixel(end) : 0;
-    {
-        QPainter p(&image_);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(pen_, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
-        p.drawLine(QPoint(int(fx), int(fy)), end);
+    const QColor end_before = end_inside ? QColor(image_.pixel(end)) : QColor();
+    QPainter& p = painter();
+    p.setPen(QPen(pen_, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
+    p.drawLine(QPoint(int(fx), int(fy)), end);
+    if (end_inside) {
+        p.setPen(QPen(end_before, 0));
+        p.drawPoint(end);
     }
-    if (end_inside) image_.setPixel(end, end_before);
 }
 
 void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) {
@@ -109,7 +121,7 @@ void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) 
     if (str.isEmpty()) return;
     const long long lx = x, ly = y;
     if (lx > image_.width() || ly > image_.height() || lx < -far_limit || ly < -far_limit) return;
-    QPainter p(&image_);
+    QPainter& p = painter();
     p.setFont(font_);
     const QFontMetrics fm(font_, &image_);
     if (!brush_clear_) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 
 #include "plot/canvas.h"
@@ -29,13 +30,20 @@ public:
     std::int32_t text_width(std::u16string_view s) override;
     std::int32_t text_height(std::u16string_view s) override;
 
+    // Ends the painting of one drawing, so that the bitmap can be shown; the next operation
+    // starts another.
+    void finish();
+
     // Pen and brush survive from one drawing to the next, as the control keeps its canvas.
     QColor pen_color() const { return pen_; }
     QColor brush_color() const { return brush_; }
     bool brush_clear() const { return brush_clear_; }
 
 private:
+    QPainter& painter();
+
     QImage& image_;
+    QPainter painter_;
     QFont font_;
     QColor text_color_;
     QColor pen_{Qt::black};
