@@ -662,6 +662,76 @@ private slots:
         QCOMPARE(s.m->toPlainText(), text);
     }
 
+    // Long lines are laid out in pieces of about ui::memo::piece_length characters; the caret
+    // must cross their boundaries like any other place.
+    void long_line_pieces_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("piece_start");  // where the second piece of line 0 begins
+        const QString run = QString(1300, QLatin1Char('x'));
+        QTest::newRow("no blank") << run << 512;
+        QTest::newRow("blank in the first piece") << QString(run).replace(400, 1, u' ') << 401;
+        QTest::newRow("surrogate pair across the cut")
+            << QString(run).replace(511, 2, QString::fromUtf16(u"\U0001F600")) << 511;
+        QTest::newRow("second line") << "ab\n" + run << 3 + 512;
+    }
+    void long_line_pieces() {
+        QFETCH(QString, text);
+        QFETCH(int, piece_start);
+        shown_memo s(u16(text));
+        // The second piece starts a row of its own.
+        const int row_x = s.m->cursor_rect().x();
+        s.m->set_cursor_position(std::size_t(piece_start));
+        QCOMPARE(s.m->cursor_rect().x(), row_x);
+        s.m->set_cursor_position(std::size_t(piece_start - 1));
+        QVERIFY(s.m->cursor_rect().x() > row_x);
+
+        // Right visits every position in order, Down every row, up to the end.
+        s.m->set_cursor_position(0);
+        std::size_t steps = 0;
+        for (std::size_t last = 0; s.m->cursor_position() < std::size_t(text.size()); ++steps) {
+            QTest::keyClick(s.m, Qt::Key_Right);
+            QVERIFY(s.m->cursor_position() > last);
+            last = s.m->cursor_position();
+            QVERIFY(s.m->viewport()->rect().contains(s.m->cursor_rect()));
+        }
+        QCOMPARE(steps, std::size_t(text.size() - text.count(QChar(0xD83D))));
+        QTest::keyClick(s.m, Qt::Key_Home, Qt::ControlModifier);
+        int rows = 0;
+        for (std::size_t last = 0; s.m->cursor_position() < std::size_t(text.size()); ++rows) {
+            QTest::keyClick(s.m, Qt::Key_Down);
+            QVERIFY(s.m->cursor_position() > last);
+            last = s.m->cursor_position();
+            QVERIFY(rows < text.size());
+        }
+        QVERIFY(rows > 2 * text.size() / 512);
+        QCOMPARE(s.m->toPlainText(), text);
+
+        // Typing at the boundary lands there.
+        s.m->set_cursor_position(std::size_t(piece_start));
+        QTest::keyClicks(s.m, "|");
+        QCOMPARE(s.m->toPlainText(), QString(text).insert(piece_start, u'|'));
+    }
+
+    void million_character_line() {
+        QString words;
+        while (words.size() < 1000000) words += QStringLiteral("2.434800E+002,8.677144E+002 ");
+        const QString text = QString(1000000, QLatin1Char('x')) + "\n" + words;
+        shown_memo s(u16(text));
+        QTest::keyClick(s.m, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(s.m->viewport()->rect().contains(s.m->cursor_rect()));
+        QCOMPARE(s.m->first_visible_line(), std::size_t(1));
+        QTest::keyClick(s.m, Qt::Key_PageUp);
+        QTest::keyClick(s.m, Qt::Key_Up);
+        QTest::keyClicks(s.m, "y");
+        QTest::keyClick(s.m, Qt::Key_Backspace);
+        s.m->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(s.m->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QCOMPARE(s.m->line_of(s.m->cursor_position()), std::size_t(0));
+        QTest::keyClick(s.m, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s.m, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->text() == text);
+    }
+
     void paints_selection_and_caret() {
         // The caret goes after blanks, where no glyph has ink.
         shown_memo s(u"Memo1    \nsecond line");
