@@ -110,7 +110,8 @@ void memo::index_lines() {
 }
 
 void memo::set_text(std::u16string text) {
-    text_ = std::move(text);
+    // A swap, not a move assignment: moving a short string in would keep the old buffer.
+    text_.swap(text);
     index_lines();
     cursor_ = anchor_ = 0;
     goal_x_ = -1;
