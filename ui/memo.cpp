@@ -20,7 +20,7 @@ namespace {
 
 // Pixels between the frame and the text on every side.
 constexpr int margin = 4;
-// Laid-out lines kept; a full cache is emptied at once.
+// Laid-out pieces kept; a full cache is emptied at once.
 constexpr std::size_t layout_cache_limit = 512;
 // Wheel angle of one notch, in eighths of a degree.
 constexpr int wheel_notch = 120;

@@ -13,7 +13,8 @@
 //
 // Scrolling counts logical lines: the vertical bar's value is the index of the first line on
 // screen and its maximum is the first line of the last full page. The wheel, the arrow keys and
-// PgUp/PgDn move by visual rows, so a wrapped line taller than the box can be read to its end.
+// PgUp/PgDn move by visual rows, so a wrapped line taller than the box can be read to its end;
+// the bar moves by lines, and at its maximum the last row of the text is at the bottom.
 // Word wrap is always on: the horizontal bar is shown with range 0. Both bars are always shown.
 //
 // Text rules:
@@ -33,7 +34,8 @@
 // Ctrl+Home/Ctrl+End to the ends of the text, PgUp/PgDn by a page; Shift extends the selection.
 // Ctrl+A selects all, Ctrl+C/Ctrl+X/Ctrl+V (and Ctrl+Insert, Shift+Delete, Shift+Insert) copy,
 // cut and paste through the clipboard. Tab and Shift+Tab move the focus and insert nothing.
-// There is no undo. The caret does not blink; it shows while the box has the focus.
+// The context menu offers Cut, Copy, Paste, Delete and Select All. There is no undo. The caret
+// does not blink; it shows while the box has the focus.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -86,8 +88,8 @@ public:
     // The caret's rectangle in viewport coordinates, one pixel wide and one row high. A caret
     // more than a page away from the view gives a rectangle outside the viewport.
     QRect cursor_rect() const;
-    // The index of the line at the top of the view (the vertical bar's value unless a
-    // wrapped line is scrolled partway).
+    // The index of the line whose row is at the top of the view (the vertical bar's value);
+    // the view may start partway down a wrapped line.
     std::size_t first_visible_line() const { return top_.at.line; }
 
 public slots:

@@ -111,7 +111,7 @@ private slots:
         QTest::addColumn<QString>("last_line");
         QTest::newRow("empty") << QString() << 1 << QString();
         QTest::newRow("one line") << QStringLiteral("Memo1") << 1 << QStringLiteral("Memo1");
-        QTest::newRow("two lines") << QStringLiteral("a\nbc") << 2 << QStringLiteral("bc");
+        QTest::newRow("two lines") << QStringLiteral("a\nb") << 2 << QStringLiteral("b");
         QTest::newRow("final break") << QStringLiteral("a\n") << 2 << QString();
         QTest::newRow("only breaks") << QStringLiteral("\n\n") << 3 << QString();
         QTest::newRow("carriage return kept") << QStringLiteral("a\r\nb\r") << 2
