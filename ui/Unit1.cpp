@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -163,7 +162,7 @@ void TForm1::calculate() {
         lines.reserve(std::size_t(length) * 32);
         auto show_lines = [&] {
             if (!lines.empty()) lines.pop_back();  // no line break after the last line
-            Memo1->setPlainText(to_qstring(lines));
+            Memo1->set_text(std::move(lines));
         };
         try {
             calc::stepper steps(su, n);

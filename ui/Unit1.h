@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "calc/growable_array.h"
+#include "ui/memo.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QFrame;
 
@@ -33,7 +33,7 @@ public:
     ~TForm1() override;
 
     // The controls, as laid out in the window description.
-    QPlainTextEdit* Memo1;
+    ui::memo* Memo1;
     QPushButton* Button1;
     QGroupBox* GroupBox1;
     QLabel* Label1;

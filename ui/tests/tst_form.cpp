@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -113,9 +112,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->Memo1);
         QCOMPARE(form->Button1->text(), QStringLiteral("Calculation"));
         QCOMPARE(form->GroupBox1->title(), QStringLiteral("Rect Section PMM Curve"));
-        QVERIFY(!form->Memo1->isReadOnly());
         QVERIFY(!form->Edit9->isReadOnly());
-        QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(form->Panel1->frameShadow(), QFrame::Sunken);
         QCOMPARE(form->Panel1->lineWidth(), 1);
         QCOMPARE(step_count, 0);
@@ -210,7 +207,7 @@ private slots:
 
     void memo_takes_enter_and_passes_tab() {
         form->Memo1->setFocus();
-        form->Memo1->moveCursor(QTextCursor::End);
+        form->Memo1->set_cursor_position(form->Memo1->text().size());
         QTest::keyClick(form->Memo1, Qt::Key_Return);
         QTest::keyClicks(form->Memo1, "x");
         QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1\nx"));
