@@ -12,8 +12,8 @@ static_assert(std::numeric_limits<long double>::digits == 64);
 using ld = long double;
 
 // The first fault of a run; every operation after it is irrelevant. (Products and sums of
-// finite doubles cannot fault in the 80-bit range, so the unspecified order in which the
-// arguments of one call are evaluated never decides which fault comes first.)
+// finite doubles cannot fault in the 80-bit range, so the order in which the arguments of one
+// call are evaluated, which C++ leaves open, never decides which fault comes first.)
 class arithmetic {
   public:
     explicit arithmetic(std::string& fault) : fault_(fault) {}
