@@ -48,6 +48,11 @@ void qt_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
         return (cr > cl && cb > ct) ? QRect(int(cl), int(ct), int(cr - cl), int(cb - ct)) : QRect();
     };
     QPainter& p = painter();
+    if (!brush_clear_ && brush_ == pen_) {  // a marker: outline and interior in one colour
+        const QRect whole = clipped(l, t, r, b);
+        if (!whole.isNull()) p.fillRect(whole, pen_);
+        return;
+    }
     if (!brush_clear_) {
         const QRect inner = clipped(l + 1, t + 1, r - 1, b - 1);
         if (!inner.isNull()) p.fillRect(inner, brush_);
@@ -62,12 +67,29 @@ QPainter& qt_canvas::painter() {
     if (!painter_.isActive()) {
         painter_.begin(&image_);
         painter_.setRenderHint(QPainter::Antialiasing, false);
+        line_pen_ = QColor();
     }
+    give_back_end_pixel();
     return painter_;
 }
 
+void qt_canvas::set_line_pen(QColor c) {
+    if (line_pen_ == c) return;
+    painter_.setPen(QPen(c, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
+    line_pen_ = c;
+}
+
+void qt_canvas::give_back_end_pixel() {
+    if (!end_pending_) return;
+    end_pending_ = false;
+    set_line_pen(end_before_);
+    painter_.drawPoint(end_);
+}
+
 void qt_canvas::finish() {
-    if (painter_.isActive()) painter_.end();
+    if (!painter_.isActive()) return;
+    give_back_end_pixel();
+    painter_.end();
 }
 
 void qt_canvas::move_to(std::int32_t x, std::int32_t y) { pos_ = QPoint(x, y); }
@@ -103,16 +125,23 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
         fx = std::round(fx), fy = std::round(fy), tx = std::round(tx), ty = std::round(ty);
     }
     // The painter leaves out the pixel at the larger coordinate whatever the direction, so the
-    // line is drawn whole and its end pixel given back what it held before.
+    // line is drawn whole and its end pixel given back what it held before. That is put off
+    // until the next operation: when it is a line from that very pixel in the same colour (the
+    // next segment of a polyline), the pixel would be drawn over anyway and nothing is owed.
+    const QPoint start{int(fx), int(fy)};
     const QPoint end{int(tx), int(ty)};
-    const bool end_inside = image_.rect().contains(end) && end == to;
-    const QColor end_before = end_inside ? QColor(image_.pixel(end)) : QColor();
+    const bool continues = end_pending_ && start == end_ && from == end_ && line_pen_ == pen_ &&
+                           painter_.isActive();
+    if (continues) end_pending_ = false;
     QPainter& p = painter();
-    p.setPen(QPen(pen_, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
-    p.drawLine(QPoint(int(fx), int(fy)), end);
+    const bool end_inside = image_.rect().contains(end) && end == to;
+    const QRgb end_before = end_inside ? image_.pixel(end) : 0;
+    set_line_pen(pen_);
+    p.drawLine(start, end);
     if (end_inside) {
-        p.setPen(QPen(end_before, 0));
-        p.drawPoint(end);
+        end_pending_ = true;
+        end_ = end;
+        end_before_ = QColor(end_before);
     }
 }
 
@@ -128,6 +157,7 @@ void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) 
         p.fillRect(QRect(x, y, fm.horizontalAdvance(str), fm.height()), brush_);
     }
     p.setPen(text_color_);
+    line_pen_ = QColor();
     p.drawText(QPoint(x, y + fm.ascent()), str);
 }
 

@@ -40,7 +40,11 @@ public:
     bool brush_clear() const { return brush_clear_; }
 
 private:
+    // The painter of the drawing under way, begun at its first operation; any end pixel still
+    // owed is given back first.
     QPainter& painter();
+    void set_line_pen(QColor c);
+    void give_back_end_pixel();
 
     QImage& image_;
     QPainter painter_;
@@ -50,6 +54,10 @@ private:
     QColor brush_{Qt::white};
     bool brush_clear_ = false;
     QPoint pos_{0, 0};
+    QColor line_pen_;  // the painter's pen, while it draws lines
+    bool end_pending_ = false;
+    QPoint end_;
+    QColor end_before_;
 };
 
 }  // namespace ui

@@ -218,23 +218,42 @@ private slots:
         c.set_pen_color(plot::gray);
         c.move_to(1, 18);
         c.line_to(8, 18);  // columns 1..7
+        c.finish();
         QCOMPARE(img.pixelColor(1, 18), gray);
         QCOMPARE(img.pixelColor(7, 18), gray);
         QCOMPARE(img.pixelColor(8, 18), white);
         c.move_to(18, 19);
         c.line_to(18, 12);  // rows 19 up to 13
+        c.finish();
         QCOMPARE(img.pixelColor(18, 19), gray);
         QCOMPARE(img.pixelColor(18, 13), gray);
         QCOMPARE(img.pixelColor(18, 12), white);
         c.move_to(12, 8);
         c.line_to(7, 8);  // columns 12 down to 8
+        c.finish();
         QCOMPARE(img.pixelColor(12, 8), gray);
         QCOMPARE(img.pixelColor(8, 8), gray);
         QCOMPARE(img.pixelColor(7, 8), white);
         c.move_to(16, 4);
         c.line_to(11, 1);  // a slanted line backwards: its start drawn, its end left out
+        c.finish();
         QCOMPARE(img.pixelColor(16, 4), gray);
         QCOMPARE(img.pixelColor(11, 1), white);
+        // A polyline: every vertex but the last is drawn, in the line's colour; the last end
+        // pixel keeps what it had, even where it was drawn over before.
+        c.set_pen_color(plot::blue);
+        c.move_to(1, 15);
+        c.line_to(5, 15);
+        c.line_to(5, 11);
+        c.line_to(1, 11);
+        c.set_pen_color(plot::red);
+        c.line_to(1, 14);
+        c.finish();
+        QCOMPARE(img.pixelColor(5, 15), blue);
+        QCOMPARE(img.pixelColor(5, 11), blue);
+        QCOMPARE(img.pixelColor(1, 11), red);
+        QCOMPARE(img.pixelColor(1, 14), white);
+        QCOMPARE(img.pixelColor(1, 15), blue);
         // Far outside: clipped, no crash.
         c.move_to(-2147483647 - 1, -2147483647 - 1);
         c.line_to(2147483647, 2147483647);
