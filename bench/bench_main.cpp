@@ -88,33 +88,22 @@ double peak_rss_mb() {
     return double(u.ru_maxrss) / 1024.0;
 }
 
-void text_line(benchmark::State& state) {
+// One point line per iteration, written by `write`, over pairs of sample values in turn.
+template <void (*write)(std::u16string&, long double, long double, char16_t)>
+void point_lines(benchmark::State& state) {
     const auto v = sample_values(4096, 1);
     std::u16string line;
     line.reserve(64);
     std::size_t i = 0;
     for (auto _ : state) {
         line.clear();
-        text::append_point_line(line, v[i], v[i + 1], u'.');
+        write(line, v[i], v[i + 1], u'.');
         benchmark::DoNotOptimize(line.data());
         i = (i + 2) & 4095;
     }
 }
-BENCHMARK(text_line);
-
-void text_line_snprintf_baseline(benchmark::State& state) {
-    const auto v = sample_values(4096, 1);
-    std::u16string line;
-    line.reserve(64);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        line.clear();
-        bench::baseline_point_line(line, v[i], v[i + 1], u'.');
-        benchmark::DoNotOptimize(line.data());
-        i = (i + 2) & 4095;
-    }
-}
-BENCHMARK(text_line_snprintf_baseline);
+BENCHMARK(point_lines<text::append_point_line>)->Name("text_line");
+BENCHMARK(point_lines<bench::baseline_point_line>)->Name("text_line_snprintf_baseline");
 
 void core_step(benchmark::State& state) {
     const calc::section s{14.3, 500, 600, 35, 5024, 300};

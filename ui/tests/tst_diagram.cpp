@@ -10,7 +10,7 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "ui/tests/offscreen_main.h"
+#include "ui/tests/window_test_support.h"
 #include "ui/image_control.h"
 #include "ui/qt_canvas.h"
 
@@ -18,22 +18,6 @@ namespace {
 
 const QColor black(0, 0, 0), white(255, 255, 255), gray(128, 128, 128), red(255, 0, 0), blue(0, 0, 255);
 
-// Presses OK on the failure box that `trigger` shows; returns its text ("" when none showed).
-QString click_through_box(const std::function<void()>& trigger) {
-    QString text;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    poll.start();
-    trigger();
-    return text;
-}
 
 // Where a point of the store lands: value by its own size, scales from the ranges.
 struct mapping {
@@ -183,7 +167,7 @@ private slots:
 
     void equal_moments_leave_only_the_background() {
         set_inputs({"1", "2", "1", "0", "1", "300", "1"});
-        const QString message = click_through_box([&] { click(); });
+        const QString message = ui_test::run_expecting_box([&] { click(); }).text;
         QCOMPARE(message, QStringLiteral("Floating point division by zero."));
         QCOMPARE(form->Edit9->text(), QStringLiteral("0.000"));
         QCOMPARE(form->Memo1->toPlainText(),

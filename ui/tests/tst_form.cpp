@@ -16,7 +16,7 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "ui/tests/offscreen_main.h"
+#include "ui/tests/window_test_support.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memory.h"
@@ -24,39 +24,9 @@
 
 namespace {
 
-struct box_seen {
-    bool shown = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString copied;
-};
+using ui_test::box_seen;
+using ui_test::run_expecting_box;
 
-// Runs `trigger`, which is expected to show a failure box; reads the box and presses OK.
-box_seen run_expecting_box(const std::function<void()>& trigger, bool copy = false) {
-    box_seen seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        poll.stop();
-        seen.shown = true;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        if (copy) {
-            QApplication::clipboard()->clear();
-            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-            seen.copied = QApplication::clipboard()->text();
-        }
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
-    trigger();
-    poll.stop();
-    return seen;
-}
 
 QStringList memo_lines(const TForm1& f) {
     const QString t = f.Memo1->toPlainText();
@@ -265,24 +235,11 @@ private slots:
     }
 
     void startup_failure_box() {
-        QTimer poll;
-        QString title, body;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                poll.stop();
-                title = box->windowTitle();
-                body = box->text();
-                icon = box->icon();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        poll.start();
-        ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory"));
-        QCOMPARE(title, QStringLiteral("Application Error"));
-        QCOMPARE(body, QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
-        QCOMPARE(icon, QMessageBox::Critical);
+        const box_seen seen = run_expecting_box(
+            [] { ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory")); });
+        QCOMPARE(seen.title, QStringLiteral("Application Error"));
+        QCOMPARE(seen.text, QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
     }
 
     void separator_follows_the_locale() {

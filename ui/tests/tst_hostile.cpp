@@ -15,37 +15,14 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "ui/tests/offscreen_main.h"
+#include "ui/tests/window_test_support.h"
 #include "ui/application.h"
 
 namespace {
 
-struct box_seen {
-    bool shown = false;
-    QString text;
-    QString copied;
-};
+using ui_test::box_seen;
+using ui_test::run_expecting_box;
 
-box_seen run_expecting_box(const std::function<void()>& trigger, bool copy = false) {
-    box_seen seen;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        poll.stop();
-        seen.shown = true;
-        seen.text = box->text();
-        if (copy) {
-            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-            seen.copied = QApplication::clipboard()->text();
-        }
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
-    trigger();
-    return seen;
-}
 
 const QString not_float = QStringLiteral(" is not a valid floating point value.");
 const QString not_integer = QStringLiteral(" is not a valid integer value.");
