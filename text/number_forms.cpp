@@ -438,14 +438,20 @@ void append_point_line(std::u16string& out, long double axial_kn, long double mo
     out.append(buffer, n);
 }
 
+// Both readings start alike: blanks (U+0020 only), then one optional sign. Moves `i` past them
+// and tells whether the sign was "-".
+static bool read_blanks_and_sign(std::u16string_view text, std::size_t& i) {
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        return text[i++] == u'-';
+    return false;
+}
+
 long double read_float(std::u16string_view text, char16_t separator) {
     const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < size && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = read_blanks_and_sign(text, i);
     const std::size_t int_begin = i;
     while (i < size && is_digit(text[i]))
         ++i;
@@ -518,11 +524,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
 std::int32_t read_int(std::u16string_view text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < size && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = read_blanks_and_sign(text, i);
     bool hex = false;
     if (i < size && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
         hex = true;
