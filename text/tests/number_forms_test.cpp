@@ -1,6 +1,7 @@
 // The documented examples of the number text forms, the header's examples, the refusals with their
 // exact messages, robustness of both readings, and independence of the C locale.
 #include "text/number_forms.h"
+#include "text/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,9 @@ using text::format_fixed3;
 using text::read_float;
 using text::read_int;
 
-std::string u8(std::u16string_view s) {
-    return text::to_utf8(s);
-}
-
-// Bitwise identity of two 80-bit values (so that -0 and +0 differ).
-bool same_bits(long double a, long double b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-std::string hex(long double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%La", v);
-    return b;
-}
+using text_test::hex;
+using text_test::same_bits;
+using text_test::u8;
 
 // The message of the EConvertError that f throws, or a note that it threw none / another one.
 template <class F>

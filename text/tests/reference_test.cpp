@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "text/errors.h"
+#include "text/tests/test_support.h"
 #include "text/number_forms.h"
 #include "text/number_forms_detail.h"
 
@@ -43,21 +44,12 @@ std::uint64_t seed() {
     return e ? std::strtoull(e, nullptr, 0) : 20240601;
 }
 
-std::string u8(std::u16string_view s) {
-    return text::to_utf8(s);
-}
+using text_test::hex;
+using text_test::same_bits;
+using text_test::u8;
+
 std::u16string u16(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
-}
-
-bool same_bits(long double a, long double b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-std::string hex(long double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%La", v);
-    return b;
 }
 
 long double make_ld(bool negative, int unbiased_exponent, std::uint64_t mantissa) {
