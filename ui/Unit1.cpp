@@ -199,11 +199,11 @@ void TForm1::draw_image() {
 void TForm1::apply_dpi(int dots_per_inch) {
     if (dots_per_inch < 30 || dots_per_inch == dpi_) return;
     const int from = dpi_;
-    const QWidget* controls[] = {Memo1, Button1, GroupBox1, Label1, Edit2, Edit3, Label2, Edit4,
+    QWidget* const controls[] = {Memo1, Button1, GroupBox1, Label1, Edit2, Edit3, Label2, Edit4,
                                  Label3, Edit5, Label4, Label5, Edit6, Label6, Edit7, Edit8,
                                  Label7, Label8, Edit9, Panel1, Label9};
-    for (const QWidget* c : controls) {
-        const_cast<QWidget*>(c)->setGeometry(ui::scale_rect(c->geometry(), from, dots_per_inch));
+    for (QWidget* c : controls) {
+        c->setGeometry(ui::scale_rect(c->geometry(), from, dots_per_inch));
     }
     Image1->setGeometry(Panel1->contentsRect());
     QFont f = font();

@@ -9,7 +9,6 @@
 namespace ui {
 
 image_control::image_control(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     set_canvas_dpi(96);
 }
 

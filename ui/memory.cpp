@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <limits>
 
 #include "text/errors.h"
