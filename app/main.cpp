@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<TForm1> window;
     try {
         window = std::make_unique<TForm1>();
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         Form1 = nullptr;
         ui::report_startup_failure(e.class_name(), QString::fromUtf16(e.message().data(), qsizetype(e.message().size())));
         return 1;

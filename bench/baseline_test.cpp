@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "bench/snprintf_baseline.h"
-#include "text/errors.h"
+#include "snprintf_baseline.h"
+#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         bench::baseline_point_line(b, x, -x / 3, u',');
         if (a != b) {
             ++differences;
-            ADD_FAILURE() << text::to_utf8(a) << " vs " << text::to_utf8(b);
+            ADD_FAILURE() << arith::to_utf8(a) << " vs " << arith::to_utf8(b);
             if (differences > 5) break;
         }
     }

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/snprintf_baseline.h"
+#include "snprintf_baseline.h"
 #include "calc/curve.h"
-#include "text/errors.h"
+#include "arith/errors.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -73,8 +73,8 @@ int differential(std::size_t count) {
         text::append_point_line(a, x, y, u'.');
         bench::baseline_point_line(b, x, y, u'.');
         if (a != b && differences++ < 10) {
-            std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y, text::to_utf8(a).c_str(),
-                         text::to_utf8(b).c_str());
+            std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y, arith::to_utf8(a).c_str(),
+                         arith::to_utf8(b).c_str());
         }
     }
     std::printf("differential check of the point line against snprintf: %zu values, %zu differences\n",

@@ -1,11 +1,11 @@
 #include "calc/curve.h"
 
-#include "text/extended.h"
+#include "arith/extended.h"
 
 namespace calc {
 
-using text::store;
-using text::xf;
+using arith::store;
+using arith::xf;
 
 double form_h0(double H, double as1) { return store(xf(H) - as1); }
 
@@ -30,8 +30,8 @@ stepper::stepper(const setup& su, std::int32_t n)
 
 std::optional<point> stepper::step(std::int32_t i) {
     const double N = store((xf(i) / xf(n_)) * su_.c.N0);
-    if (text::greater(N, su_.c.N0)) return std::nullopt;
-    const double M = text::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
+    if (arith::greater(N, su_.c.N0)) return std::nullopt;
+    const double M = arith::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
                                                     : small_eccentricity_moment(N);
     return point{N, M};
 }

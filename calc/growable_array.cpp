@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace calc {
 
 void growable_array::set_length(std::int32_t length) {
-    if (!length_allowed(length)) text::throw_range_error();  // before any allocation
+    if (!length_allowed(length)) arith::throw_range_error();  // before any allocation
     const auto n = static_cast<std::size_t>(length);
     if (n == data_.size()) return;
     try {
@@ -18,9 +18,9 @@ void growable_array::set_length(std::int32_t length) {
             data_.resize(n, 0.0);  // strong guarantee: unchanged on failure
         }
     } catch (const std::bad_alloc&) {
-        text::throw_out_of_memory();
+        arith::throw_out_of_memory();
     } catch (const std::length_error&) {
-        text::throw_out_of_memory();
+        arith::throw_out_of_memory();
     }
 }
 

@@ -9,11 +9,11 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
-#include "fuzz/core_reference.h"
-#include "fuzz/entries.h"
-#include "fuzz/harness.h"
-#include "text/errors.h"
-#include "text/extended.h"
+#include "core_reference.h"
+#include "entries.h"
+#include "harness.h"
+#include "arith/errors.h"
+#include "arith/extended.h"
 #include "text/number_forms.h"
 
 namespace fuzz {
@@ -54,25 +54,25 @@ std::u16string expected_message(const std::string& failure) {
     return u"";
 }
 
-bool class_matches(const text::Exception& e) {
+bool class_matches(const arith::Exception& e) {
     const std::string name = e.class_name();
     if (name == "EConvertError")
-        return dynamic_cast<const text::EConvertError*>(&e) != nullptr;
+        return dynamic_cast<const arith::EConvertError*>(&e) != nullptr;
     if (name == "EZeroDivide")
-        return dynamic_cast<const text::EZeroDivide*>(&e) != nullptr;
+        return dynamic_cast<const arith::EZeroDivide*>(&e) != nullptr;
     if (name == "EInvalidOp")
-        return dynamic_cast<const text::EInvalidOp*>(&e) != nullptr;
+        return dynamic_cast<const arith::EInvalidOp*>(&e) != nullptr;
     if (name == "EOverflow")
-        return dynamic_cast<const text::EOverflow*>(&e) != nullptr;
+        return dynamic_cast<const arith::EOverflow*>(&e) != nullptr;
     if (name == "ERangeError")
-        return dynamic_cast<const text::ERangeError*>(&e) != nullptr;
+        return dynamic_cast<const arith::ERangeError*>(&e) != nullptr;
     if (name == "EOutOfMemory")
-        return dynamic_cast<const text::EOutOfMemory*>(&e) != nullptr;
+        return dynamic_cast<const arith::EOutOfMemory*>(&e) != nullptr;
     return false;
 }
 
 bool store_overflows(long double v) {
-    return std::fabs(v) >= text::store_limit;
+    return std::fabs(v) >= arith::store_limit;
 }
 
 // The length rules of the result store for the step count n, from first principles: n + 1
@@ -239,7 +239,7 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
         reading = &texts[field];
         const long double v = text::read_float(*reading, sep);
         store_due = store_overflows(v);
-        const double d = text::store(v);
+        const double d = arith::store(v);
         if (store_due)
             fail("a value beyond the double range was stored without failing", *reading);
         return d;
@@ -343,7 +343,7 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
                     const std::optional<calc::point> p = calc::compute_step(su, n, n);
                     if (!p || !same_bits(p->N, N0))
                         fail("step n of a long run does not give N0");
-                } catch (const text::Exception& e) {
+                } catch (const arith::Exception& e) {
                     const std::string name = e.class_name();
                     if (name != "EZeroDivide" && name != "EInvalidOp" && name != "EOverflow") {
                         fail("step n of a long run failed with " + name);
@@ -352,7 +352,7 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
             }
         }
         stage = core_stage::finished;
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         if (!class_matches(e))
             fail(std::string("a failure of an unknown class: ") + e.class_name());
         out.failure = e.class_name();

@@ -1,4 +1,4 @@
-#include "fuzz/core_reference.h"
+#include "core_reference.h"
 
 #include <cmath>
 #include <limits>

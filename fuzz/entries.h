@@ -1,6 +1,6 @@
 // The bodies of the fuzz targets. Each takes the raw input bytes, runs the program's code on
 // them, checks the rules that hold for every input and throws fuzz::violation when one breaks.
-// Failures of the program's own hierarchy (text::Exception) are outcomes, not violations, as
+// Failures of the program's own hierarchy (arith::Exception) are outcomes, not violations, as
 // long as they are of the documented class with the documented message at a stage where they
 // can happen; any other exception escapes as it is.
 //

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "fuzz/entries.h"
-#include "fuzz/harness.h"
-#include "text/errors.h"
+#include "entries.h"
+#include "harness.h"
+#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace fuzz {
@@ -149,10 +149,10 @@ std::string hex_bits(long double v) {
 }
 
 // The message of a refused text, checked.
-std::u16string refusal(const text::Exception& e, std::u16string_view whole_text,
+std::u16string refusal(const arith::Exception& e, std::u16string_view whole_text,
                        std::u16string_view tail) {
     if (std::strcmp(e.class_name(), "EConvertError") != 0 ||
-        dynamic_cast<const text::EConvertError*>(&e) == nullptr) {
+        dynamic_cast<const arith::EConvertError*>(&e) == nullptr) {
         fail(std::string("reading failed with ") + e.class_name(), whole_text);
     }
     std::u16string expected = u"'";
@@ -179,7 +179,7 @@ read_float_outcome read_float_entry(std::span<const std::uint8_t> data) {
     try {
         out.value = text::read_float(in.text, in.separator);
         out.accepted = true;
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         out.message = refusal(e, in.text, u" is not a valid floating point value");
     }
     if (std::fegetround() != rounding || fegetexcept() != traps) {
@@ -204,7 +204,7 @@ read_int_outcome read_int_entry(std::span<const std::uint8_t> data) {
     try {
         out.value = text::read_int(in.text);
         out.accepted = true;
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         out.message = refusal(e, in.text, u" is not a valid integer value");
     }
     if (out.accepted && !expected)

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "calc/curve.h"
-#include "fuzz/entries.h"
-#include "fuzz/harness.h"
-#include "text/errors.h"
+#include "entries.h"
+#include "harness.h"
+#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace {
@@ -323,7 +323,7 @@ TEST(write_forms_seeds, texts_at_the_ends_of_the_range) {
             const long double back = text::read_float(t, u'.');
             EXPECT_TRUE(c.readable);
             EXPECT_EQ(utf8(c.form(back, u'.')), utf8(c.written_again));
-        } catch (const text::EConvertError& e) {
+        } catch (const arith::EConvertError& e) {
             EXPECT_FALSE(c.readable);
             EXPECT_EQ(utf8(e.message()),
                       utf8(u"'" + c.text + u"' is not a valid floating point value"));

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/entries.h"
-#include "fuzz/harness.h"
-#include "text/errors.h"
+#include "entries.h"
+#include "harness.h"
+#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace fuzz {
@@ -123,7 +123,7 @@ void check_reference(std::u16string_view t, long double v, char16_t separator, i
 long double read_back(std::u16string_view t, char16_t separator) {
     try {
         return text::read_float(t, separator);
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         fail(std::string("a written text is refused by the reading (") + e.class_name() + ")", t);
     }
 }

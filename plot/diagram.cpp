@@ -3,21 +3,21 @@
 #include <cstddef>
 #include <string>
 
-#include "text/extended.h"
+#include "arith/extended.h"
 #include "text/number_forms.h"
 
 namespace plot {
 
 namespace {
 
-using text::xf;
+using arith::xf;
 
 // The coordinate of a rounded value: its low 32 bits as a two's-complement int32.
 std::int32_t low32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::int32_t to_pixel(xf v) { return low32(text::round_to_int64(v)); }
+std::int32_t to_pixel(xf v) { return low32(arith::round_to_int64(v)); }
 
 // 32-bit pixel arithmetic wraps around, like the coordinates themselves.
 std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
@@ -56,14 +56,14 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     for (std::size_t i = 0; i < count; ++i) {
         const double m = moments[i];
         const double f = axial_forces[i];
-        if (!text::greater(m_max, m)) m_max = m;
-        if (!text::greater(m, m_min)) m_min = m;
-        if (!text::greater(n_max, f)) n_max = f;
-        if (!text::greater(f, n_min)) n_min = f;
+        if (!arith::greater(m_max, m)) m_max = m;
+        if (!arith::greater(m, m_min)) m_min = m;
+        if (!arith::greater(n_max, f)) n_max = f;
+        if (!arith::greater(f, n_min)) n_min = f;
     }
 
-    const double sx = text::store(W * 0.8L / (xf(m_max) - xf(m_min)));
-    const double sy = text::store(H * 0.8L / (xf(n_max) - xf(n_min)));
+    const double sx = arith::store(W * 0.8L / (xf(m_max) - xf(m_min)));
+    const double sy = arith::store(H * 0.8L / (xf(n_max) - xf(n_min)));
 
     const std::int32_t left = to_pixel(xf(0.1L) * W);
     const std::int32_t right = to_pixel(xf(0.9L) * W);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/errors.h"
-#include "text/number_forms_detail.h"
+#include "arith/errors.h"
+#include "number_forms_detail.h"
 
 namespace text {
 
@@ -467,7 +467,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
         frac_end = i;
     }
     if (int_end == int_begin && !has_separator)
-        throw_not_float(text);
+        arith::throw_not_float(text);
     int exponent = 0;
     if (i < size && (text[i] == u'E' || text[i] == u'e')) {
         ++i;
@@ -483,7 +483,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
     while (i < size && text[i] == u' ')
         ++i;
     if (i != size)
-        throw_not_float(text);
+        arith::throw_not_float(text);
 
     // The digits of steps 3 and 4 as one sequence, without its leading zeros: value =
     // 0.<significant digits> x 10^point.
@@ -517,7 +517,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
     }
     long double value;
     if (!nearest_value(digits, point, value))
-        throw_not_float(text);
+        arith::throw_not_float(text);
     return negative ? -value : value;
 }
 
@@ -570,7 +570,7 @@ std::int32_t read_int(std::u16string_view text) {
         magnitude = static_cast<std::uint32_t>(v);
     }
     if (i == digits_begin || i != size || out_of_range)
-        throw_not_integer(text);
+        arith::throw_not_integer(text);
     if (negative)
         magnitude = 0u - magnitude;
     return static_cast<std::int32_t>(magnitude);

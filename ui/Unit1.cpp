@@ -16,7 +16,7 @@
 
 #include "calc/curve.h"
 #include "plot/diagram.h"
-#include "text/extended.h"
+#include "arith/extended.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
@@ -44,7 +44,7 @@ QString to_qstring(std::u16string_view s) {
 }
 
 // An edit box's text as a stored double (a value beyond the double range overflows here).
-double read_double(const QLineEdit* edit) { return text::store(text::read_float(text_of(edit->text()))); }
+double read_double(const QLineEdit* edit) { return arith::store(text::read_float(text_of(edit->text()))); }
 
 // Step counts from which the wait cursor is worth showing.
 constexpr std::int32_t busy_threshold = 20000;
@@ -119,12 +119,12 @@ TForm1::~TForm1() {
 void TForm1::Button1Click() {
     try {
         calculate();
-    } catch (const text::Exception& failure) {
+    } catch (const arith::Exception& failure) {
         ui::report_failure(failure);
     } catch (const std::bad_alloc&) {
         try {
-            text::throw_out_of_memory();
-        } catch (const text::Exception& failure) {
+            arith::throw_out_of_memory();
+        } catch (const arith::Exception& failure) {
             ui::report_failure(failure);
         }
     }

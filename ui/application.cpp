@@ -76,7 +76,7 @@ void show_box(const QString& title, const QString& body) {
 
 }  // namespace
 
-void report_failure(const text::Exception& failure) {
+void report_failure(const arith::Exception& failure) {
     show_box(application_title(), failure_text(to_qstring(failure.message())));
 }
 

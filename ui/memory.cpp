@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace ui {
 
@@ -49,12 +49,12 @@ std::uint64_t available_memory() { return probe() ? probe()() : system_available
 void set_memory_probe(std::function<std::uint64_t()> p) { probe() = std::move(p); }
 
 void ensure_memory_for_steps(std::uint64_t steps) {
-    if (steps > std::numeric_limits<std::uint64_t>::max() / bytes_per_step) text::throw_out_of_memory();
+    if (steps > std::numeric_limits<std::uint64_t>::max() / bytes_per_step) arith::throw_out_of_memory();
     // A margin for everything else the process holds and for what the window needs to show it.
     const std::uint64_t needed = steps * bytes_per_step;
     const std::uint64_t margin = needed / 8 + (std::uint64_t(256) << 20);
     const std::uint64_t available = available_memory();
-    if (needed > available || margin > available - needed) text::throw_out_of_memory();
+    if (needed > available || margin > available - needed) arith::throw_out_of_memory();
 }
 
 }  // namespace ui

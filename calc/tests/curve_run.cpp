@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace calc_test {
 
@@ -27,7 +27,7 @@ curve_run run_core(const calc::section& s, std::int32_t n) {
                 if (step == n) break;
             }
         }
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         r.failed = failure{e.class_name(), e.message(), where, where == stage::step ? step : -1};
     }
     return r;

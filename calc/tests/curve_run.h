@@ -16,7 +16,7 @@ enum class stage { h0, rebar_ratio, capacities, step };
 
 struct failure {
     std::string class_name;  // "EZeroDivide", ...
-    std::u16string message;  // text::Exception::message()
+    std::u16string message;  // arith::Exception::message()
     stage where = stage::h0;
     std::int32_t step = -1;  // the failing step; -1 before the steps
     friend bool operator==(const failure&, const failure&) = default;

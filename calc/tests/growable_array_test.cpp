@@ -10,7 +10,7 @@
 #include "calc/curve.h"
 #include "calc/growable_array.h"
 #include "failing_new.h"
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace calc_test {
 namespace {
@@ -63,7 +63,7 @@ TEST(growable_array, refused_length_is_a_range_error_and_changes_nothing) {
         try {
             a.set_length(length);
             ADD_FAILURE() << "accepted";
-        } catch (const text::ERangeError& e) {
+        } catch (const arith::ERangeError& e) {
             EXPECT_TRUE(e.message() == u"Range check error");
             EXPECT_STREQ(e.class_name(), "ERangeError");
         }
@@ -123,7 +123,7 @@ TEST(growable_array, store_length_wraps_and_decides_which_step_counts_fit) {
             a.set_length(calc::store_length(c.step_count));
             EXPECT_EQ(a.size(), static_cast<std::size_t>(c.length));
         } else {
-            EXPECT_THROW(a.set_length(calc::store_length(c.step_count)), text::ERangeError);
+            EXPECT_THROW(a.set_length(calc::store_length(c.step_count)), arith::ERangeError);
             EXPECT_EQ(contents(a), (std::vector<double>{4, 5}));
         }
     }
@@ -142,7 +142,7 @@ TEST(growable_array, memory_that_cannot_be_had_is_out_of_memory_and_changes_noth
             const refuse_allocations refuse(1024);
             a.set_length(c.length);
             ADD_FAILURE() << "allocated";
-        } catch (const text::EOutOfMemory& e) {
+        } catch (const arith::EOutOfMemory& e) {
             EXPECT_TRUE(e.message() == u"Out of memory");
             EXPECT_STREQ(e.class_name(), "EOutOfMemory");
         }

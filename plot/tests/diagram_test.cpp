@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/tests/recording_canvas.h"
-#include "text/errors.h"
+#include "recording_canvas.h"
+#include "arith/errors.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ outcome draw(const store& s, std::int32_t w = 624, std::int32_t h = 523, char16_
     outcome o;
     try {
         plot::draw_diagram(c, w, h, s.moments, s.forces, s.n, separator);
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         o.failure = e.class_name();
         o.message = e.message();
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plot/canvas.h"
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace plot::testing {
 
@@ -60,7 +60,7 @@ inline void PrintTo(const call& k, std::ostream* os) {
     const auto colour = [&] {
         *os << "(" << int(k.color.r) << "," << int(k.color.g) << "," << int(k.color.b) << ")";
     };
-    const auto quoted = [&] { *os << '"' << text::to_utf8(k.text) << '"'; };
+    const auto quoted = [&] { *os << '"' << arith::to_utf8(k.text) << '"'; };
     switch (k.kind) {
         case op::pen: *os << "pen"; colour(); break;
         case op::brush: *os << "brush"; colour(); break;

@@ -1,7 +1,7 @@
 // The documented examples of the number text forms, the header's examples, the refusals with their
 // exact messages, robustness of both readings, and independence of the C locale.
 #include "text/number_forms.h"
-#include "text/tests/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ template <class F>
 std::u16string refusal(F&& f) {
     try {
         f();
-    } catch (const text::EConvertError& e) {
+    } catch (const arith::EConvertError& e) {
         return e.message();
     } catch (...) {
         return u"<another exception>";
@@ -338,9 +338,9 @@ TEST(Header, Examples) {
     EXPECT_EQ(int_refusal(u"2147483648"), u"'2147483648' is not a valid integer value");
 
     // errors.h
-    EXPECT_EQ(refusal([] { text::throw_not_float(u"1,5"); }),
+    EXPECT_EQ(refusal([] { arith::throw_not_float(u"1,5"); }),
               u"'1,5' is not a valid floating point value");
-    EXPECT_EQ(refusal([] { text::throw_not_integer(u"30 "); }),
+    EXPECT_EQ(refusal([] { arith::throw_not_integer(u"30 "); }),
               u"'30 ' is not a valid integer value");
 }
 
@@ -538,13 +538,13 @@ TEST(Readings, RandomTextsNeverCrash) {
         try {
             read_float(t, sep);
             ++accepted_floats;
-        } catch (const text::EConvertError& e) {
+        } catch (const arith::EConvertError& e) {
             ASSERT_EQ(e.message(), not_float(t));
         }
         try {
             read_int(t);
             ++accepted_ints;
-        } catch (const text::EConvertError& e) {
+        } catch (const arith::EConvertError& e) {
             ASSERT_EQ(e.message(), not_integer(t));
         }
     }
@@ -650,36 +650,36 @@ TEST(Failures, ClassAndExactMessages) {
     try {
         read_float(u"", u'.');
         FAIL() << "accepted";
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         EXPECT_STREQ(e.class_name(), "EConvertError");
-        EXPECT_NE(dynamic_cast<const text::EConvertError*>(&e), nullptr);
+        EXPECT_NE(dynamic_cast<const arith::EConvertError*>(&e), nullptr);
         EXPECT_EQ(e.message(), u"'' is not a valid floating point value");
         EXPECT_STREQ(e.what(), "'' is not a valid floating point value");
     }
     try {
         read_float(u"  1,5  ", u'.');
         FAIL() << "accepted";
-    } catch (const text::EConvertError& e) {
+    } catch (const arith::EConvertError& e) {
         EXPECT_EQ(e.message(), u"'  1,5  ' is not a valid floating point value");
     }
     try {
         read_int(u"");
         FAIL() << "accepted";
-    } catch (const text::EConvertError& e) {
+    } catch (const arith::EConvertError& e) {
         EXPECT_STREQ(e.class_name(), "EConvertError");
         EXPECT_EQ(e.message(), u"'' is not a valid integer value");
     }
     try {
         read_int(u" 12 ");
         FAIL() << "accepted";
-    } catch (const text::EConvertError& e) {
+    } catch (const arith::EConvertError& e) {
         EXPECT_EQ(e.message(), u"' 12 ' is not a valid integer value");
     }
     // A refused text is quoted back exactly, unpaired surrogates included; what() is UTF-8.
     try {
         read_float(u"1\xD800\u066B", u'.');
         FAIL() << "accepted";
-    } catch (const text::EConvertError& e) {
+    } catch (const arith::EConvertError& e) {
         EXPECT_EQ(e.message(), u"'1\xD800\u066B' is not a valid floating point value");
         EXPECT_STREQ(e.what(), "'1\xEF\xBF\xBD\xD9\xAB' is not a valid floating point value");
     }

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
-#include "text/tests/test_support.h"
+#include "arith/errors.h"
+#include "test_support.h"
 #include "text/number_forms.h"
-#include "text/number_forms_detail.h"
+#include "number_forms_detail.h"
 
 namespace {
 
@@ -512,7 +512,7 @@ TEST(Reference, FallbackIgnoresTheRoundingMode) {
     long double got = 0;
     try {
         got = text::read_float(text, sep);
-    } catch (const text::EConvertError&) {
+    } catch (const arith::EConvertError&) {
         refused = true;
     }
     if (refused != want.refused || (!refused && !same_bits(got, want.value))) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 namespace text_test {
 
-inline std::string u8(std::u16string_view s) { return text::to_utf8(s); }
+inline std::string u8(std::u16string_view s) { return arith::to_utf8(s); }
 
 // Bitwise identity of two 80-bit values (so that -0 and +0 differ).
 inline bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }

@@ -10,7 +10,7 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "ui/tests/window_test_support.h"
+#include "window_test_support.h"
 #include "ui/image_control.h"
 #include "ui/qt_canvas.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ui/memo.h"
-#include "ui/tests/window_test_support.h"
+#include "window_test_support.h"
 
 namespace {
 

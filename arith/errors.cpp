@@ -1,6 +1,6 @@
-#include "errors.h"
+#include "arith/errors.h"
 
-namespace text {
+namespace arith {
 
 Exception::Exception(std::u16string message) : message_(std::move(message)), utf8_(to_utf8(message_)) {}
 
@@ -58,4 +58,4 @@ std::string to_utf8(std::u16string_view s) {
     return out;
 }
 
-}  // namespace text
+}  // namespace arith

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "text/errors.h"
+#include "arith/errors.h"
 
 class QApplication;
 class QWidget;
@@ -33,7 +33,7 @@ QString shown_failure_text(const QString& text);
 // Shows a failure as the application does: a modal message box with the stop icon, one OK
 // button, the application title, owned by the active window. Its text can be selected and
 // Ctrl+C copies the title and the text.
-void report_failure(const text::Exception& failure);
+void report_failure(const arith::Exception& failure);
 // The same for a failure before the main loop: titled "Application Error", naming the class.
 void report_startup_failure(const char* class_name, const QString& message);
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <stdexcept>
 
-namespace text {
+namespace arith {
 
 class Exception : public std::exception {
 public:
@@ -56,4 +56,4 @@ PMM_EXCEPTION_CLASS(EOutOfMemory);
 // UTF-16 -> UTF-8, unpaired surrogates as U+FFFD.
 std::string to_utf8(std::u16string_view s);
 
-}  // namespace text
+}  // namespace arith

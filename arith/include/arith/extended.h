@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "errors.h"
+#include "arith/errors.h"
 
-namespace text {
+namespace arith {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the arithmetic needs the 80-bit extended long double of x86-64");
@@ -89,4 +89,4 @@ inline std::int64_t round_to_int64(xf x) {
     return static_cast<std::int64_t>(r);
 }
 
-}  // namespace text
+}  // namespace arith

@@ -1,21 +1,25 @@
-// The core's arithmetic (text/extended.h): 80-bit operations that raise the processor's
+// The checked arithmetic (arith/extended.h): 80-bit operations that raise the processor's
 // faults, the rounding of a store to a double, and the rounding to an integer.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "curve_run.h"
-#include "text/errors.h"
-#include "text/extended.h"
+#include "arith/errors.h"
+#include "arith/extended.h"
 
-namespace calc_test {
+namespace arith_test {
 namespace {
 
-using text::xf;
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+using arith::xf;
 constexpr long double inf = std::numeric_limits<long double>::infinity();
 constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
 
@@ -24,21 +28,21 @@ template <class F>
 std::string failure_of(F f) {
     try {
         f();
-    } catch (const text::Exception& e) {
+    } catch (const arith::Exception& e) {
         return e.class_name();
     }
     return "";
 }
 
 TEST(extended, header_examples) {
-    EXPECT_EQ(failure_of([] { return text::store(xf(1e308) * 10); }), "EOverflow");
-    EXPECT_TRUE(same_bits(text::store(xf(1e-310) / 1e10), 1e-320));
-    EXPECT_EQ(text::round_to_int64(62.5L), 62);
-    EXPECT_EQ(text::round_to_int64(63.5L), 64);
+    EXPECT_EQ(failure_of([] { return arith::store(xf(1e308) * 10); }), "EOverflow");
+    EXPECT_TRUE(same_bits(arith::store(xf(1e-310) / 1e10), 1e-320));
+    EXPECT_EQ(arith::round_to_int64(62.5L), 62);
+    EXPECT_EQ(arith::round_to_int64(63.5L), 64);
 }
 
 TEST(extended, store_limit_is_dbl_max_plus_half_its_last_unit) {
-    EXPECT_EQ(text::store_limit, static_cast<long double>(DBL_MAX) + 0x1p970L);
+    EXPECT_EQ(arith::store_limit, static_cast<long double>(DBL_MAX) + 0x1p970L);
 }
 
 // A store rounds to nearest, ties to even, from the 80-bit value: two roundings in all.
@@ -73,9 +77,9 @@ TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
         // The double-rounding case is formed by the arithmetic, as in a formula.
         const xf v = c.value == 0 && c.stored == 1.0 ? xf(1) + 0x1p-53L + 0x1p-64L : xf(c.value);
         if (*c.failure) {
-            EXPECT_EQ(failure_of([&] { return text::store(v); }), c.failure);
+            EXPECT_EQ(failure_of([&] { return arith::store(v); }), c.failure);
         } else {
-            const double d = text::store(v);
+            const double d = arith::store(v);
             EXPECT_TRUE(same_bits(d, c.stored)) << std::hexfloat << d;
         }
     }
@@ -119,15 +123,15 @@ TEST(extended, operations_raise_the_processor_faults) {
 }
 
 TEST(extended, comparisons_with_nan_are_invalid) {
-    EXPECT_FALSE(text::greater(1, 1));
-    EXPECT_TRUE(text::less_equal(1, 1));
-    EXPECT_FALSE(text::greater(-0.0, 0.0));
-    EXPECT_TRUE(text::less_equal(0.0, -0.0));
+    EXPECT_FALSE(arith::greater(1, 1));
+    EXPECT_TRUE(arith::less_equal(1, 1));
+    EXPECT_FALSE(arith::greater(-0.0, 0.0));
+    EXPECT_TRUE(arith::less_equal(0.0, -0.0));
     const double q = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(failure_of([&] { return text::greater(q, 1); }), "EInvalidOp");
-    EXPECT_EQ(failure_of([&] { return text::greater(1, q); }), "EInvalidOp");
-    EXPECT_EQ(failure_of([&] { return text::less_equal(q, 1); }), "EInvalidOp");
-    EXPECT_EQ(failure_of([&] { return text::less_equal(1, q); }), "EInvalidOp");
+    EXPECT_EQ(failure_of([&] { return arith::greater(q, 1); }), "EInvalidOp");
+    EXPECT_EQ(failure_of([&] { return arith::greater(1, q); }), "EInvalidOp");
+    EXPECT_EQ(failure_of([&] { return arith::less_equal(q, 1); }), "EInvalidOp");
+    EXPECT_EQ(failure_of([&] { return arith::less_equal(1, q); }), "EInvalidOp");
 }
 
 TEST(extended, round_to_int64_ties_to_even_within_the_signed_range) {
@@ -157,9 +161,9 @@ TEST(extended, round_to_int64_ties_to_even_within_the_signed_range) {
     for (const row& c : rows) {
         SCOPED_TRACE(testing::Message() << c.value);
         if (*c.failure)
-            EXPECT_EQ(failure_of([&] { return text::round_to_int64(c.value); }), c.failure);
+            EXPECT_EQ(failure_of([&] { return arith::round_to_int64(c.value); }), c.failure);
         else
-            EXPECT_EQ(text::round_to_int64(c.value), c.rounded);
+            EXPECT_EQ(arith::round_to_int64(c.value), c.rounded);
     }
 }
 
@@ -170,17 +174,17 @@ TEST(extended, failures_carry_the_platform_texts) {
         const char16_t* message;
     };
     const row rows[] = {
-        {text::throw_zero_divide, "EZeroDivide", u"Floating point division by zero"},
-        {text::throw_invalid_op, "EInvalidOp", u"Invalid floating point operation"},
-        {text::throw_overflow, "EOverflow", u"Floating point overflow"},
-        {text::throw_range_error, "ERangeError", u"Range check error"},
-        {text::throw_out_of_memory, "EOutOfMemory", u"Out of memory"},
+        {arith::throw_zero_divide, "EZeroDivide", u"Floating point division by zero"},
+        {arith::throw_invalid_op, "EInvalidOp", u"Invalid floating point operation"},
+        {arith::throw_overflow, "EOverflow", u"Floating point overflow"},
+        {arith::throw_range_error, "ERangeError", u"Range check error"},
+        {arith::throw_out_of_memory, "EOutOfMemory", u"Out of memory"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.class_name);
         try {
             c.raise();
-        } catch (const text::Exception& e) {
+        } catch (const arith::Exception& e) {
             EXPECT_STREQ(e.class_name(), c.class_name);
             EXPECT_TRUE(e.message() == c.message);
         }
@@ -188,4 +192,4 @@ TEST(extended, failures_carry_the_platform_texts) {
 }
 
 }  // namespace
-}  // namespace calc_test
+}  // namespace arith_test
