@@ -23,7 +23,8 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<TForm1>();
     } catch (const arith::Exception& e) {
         Form1 = nullptr;
-        ui::report_startup_failure(e.class_name(), QString::fromUtf16(e.message().data(), qsizetype(e.message().size())));
+        ui::report_startup_failure(
+            e.class_name(), QString::fromUtf16(e.message().data(), qsizetype(e.message().size())));
         return 1;
     } catch (const std::exception& e) {
         Form1 = nullptr;

@@ -2,7 +2,8 @@
 
 namespace arith {
 
-Exception::Exception(std::u16string message) : message_(std::move(message)), utf8_(to_utf8(message_)) {}
+Exception::Exception(std::u16string message)
+    : message_(std::move(message)), utf8_(to_utf8(message_)) {}
 
 namespace {
 std::u16string quoted(std::u16string_view whole_text, std::u16string_view tail) {
@@ -22,18 +23,29 @@ void throw_not_float(std::u16string_view whole_text) {
 void throw_not_integer(std::u16string_view whole_text) {
     throw EConvertError(quoted(whole_text, u" is not a valid integer value"));
 }
-void throw_zero_divide() { throw EZeroDivide(u"Floating point division by zero"); }
-void throw_invalid_op() { throw EInvalidOp(u"Invalid floating point operation"); }
-void throw_overflow() { throw EOverflow(u"Floating point overflow"); }
-void throw_range_error() { throw ERangeError(u"Range check error"); }
-void throw_out_of_memory() { throw EOutOfMemory(u"Out of memory"); }
+void throw_zero_divide() {
+    throw EZeroDivide(u"Floating point division by zero");
+}
+void throw_invalid_op() {
+    throw EInvalidOp(u"Invalid floating point operation");
+}
+void throw_overflow() {
+    throw EOverflow(u"Floating point overflow");
+}
+void throw_range_error() {
+    throw ERangeError(u"Range check error");
+}
+void throw_out_of_memory() {
+    throw EOutOfMemory(u"Out of memory");
+}
 
 std::string to_utf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "snprintf_baseline.h"
 #include "arith/errors.h"
+#include "snprintf_baseline.h"
 #include "text/number_forms.h"
 
 namespace {
@@ -19,11 +19,13 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         long double x;
         if (i % 2) {
             const std::uint64_t m = rng() | (1ull << 63);
-            const std::uint16_t se = std::uint16_t(1 + rng() % 0x7FFE) | std::uint16_t(rng() & 0x8000);
+            const std::uint16_t se =
+                std::uint16_t(1 + rng() % 0x7FFE) | std::uint16_t(rng() & 0x8000);
             std::memcpy(&x, &m, 8);
             std::memcpy(reinterpret_cast<char*>(&x) + 8, &se, 2);
         } else {
-            x = (std::int64_t(rng() % 2000000) - 1000000) / 2.0L * std::pow(10.0L, int(rng() % 30) - 15);
+            x = (std::int64_t(rng() % 2000000) - 1000000) / 2.0L *
+                std::pow(10.0L, int(rng() % 30) - 15);
         }
         a.clear();
         b.clear();
@@ -32,7 +34,8 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         if (a != b) {
             ++differences;
             ADD_FAILURE() << arith::to_utf8(a) << " vs " << arith::to_utf8(b);
-            if (differences > 5) break;
+            if (differences > 5)
+                break;
         }
     }
     EXPECT_EQ(differences, 0);

@@ -4,9 +4,9 @@
 //   pmm_bench --benchmark_format=json machine-readable, with the peak memory as a counter
 //   pmm_bench --differential=N        only the check, on N random values (default 1000000)
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "snprintf_baseline.h"
-#include "calc/curve.h"
 #include "arith/errors.h"
+#include "calc/curve.h"
+#include "snprintf_baseline.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -39,7 +39,8 @@ std::vector<long double> sample_values(std::size_t count, unsigned seed) {
     for (auto& x : v) {
         const long double m = std::pow(10.0L, exponent(rng));
         x = (rng() & 1 ? m : -m) * (1 + (rng() % 1000) * 1e-9L);
-        if (rng() % 16 == 0) x = std::nearbyint(x * 1000) / 1000;  // short decimals, ties near the cut
+        if (rng() % 16 == 0)
+            x = std::nearbyint(x * 1000) / 1000;  // short decimals, ties near the cut
     }
     return v;
 }
@@ -56,7 +57,8 @@ long double random_extended(std::mt19937_64& rng) {
             return x;
         }
         case 1:
-            return (std::int64_t(rng() % 20000000) - 10000000) / 2.0L * std::pow(10.0L, int(rng() % 40) - 20);
+            return (std::int64_t(rng() % 20000000) - 10000000) / 2.0L *
+                   std::pow(10.0L, int(rng() % 40) - 20);
         default:
             return std::ldexp((long double)(std::int64_t(rng())), int(rng() % 200) - 100);
     }
@@ -73,12 +75,13 @@ int differential(std::size_t count) {
         text::append_point_line(a, x, y, u'.');
         bench::baseline_point_line(b, x, y, u'.');
         if (a != b && differences++ < 10) {
-            std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y, arith::to_utf8(a).c_str(),
-                         arith::to_utf8(b).c_str());
+            std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y,
+                         arith::to_utf8(a).c_str(), arith::to_utf8(b).c_str());
         }
     }
-    std::printf("differential check of the point line against snprintf: %zu values, %zu differences\n",
-                count * 2, differences);
+    std::printf(
+        "differential check of the point line against snprintf: %zu values, %zu differences\n",
+        count * 2, differences);
     return differences == 0 ? 0 : 1;
 }
 
@@ -130,7 +133,13 @@ void handler(benchmark::State& state) {
     QApplication::processEvents();
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
-BENCHMARK(handler)->Arg(30)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(handler)
+    ->Arg(30)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // From the start of a process to the first painted frame of the window: the process is this
 // program again, started with --startup-child, which shows the window and exits at its first paint.
@@ -160,7 +169,7 @@ void startup(benchmark::State& state) {
 BENCHMARK(startup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 class first_paint : public QObject {
-public:
+  public:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint && !seen) {
             seen = true;
@@ -186,19 +195,23 @@ int startup_child(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return startup_child(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0)
+        return startup_child(argc, argv);
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     self_path = len > 0 ? std::string(self, std::size_t(len)) : std::string(argv[0]);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--differential", 14) == 0) {
-            return differential(argv[i][14] == '=' ? std::strtoull(argv[i] + 15, nullptr, 10) : 1000000);
+            return differential(argv[i][14] == '=' ? std::strtoull(argv[i] + 15, nullptr, 10)
+                                                   : 1000000);
         }
     }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (differential(1000000) != 0) return 1;
+    if (differential(1000000) != 0)
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,7 +7,9 @@ namespace calc {
 using arith::store;
 using arith::xf;
 
-double form_h0(double H, double as1) { return store(xf(H) - as1); }
+double form_h0(double H, double as1) {
+    return store(xf(H) - as1);
+}
 
 double form_rebar_ratio(double As, double B, double H) {
     return store(((xf(As) * 2) / (xf(B) * H)) * 100);
@@ -30,9 +32,10 @@ stepper::stepper(const setup& su, std::int32_t n)
 
 std::optional<point> stepper::step(std::int32_t i) {
     const double N = store((xf(i) / xf(n_)) * su_.c.N0);
-    if (arith::greater(N, su_.c.N0)) return std::nullopt;
+    if (arith::greater(N, su_.c.N0))
+        return std::nullopt;
     const double M = arith::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
-                                                    : small_eccentricity_moment(N);
+                                                     : small_eccentricity_moment(N);
     return point{N, M};
 }
 
@@ -54,7 +57,8 @@ void stepper::form_xi_coefficients() {
 }
 
 double stepper::small_eccentricity_moment(double N) {
-    if (!xi_formed_) form_xi_coefficients();
+    if (!xi_formed_)
+        form_xi_coefficients();
     // xi is an intermediate, never stored; every use of it forms the same 80-bit value.
     const xf xi = (xf(xi_slope_) * N) + xi_offset_;
     const double xi_factor = store(xi - ((xi * 0.5) * xi));

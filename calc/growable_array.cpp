@@ -7,9 +7,11 @@
 namespace calc {
 
 void growable_array::set_length(std::int32_t length) {
-    if (!length_allowed(length)) arith::throw_range_error();  // before any allocation
+    if (!length_allowed(length))
+        arith::throw_range_error();  // before any allocation
     const auto n = static_cast<std::size_t>(length);
-    if (n == data_.size()) return;
+    if (n == data_.size())
+        return;
     try {
         if (n < data_.size()) {
             data_.resize(n);

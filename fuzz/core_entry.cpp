@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "arith/errors.h"
+#include "arith/extended.h"
 #include "calc/curve.h"
 #include "calc/growable_array.h"
 #include "core_reference.h"
 #include "entries.h"
 #include "harness.h"
-#include "arith/errors.h"
-#include "arith/extended.h"
 #include "text/number_forms.h"
 
 namespace fuzz {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "arith/errors.h"
 #include "entries.h"
 #include "harness.h"
-#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace fuzz {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "arith/errors.h"
 #include "calc/curve.h"
 #include "entries.h"
 #include "harness.h"
-#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace {

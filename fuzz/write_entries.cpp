@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "arith/errors.h"
 #include "entries.h"
 #include "harness.h"
-#include "arith/errors.h"
 #include "text/number_forms.h"
 
 namespace fuzz {

@@ -17,7 +17,9 @@ std::int32_t low32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::int32_t to_pixel(xf v) { return low32(arith::round_to_int64(v)); }
+std::int32_t to_pixel(xf v) {
+    return low32(arith::round_to_int64(v));
+}
 
 // 32-bit pixel arithmetic wraps around, like the coordinates themselves.
 std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
@@ -44,8 +46,10 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.set_brush_color(white);
     c.rectangle(0, 0, width, height);
 
-    if (moments.empty() || axial_forces.empty()) return;
-    if (!holds_steps(moments.size(), n) || !holds_steps(axial_forces.size(), n)) return;
+    if (moments.empty() || axial_forces.empty())
+        return;
+    if (!holds_steps(moments.size(), n) || !holds_steps(axial_forces.size(), n))
+        return;
 
     // Entries 0..n; none when n < 0.
     const std::size_t count = n < 0 ? 0 : static_cast<std::size_t>(n) + 1;
@@ -56,10 +60,14 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     for (std::size_t i = 0; i < count; ++i) {
         const double m = moments[i];
         const double f = axial_forces[i];
-        if (!arith::greater(m_max, m)) m_max = m;
-        if (!arith::greater(m, m_min)) m_min = m;
-        if (!arith::greater(n_max, f)) n_max = f;
-        if (!arith::greater(f, n_min)) n_min = f;
+        if (!arith::greater(m_max, m))
+            m_max = m;
+        if (!arith::greater(m, m_min))
+            m_min = m;
+        if (!arith::greater(n_max, f))
+            n_max = f;
+        if (!arith::greater(f, n_min))
+            n_min = f;
     }
 
     const double sx = arith::store(W * 0.8L / (xf(m_max) - xf(m_min)));
@@ -95,8 +103,12 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.text_out(wrap_sub(left, 25), wrap_sub(top, 20), u"Axial");
     c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), 25), wrap_add(bottom, 20), u"Moment");
 
-    const auto point_x = [&](std::size_t i) { return to_pixel(xf(0.1L) * W + xf(moments[i]) * sx); };
-    const auto point_y = [&](std::size_t i) { return to_pixel(xf(0.9L) * H - xf(axial_forces[i]) * sy); };
+    const auto point_x = [&](std::size_t i) {
+        return to_pixel(xf(0.1L) * W + xf(moments[i]) * sx);
+    };
+    const auto point_y = [&](std::size_t i) {
+        return to_pixel(xf(0.9L) * H - xf(axial_forces[i]) * sy);
+    };
 
     c.set_pen_color(red);
     c.set_brush_color(red);

@@ -14,9 +14,9 @@
 #include <new>
 #include <string>
 
+#include "arith/extended.h"
 #include "calc/curve.h"
 #include "plot/diagram.h"
-#include "arith/extended.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
@@ -44,23 +44,27 @@ QString to_qstring(std::u16string_view s) {
 }
 
 // An edit box's text as a stored double (a value beyond the double range overflows here).
-double read_double(const QLineEdit* edit) { return arith::store(text::read_float(text_of(edit->text()))); }
+double read_double(const QLineEdit* edit) {
+    return arith::store(text::read_float(text_of(edit->text())));
+}
 
 // Step counts from which the wait cursor is worth showing.
 constexpr std::int32_t busy_threshold = 20000;
 
 class busy_cursor {
-public:
+  public:
     explicit busy_cursor(bool on) : on_(on) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (on_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~busy_cursor() {
-        if (on_) QApplication::restoreOverrideCursor();
+        if (on_)
+            QApplication::restoreOverrideCursor();
     }
     busy_cursor(const busy_cursor&) = delete;
     busy_cursor& operator=(const busy_cursor&) = delete;
 
-private:
+  private:
     bool on_;
 };
 
@@ -108,12 +112,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(new Ui::TForm1) {
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) apply_dpi(qRound(screen->logicalDotsPerInch()));
+    if (screen != nullptr)
+        apply_dpi(qRound(screen->logicalDotsPerInch()));
 }
 
 TForm1::~TForm1() {
     delete ui_;
-    if (Form1 == this) Form1 = nullptr;
+    if (Form1 == this)
+        Form1 = nullptr;
 }
 
 void TForm1::Button1Click() {
@@ -161,14 +167,16 @@ void TForm1::calculate() {
         std::u16string lines;
         lines.reserve(std::size_t(length) * 32);
         auto show_lines = [&] {
-            if (!lines.empty()) lines.pop_back();  // no line break after the last line
+            if (!lines.empty())
+                lines.pop_back();  // no line break after the last line
             Memo1->set_text(std::move(lines));
         };
         try {
             calc::stepper steps(su, n);
             for (std::int32_t i = 0; i <= n; ++i) {
                 const auto p = steps.step(i);
-                if (!p) continue;
+                if (!p)
+                    continue;
                 text::append_point_line(lines, static_cast<long double>(p->N) / 1000.0L,
                                         static_cast<long double>(p->M) / 1000000.0L);
                 lines += u'\n';
@@ -197,11 +205,12 @@ void TForm1::draw_image() {
 }
 
 void TForm1::apply_dpi(int dots_per_inch) {
-    if (dots_per_inch < 30 || dots_per_inch == dpi_) return;
+    if (dots_per_inch < 30 || dots_per_inch == dpi_)
+        return;
     const int from = dpi_;
-    QWidget* const controls[] = {Memo1, Button1, GroupBox1, Label1, Edit2, Edit3, Label2, Edit4,
-                                 Label3, Edit5, Label4, Label5, Edit6, Label6, Edit7, Edit8,
-                                 Label7, Label8, Edit9, Panel1, Label9};
+    QWidget* const controls[] = {Memo1, Button1, GroupBox1, Label1, Edit2,  Edit3,  Label2,
+                                 Edit4, Label3,  Edit5,     Label4, Label5, Edit6,  Label6,
+                                 Edit7, Edit8,   Label7,    Label8, Edit9,  Panel1, Label9};
     for (QWidget* c : controls) {
         c->setGeometry(ui::scale_rect(c->geometry(), from, dots_per_inch));
     }
@@ -216,7 +225,8 @@ void TForm1::apply_dpi(int dots_per_inch) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (following_screen_ || windowHandle() == nullptr) return;
+    if (following_screen_ || windowHandle() == nullptr)
+        return;
     following_screen_ = true;
     connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) { follow_screen(); });
     follow_screen();
@@ -224,8 +234,10 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::follow_screen() {
     QScreen* s = screen();
-    if (s == nullptr) return;
+    if (s == nullptr)
+        return;
     disconnect(dpi_connection_);
-    dpi_connection_ = connect(s, &QScreen::logicalDotsPerInchChanged, this, [this](qreal dpi) { apply_dpi(qRound(dpi)); });
+    dpi_connection_ = connect(s, &QScreen::logicalDotsPerInchChanged, this,
+                              [this](qreal dpi) { apply_dpi(qRound(dpi)); });
     apply_dpi(qRound(s->logicalDotsPerInch()));
 }

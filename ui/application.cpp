@@ -16,7 +16,8 @@ namespace ui {
 
 QString title_from_file_name(const QString& file_name) {
     QString t = file_name.section(QLatin1Char('.'), 0, 0);
-    if (t.size() > 1) t = t.left(1) + t.mid(1).toLower();
+    if (t.size() > 1)
+        t = t.left(1) + t.mid(1).toLower();
     return t;
 }
 
@@ -25,16 +26,20 @@ QString application_title() {
 }
 
 QString failure_text(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
     return message;
 }
 
 QString shown_failure_text(const QString& text) {
     constexpr qsizetype longest = 1000, head = 600, tail = 300;
-    if (text.size() <= longest) return text;
+    if (text.size() <= longest)
+        return text;
     qsizetype h = head, t = text.size() - tail;
-    if (text[h - 1].isHighSurrogate()) --h;  // keep surrogate pairs whole
-    if (text[t].isLowSurrogate()) ++t;
+    if (text[h - 1].isHighSurrogate())
+        --h;  // keep surrogate pairs whole
+    if (text[t].isLowSurrogate())
+        ++t;
     return text.left(h) + QChar(0x2026) + text.mid(t);
 }
 
@@ -46,24 +51,26 @@ QString to_qstring(const std::u16string& s) {
 
 // A message box whose Ctrl+C copies its title and text, whatever the desktop.
 class failure_box : public QMessageBox {
-public:
+  public:
     failure_box(const QString& title, const QString& full_text, QWidget* parent)
-        : QMessageBox(QMessageBox::Critical, title, shown_failure_text(full_text), QMessageBox::Ok, parent),
+        : QMessageBox(QMessageBox::Critical, title, shown_failure_text(full_text), QMessageBox::Ok,
+                      parent),
           full_text_(full_text) {}
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e == QKeySequence::Copy) {
             const QString rule = QStringLiteral("---------------------------\n");
-            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + full_text_ +
-                                                  QLatin1Char('\n') + rule + QStringLiteral("OK\n") + rule);
+            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule +
+                                                  full_text_ + QLatin1Char('\n') + rule +
+                                                  QStringLiteral("OK\n") + rule);
             e->accept();
             return;
         }
         QMessageBox::keyPressEvent(e);
     }
 
-private:
+  private:
     QString full_text_;
 };
 
@@ -81,10 +88,11 @@ void report_failure(const arith::Exception& failure) {
 }
 
 void report_startup_failure(const char* class_name, const QString& message) {
-    const QString body = QStringLiteral("Exception %1 in module %2.\n%3")
-                             .arg(QString::fromLatin1(class_name),
-                                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                                  message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.'));
+    const QString body =
+        QStringLiteral("Exception %1 in module %2.\n%3")
+            .arg(QString::fromLatin1(class_name),
+                 QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                 message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.'));
     show_box(QStringLiteral("Application Error"), body);
 }
 
@@ -93,7 +101,9 @@ char16_t separator_from_locale(const QLocale& locale) {
     return point.size() == 1 ? char16_t(point.front().unicode()) : u'.';
 }
 
-void read_decimal_separator() { text::set_decimal_separator(separator_from_locale(QLocale::system())); }
+void read_decimal_separator() {
+    text::set_decimal_separator(separator_from_locale(QLocale::system()));
+}
 
 bool locale_watcher::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) {

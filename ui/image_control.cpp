@@ -25,13 +25,15 @@ qt_canvas& image_control::canvas() {
     if (!canvas_) {
         bitmap_ = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
         bitmap_.fill(palette().color(QPalette::Window));
-        canvas_ = std::make_unique<qt_canvas>(bitmap_, font_, palette().color(QPalette::WindowText));
+        canvas_ =
+            std::make_unique<qt_canvas>(bitmap_, font_, palette().color(QPalette::WindowText));
     }
     return *canvas_;
 }
 
 void image_control::paintEvent(QPaintEvent* event) {
-    if (bitmap_.isNull()) return;
+    if (bitmap_.isNull())
+        return;
     QPainter p(this);
     p.drawImage(event->rect().topLeft(), bitmap_, event->rect());
 }

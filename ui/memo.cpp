@@ -41,13 +41,18 @@ std::u16string with_plain_breaks(const QString& s) {
             continue;
         }
         out += u'\n';
-        if (i + 1 < n && p[i + 1] == u'\n') ++i;
+        if (i + 1 < n && p[i + 1] == u'\n')
+            ++i;
     }
     return out;
 }
 
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool is_high_surrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool is_low_surrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 bool is_word_char(char16_t c) {
     const QChar q(c);
@@ -58,24 +63,26 @@ bool is_word_char(char16_t c) {
 // with Ctrl or Ctrl+Shift held (those are commands; Ctrl+Alt is AltGr on some keyboards).
 bool is_typed_text(const QKeyEvent* e) {
     const QString t = e->text();
-    if (t.isEmpty()) return false;
+    if (t.isEmpty())
+        return false;
     const QChar c = t.front();
-    if (c.category() == QChar::Other_Format) return true;
+    if (c.category() == QChar::Other_Format)
+        return true;
     const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
-    if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
-    if (c.isPrint() || c.category() == QChar::Other_PrivateUse) return true;
+    if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
     return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
 }
 
 bool is_line_break_key(const QKeyEvent* e) {
-    const Qt::KeyboardModifiers m =
-        e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers m = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m == Qt::NoModifier;
 }
 
 bool is_backspace_key(const QKeyEvent* e) {
-    const Qt::KeyboardModifiers m =
-        e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers m = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     return e->key() == Qt::Key_Backspace && m == Qt::NoModifier;
 }
 
@@ -99,12 +106,14 @@ void memo::index_lines() {
     const char16_t* p = text_.data();
     const std::size_t n = text_.size();
     std::size_t count = 1;
-    for (std::size_t i = 0; i < n; ++i) count += p[i] == u'\n' ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        count += p[i] == u'\n' ? 1 : 0;
     std::vector<std::size_t> starts;
     starts.reserve(count);
     starts.push_back(0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] == u'\n') starts.push_back(i + 1);
+        if (p[i] == u'\n')
+            starts.push_back(i + 1);
     }
     starts_.swap(starts);
 }
@@ -126,9 +135,13 @@ void memo::setPlainText(const QString& text) {
                             static_cast<std::size_t>(text.size())));
 }
 
-QString memo::toPlainText() const { return to_qstring(text_); }
+QString memo::toPlainText() const {
+    return to_qstring(text_);
+}
 
-void memo::clear() { set_text(std::u16string()); }
+void memo::clear() {
+    set_text(std::u16string());
+}
 
 std::size_t memo::line_end(std::size_t i) const {
     return i + 1 < starts_.size() ? starts_[i + 1] - 1 : text_.size();
@@ -152,10 +165,12 @@ void memo::replace(std::size_t from, std::size_t to, std::u16string_view insert)
     // Line starts inside (from, to] go, those of the inserted breaks come, later ones shift.
     std::vector<std::size_t> added;
     for (std::size_t k = 0; k < insert.size(); ++k) {
-        if (insert[k] == u'\n') added.push_back(from + k + 1);
+        if (insert[k] == u'\n')
+            added.push_back(from + k + 1);
     }
     const std::size_t shift = insert.size() - (to - from);  // modulo 2^N, may "wrap"
-    for (std::size_t i = last + 1; i < starts_.size(); ++i) starts_[i] += shift;
+    for (std::size_t i = last + 1; i < starts_.size(); ++i)
+        starts_[i] += shift;
     const auto at = starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(first + 1),
                                   starts_.begin() + static_cast<std::ptrdiff_t>(last + 1));
     starts_.insert(at, added.begin(), added.end());
@@ -164,8 +179,10 @@ void memo::replace(std::size_t from, std::size_t to, std::u16string_view insert)
     const std::size_t renumber = added.size() - (last - first);  // modulo 2^N as well
     std::map<piece_id, std::unique_ptr<QTextLayout>> kept;
     for (auto& [id, layout] : layouts_) {
-        if (id.line < first) kept.emplace(id, std::move(layout));
-        if (id.line > last) kept.emplace(piece_id{id.line + renumber, id.piece}, std::move(layout));
+        if (id.line < first)
+            kept.emplace(id, std::move(layout));
+        if (id.line > last)
+            kept.emplace(piece_id{id.line + renumber, id.piece}, std::move(layout));
     }
     layouts_.swap(kept);
 
@@ -188,12 +205,14 @@ void memo::remove_char(bool forward) {
     }
     const std::size_t n = text_.size();
     if (forward) {
-        if (cursor_ >= n) return;
+        if (cursor_ >= n)
+            return;
         const bool pair = is_high_surrogate(text_[cursor_]) && cursor_ + 1 < n &&
                           is_low_surrogate(text_[cursor_ + 1]);
         replace(cursor_, cursor_ + (pair ? 2 : 1), {});
     } else {
-        if (cursor_ == 0) return;
+        if (cursor_ == 0)
+            return;
         const bool pair = is_low_surrogate(text_[cursor_ - 1]) && cursor_ >= 2 &&
                           is_high_surrogate(text_[cursor_ - 2]);
         replace(cursor_ - (pair ? 2 : 1), cursor_, {});
@@ -204,7 +223,8 @@ void memo::remove_char(bool forward) {
 
 void memo::set_cursor_position(std::size_t pos, bool keep_anchor) {
     cursor_ = std::min(pos, text_.size());
-    if (!keep_anchor) anchor_ = cursor_;
+    if (!keep_anchor)
+        anchor_ = cursor_;
     goal_x_ = -1;
     ensure_cursor_visible();
     viewport()->update();
@@ -218,23 +238,26 @@ void memo::select_all() {
 }
 
 QString memo::selected_text() const {
-    return to_qstring(std::u16string_view(text_).substr(selection_start(),
-                                                         selection_end() - selection_start()));
+    return to_qstring(
+        std::u16string_view(text_).substr(selection_start(), selection_end() - selection_start()));
 }
 
 void memo::copy() const {
-    if (has_selection()) QApplication::clipboard()->setText(selected_text());
+    if (has_selection())
+        QApplication::clipboard()->setText(selected_text());
 }
 
 void memo::cut() {
-    if (!has_selection()) return;
+    if (!has_selection())
+        return;
     copy();
     replace(selection_start(), selection_end(), {});
 }
 
 void memo::paste() {
     const QString s = QApplication::clipboard()->text();
-    if (!s.isEmpty()) insert_typed(s);
+    if (!s.isEmpty())
+        insert_typed(s);
 }
 
 // ---- pieces ----------------------------------------------------------------------------------
@@ -246,11 +269,13 @@ std::size_t memo::piece_count(std::size_t line) const {
 
 std::size_t memo::piece_start(piece_id p) const {
     const std::size_t start = starts_[p.line];
-    if (p.piece == 0) return start;
+    if (p.piece == 0)
+        return start;
     const std::size_t low = start + (p.piece - 1) * piece_length;
     const std::size_t high = low + piece_length;
     for (std::size_t at = high; at > low; --at) {
-        if (text_[at - 1] == u' ' || text_[at - 1] == u'\t') return at;
+        if (text_[at - 1] == u' ' || text_[at - 1] == u'\t')
+            return at;
     }
     return is_high_surrogate(text_[high - 1]) && is_low_surrogate(text_[high]) ? high - 1 : high;
 }
@@ -259,7 +284,9 @@ std::size_t memo::piece_end(piece_id p) const {
     return is_last_of_line(p) ? line_end(p.line) : piece_start({p.line, p.piece + 1});
 }
 
-bool memo::is_last_of_line(piece_id p) const { return p.piece + 1 >= piece_count(p.line); }
+bool memo::is_last_of_line(piece_id p) const {
+    return p.piece + 1 >= piece_count(p.line);
+}
 
 memo::piece_id memo::piece_of(std::size_t pos) const {
     const std::size_t i = line_of(pos);
@@ -272,7 +299,9 @@ memo::piece_id memo::piece_of(std::size_t pos) const {
     return p;
 }
 
-bool memo::is_last(piece_id p) const { return p.line + 1 >= line_count() && is_last_of_line(p); }
+bool memo::is_last(piece_id p) const {
+    return p.line + 1 >= line_count() && is_last_of_line(p);
+}
 
 memo::piece_id memo::next(piece_id p) const {
     return is_last_of_line(p) ? piece_id{p.line + 1, 0} : piece_id{p.line, p.piece + 1};
@@ -289,9 +318,13 @@ bool memo::has_room() const {
     return isVisible() && text_width() > 0 && viewport()->height() - 2 * margin > 0;
 }
 
-int memo::text_width() const { return viewport()->width() - 2 * margin; }
+int memo::text_width() const {
+    return viewport()->width() - 2 * margin;
+}
 
-int memo::full_rows() const { return std::max(1, (viewport()->height() - 2 * margin) / pitch_); }
+int memo::full_rows() const {
+    return std::max(1, (viewport()->height() - 2 * margin) / pitch_);
+}
 
 void memo::drop_layouts() {
     layouts_.clear();
@@ -304,8 +337,10 @@ QTextLayout& memo::layout_of(piece_id p) const {
         layouts_.clear();
         layout_width_ = width;
     }
-    if (const auto found = layouts_.find(p); found != layouts_.end()) return *found->second;
-    if (layouts_.size() >= layout_cache_limit) layouts_.clear();
+    if (const auto found = layouts_.find(p); found != layouts_.end())
+        return *found->second;
+    if (layouts_.size() >= layout_cache_limit)
+        layouts_.clear();
 
     const std::size_t from = piece_start(p);
     const std::u16string_view piece = std::u16string_view(text_).substr(from, piece_end(p) - from);
@@ -317,7 +352,8 @@ QTextLayout& memo::layout_of(piece_id p) const {
     layout->beginLayout();
     for (int row = 0;; ++row) {
         QTextLine l = layout->createLine();
-        if (!l.isValid()) break;
+        if (!l.isValid())
+            break;
         l.setLineWidth(width);
         l.setPosition(QPointF(0, qreal(row) * pitch_));
     }
@@ -325,7 +361,9 @@ QTextLayout& memo::layout_of(piece_id p) const {
     return *layouts_.emplace(p, std::move(layout)).first->second;
 }
 
-int memo::row_count(piece_id p) const { return std::max(1, layout_of(p).lineCount()); }
+int memo::row_count(piece_id p) const {
+    return std::max(1, layout_of(p).lineCount());
+}
 
 memo::row_pos memo::row_of(std::size_t pos) const {
     const piece_id p = piece_of(pos);
@@ -365,10 +403,12 @@ memo::row_pos memo::advance(row_pos p, long long delta) const {
 }
 
 long long memo::rows_between(row_pos a, row_pos b, long long cap) const {
-    if (a.at == b.at) return std::min<long long>(b.row - a.row, cap);
+    if (a.at == b.at)
+        return std::min<long long>(b.row - a.row, cap);
     // Every piece has at least one row, so this visits at most `cap` pieces.
     long long n = row_count(a.at) - a.row;
-    for (piece_id p = next(a.at); p < b.at && n < cap; p = next(p)) n += row_count(p);
+    for (piece_id p = next(a.at); p < b.at && n < cap; p = next(p))
+        n += row_count(p);
     return std::min(n + b.row, cap);
 }
 
@@ -377,7 +417,9 @@ memo::row_pos memo::last_row() const {
     return {p, row_count(p) - 1};
 }
 
-memo::row_pos memo::bottom_limit() const { return advance(last_row(), -(full_rows() - 1)); }
+memo::row_pos memo::bottom_limit() const {
+    return advance(last_row(), -(full_rows() - 1));
+}
 
 void memo::update_scroll_bars() {
     if (top_.at.line >= line_count() || top_.at.piece >= piece_count(top_.at.line)) {
@@ -411,12 +453,14 @@ void memo::set_top(row_pos top) {
 }
 
 void memo::scroll_rows(long long delta) {
-    if (!has_room()) return;
+    if (!has_room())
+        return;
     set_top(std::min(advance(top_, delta), bottom_limit()));
 }
 
 void memo::scrollContentsBy(int, int) {
-    if (syncing_bar_) return;
+    if (syncing_bar_)
+        return;
     const QScrollBar* bar = verticalScrollBar();
     // At the bottom the last row of a line taller than the view must show, too.
     if (has_room() && bar->value() >= bar->maximum()) {
@@ -429,7 +473,8 @@ void memo::scrollContentsBy(int, int) {
 }
 
 void memo::ensure_cursor_visible() {
-    if (!has_room()) return;
+    if (!has_room())
+        return;
     const row_pos c = row_of(cursor_);
     const long long page = full_rows();
     row_pos top = top_;
@@ -438,11 +483,13 @@ void memo::ensure_cursor_visible() {
     } else if (rows_between(top, c, page) >= page) {
         top = advance(c, -(page - 1));
     }
-    if (top != top_) set_top(top);
+    if (top != top_)
+        set_top(top);
 }
 
 QRect memo::cursor_rect() const {
-    if (!has_room()) return {};
+    if (!has_room())
+        return {};
     const row_pos c = row_of(cursor_);
     const long long cap = full_rows() + 1;
     const long long rows = c < top_ ? -rows_between(c, top_, cap) : rows_between(top_, c, cap);
@@ -452,7 +499,8 @@ QRect memo::cursor_rect() const {
 }
 
 std::size_t memo::position_at(QPointF p) const {
-    if (!has_room()) return cursor_;
+    if (!has_room())
+        return cursor_;
     const qreal rows = std::floor((p.y() - margin) / pitch_);
     const row_pos r = advance(top_, rows < 0 ? 0 : static_cast<long long>(rows));
     const QTextLine l = layout_of(r.at).lineAt(r.row);
@@ -465,67 +513,73 @@ std::size_t memo::moved(std::size_t pos, move how) {
     const std::size_t i = line_of(pos);
     const bool room = has_room();
     const auto step_back = [&] {
-        if (pos == 0) return pos;
-        const bool pair = pos >= 2 && is_low_surrogate(text_[pos - 1]) &&
-                          is_high_surrogate(text_[pos - 2]);
+        if (pos == 0)
+            return pos;
+        const bool pair =
+            pos >= 2 && is_low_surrogate(text_[pos - 1]) && is_high_surrogate(text_[pos - 2]);
         return pos - (pair ? 2 : 1);
     };
     const auto step_forward = [&] {
-        if (pos == text_.size()) return pos;
+        if (pos == text_.size())
+            return pos;
         const bool pair = pos + 1 < text_.size() && is_high_surrogate(text_[pos]) &&
                           is_low_surrogate(text_[pos + 1]);
         return pos + (pair ? 2 : 1);
     };
 
     switch (how) {
-    case move::left:
-    case move::word_left: {
-        if (!room) return step_back();
-        const piece_id p = piece_of(pos);
-        const std::size_t begin = piece_start(p);
-        if (pos == begin) return step_back();
-        return begin + static_cast<std::size_t>(layout_of(p).previousCursorPosition(
-                           static_cast<int>(pos - begin), how == move::left
-                                                              ? QTextLayout::SkipCharacters
-                                                              : QTextLayout::SkipWords));
-    }
-    case move::right:
-    case move::word_right: {
-        if (!room) return step_forward();
-        const piece_id p = piece_of(pos);
-        const std::size_t begin = piece_start(p);
-        if (pos == piece_end(p)) return step_forward();
-        return begin + static_cast<std::size_t>(layout_of(p).nextCursorPosition(
-                           static_cast<int>(pos - begin), how == move::right
-                                                              ? QTextLayout::SkipCharacters
-                                                              : QTextLayout::SkipWords));
-    }
-    case move::line_start:
-        return starts_[i];
-    case move::line_end:
-        return line_end(i);
-    case move::text_start:
-        return 0;
-    case move::text_end:
-        return text_.size();
-    default:
-        break;
+        case move::left:
+        case move::word_left: {
+            if (!room)
+                return step_back();
+            const piece_id p = piece_of(pos);
+            const std::size_t begin = piece_start(p);
+            if (pos == begin)
+                return step_back();
+            return begin +
+                   static_cast<std::size_t>(layout_of(p).previousCursorPosition(
+                       static_cast<int>(pos - begin),
+                       how == move::left ? QTextLayout::SkipCharacters : QTextLayout::SkipWords));
+        }
+        case move::right:
+        case move::word_right: {
+            if (!room)
+                return step_forward();
+            const piece_id p = piece_of(pos);
+            const std::size_t begin = piece_start(p);
+            if (pos == piece_end(p))
+                return step_forward();
+            return begin +
+                   static_cast<std::size_t>(layout_of(p).nextCursorPosition(
+                       static_cast<int>(pos - begin),
+                       how == move::right ? QTextLayout::SkipCharacters : QTextLayout::SkipWords));
+        }
+        case move::line_start:
+            return starts_[i];
+        case move::line_end:
+            return line_end(i);
+        case move::text_start:
+            return 0;
+        case move::text_end:
+            return text_.size();
+        default:
+            break;
     }
 
     if (!room) {
         // Nothing is laid out: rows are lines.
         const std::size_t column = pos - starts_[i];
         switch (how) {
-        case move::row_start:
-            return starts_[i];
-        case move::row_end:
-            return line_end(i);
-        case move::up:
-        case move::page_up:
-            return i == 0 ? 0 : std::min(starts_[i - 1] + column, line_end(i - 1));
-        default:
-            return i + 1 == line_count() ? text_.size()
-                                         : std::min(starts_[i + 1] + column, line_end(i + 1));
+            case move::row_start:
+                return starts_[i];
+            case move::row_end:
+                return line_end(i);
+            case move::up:
+            case move::page_up:
+                return i == 0 ? 0 : std::min(starts_[i - 1] + column, line_end(i - 1));
+            default:
+                return i + 1 == line_count() ? text_.size()
+                                             : std::min(starts_[i + 1] + column, line_end(i + 1));
         }
     }
 
@@ -535,20 +589,25 @@ std::size_t memo::moved(std::size_t pos, move how) {
         const QTextLayout& layout = layout_of(c.at);
         const QTextLine l = layout.lineAt(c.row);
         const std::size_t row_begin = begin + static_cast<std::size_t>(l.textStart());
-        if (how == move::row_start) return row_begin;
+        if (how == move::row_start)
+            return row_begin;
         std::size_t e = row_begin + static_cast<std::size_t>(l.textLength());
         // A wrapped row ends before the blank at which it was broken.
-        if (c.row + 1 < layout.lineCount() && e > row_begin && QChar(text_[e - 1]).isSpace()) --e;
+        if (c.row + 1 < layout.lineCount() && e > row_begin && QChar(text_[e - 1]).isSpace())
+            --e;
         return e;
     }
 
     if (goal_x_ < 0) {
         goal_x_ = layout_of(c.at).lineAt(c.row).cursorToX(static_cast<int>(pos - begin));
     }
-    const long long step = how == move::up ? -1 : how == move::down ? 1
-                         : how == move::page_up ? -full_rows() : full_rows();
+    const long long step = how == move::up        ? -1
+                           : how == move::down    ? 1
+                           : how == move::page_up ? -full_rows()
+                                                  : full_rows();
     const row_pos to = advance(c, step);
-    if (to == c) return step < 0 ? 0 : text_.size();
+    if (to == c)
+        return step < 0 ? 0 : text_.size();
     const QTextLine l = layout_of(to.at).lineAt(to.row);
     return piece_start(to.at) + static_cast<std::size_t>(l.xToCursor(goal_x_));
 }
@@ -556,15 +615,19 @@ std::size_t memo::moved(std::size_t pos, move how) {
 void memo::move_cursor(move how, bool keep_anchor) {
     const bool vertical =
         how == move::up || how == move::down || how == move::page_up || how == move::page_down;
-    if (!vertical) goal_x_ = -1;
+    if (!vertical)
+        goal_x_ = -1;
     if (!keep_anchor && has_selection() && (how == move::left || how == move::right)) {
         cursor_ = how == move::left ? selection_start() : selection_end();
     } else {
         cursor_ = moved(cursor_, how);
     }
-    if (!keep_anchor) anchor_ = cursor_;
-    if (how == move::page_up) scroll_rows(-full_rows());
-    if (how == move::page_down) scroll_rows(full_rows());
+    if (!keep_anchor)
+        anchor_ = cursor_;
+    if (how == move::page_up)
+        scroll_rows(-full_rows());
+    if (how == move::page_down)
+        scroll_rows(full_rows());
     ensure_cursor_visible();
     viewport()->update();
 }
@@ -643,15 +706,30 @@ bool memo::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* k = static_cast<QKeyEvent*>(event);
         using K = QKeySequence;
-        static const K::StandardKey taken[] = {
-            K::SelectAll, K::Copy, K::Cut, K::Paste, K::Delete,
-            K::MoveToNextChar, K::MoveToPreviousChar, K::MoveToNextWord, K::MoveToPreviousWord,
-            K::MoveToStartOfLine, K::MoveToEndOfLine, K::MoveToStartOfDocument,
-            K::MoveToEndOfDocument, K::SelectNextChar, K::SelectPreviousChar,
-            K::SelectNextWord, K::SelectPreviousWord, K::SelectStartOfLine, K::SelectEndOfLine,
-            K::SelectStartOfDocument, K::SelectEndOfDocument};
+        static const K::StandardKey taken[] = {K::SelectAll,
+                                               K::Copy,
+                                               K::Cut,
+                                               K::Paste,
+                                               K::Delete,
+                                               K::MoveToNextChar,
+                                               K::MoveToPreviousChar,
+                                               K::MoveToNextWord,
+                                               K::MoveToPreviousWord,
+                                               K::MoveToStartOfLine,
+                                               K::MoveToEndOfLine,
+                                               K::MoveToStartOfDocument,
+                                               K::MoveToEndOfDocument,
+                                               K::SelectNextChar,
+                                               K::SelectPreviousChar,
+                                               K::SelectNextWord,
+                                               K::SelectPreviousWord,
+                                               K::SelectStartOfLine,
+                                               K::SelectEndOfLine,
+                                               K::SelectStartOfDocument,
+                                               K::SelectEndOfDocument};
         bool mine = is_typed_text(k) || is_backspace_key(k) || is_line_break_key(k);
-        for (const K::StandardKey s : taken) mine = mine || k->matches(s);
+        for (const K::StandardKey s : taken)
+            mine = mine || k->matches(s);
         if (mine) {
             event->accept();
             return true;
@@ -667,8 +745,7 @@ void memo::mousePressEvent(QMouseEvent* e) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    set_cursor_position(position_at(e->position()),
-                        e->modifiers().testFlag(Qt::ShiftModifier));
+    set_cursor_position(position_at(e->position()), e->modifiers().testFlag(Qt::ShiftModifier));
     dragging_ = true;
     e->accept();
 }
@@ -679,14 +756,17 @@ void memo::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const QPointF p = e->position();
-    if (p.y() < 0) scroll_rows(-1);
-    if (p.y() >= viewport()->height()) scroll_rows(1);
+    if (p.y() < 0)
+        scroll_rows(-1);
+    if (p.y() >= viewport()->height())
+        scroll_rows(1);
     set_cursor_position(position_at(p), true);
     e->accept();
 }
 
 void memo::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() == Qt::LeftButton)
+        dragging_ = false;
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
@@ -702,8 +782,10 @@ void memo::mouseDoubleClickEvent(QMouseEvent* e) {
     std::size_t from = pos;
     std::size_t to = pos;
     if ((pos < end && is_word_char(text_[pos])) || (pos > begin && is_word_char(text_[pos - 1]))) {
-        while (from > begin && is_word_char(text_[from - 1])) --from;
-        while (to < end && is_word_char(text_[to])) ++to;
+        while (from > begin && is_word_char(text_[from - 1]))
+            --from;
+        while (to < end && is_word_char(text_[to]))
+            ++to;
     } else if (pos < end) {
         to = pos + 1;
     }
@@ -725,7 +807,8 @@ void memo::wheelEvent(QWheelEvent* e) {
     wheel_rest_ += dy;
     const int notches = wheel_rest_ / wheel_notch;
     wheel_rest_ -= notches * wheel_notch;
-    if (notches != 0) scroll_rows(-static_cast<long long>(notches) * QApplication::wheelScrollLines());
+    if (notches != 0)
+        scroll_rows(-static_cast<long long>(notches) * QApplication::wheelScrollLines());
     e->accept();
 }
 
@@ -751,7 +834,8 @@ void memo::contextMenuEvent(QContextMenuEvent* e) {
 void memo::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     p.fillRect(event->rect(), palette().brush(QPalette::Base));
-    if (!has_room()) return;
+    if (!has_room())
+        return;
     top_.row = std::min(top_.row, row_count(top_.at) - 1);
 
     const std::size_t s0 = selection_start();
@@ -780,7 +864,8 @@ void memo::paintEvent(QPaintEvent* event) {
         if (caret && cursor_ >= begin && (cursor_ < end || (cursor_ == end && is_last_of_line(at))))
             layout.drawCursor(&p, origin, static_cast<int>(cursor_ - begin), 1);
         y += qreal(layout.lineCount()) * pitch_;
-        if (is_last(at)) break;
+        if (is_last(at))
+            break;
     }
 }
 

@@ -11,7 +11,9 @@ namespace ui {
 
 namespace {
 
-QColor to_qcolor(plot::rgb c) { return QColor(c.r, c.g, c.b); }
+QColor to_qcolor(plot::rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 QString to_qstring(std::u16string_view s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -26,19 +28,24 @@ constexpr long long far_limit = 1 << 24;
 qt_canvas::qt_canvas(QImage& image, const QFont& font, QColor text_color)
     : image_(image), font_(font), text_color_(text_color) {}
 
-void qt_canvas::set_pen_color(plot::rgb c) { pen_ = to_qcolor(c); }
+void qt_canvas::set_pen_color(plot::rgb c) {
+    pen_ = to_qcolor(c);
+}
 
 void qt_canvas::set_brush_color(plot::rgb c) {
     brush_ = to_qcolor(c);
     brush_clear_ = false;
 }
 
-void qt_canvas::set_brush_clear() { brush_clear_ = true; }
+void qt_canvas::set_brush_clear() {
+    brush_clear_ = true;
+}
 
 void qt_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     long long l = std::min(x1, x2), r = std::max(x1, x2);  // exclusive right and bottom
     long long t = std::min(y1, y2), b = std::max(y1, y2);
-    if (r - l < 1 || b - t < 1) return;
+    if (r - l < 1 || b - t < 1)
+        return;
     const QRect bounds = image_.rect();
     auto clipped = [&](long long cl, long long ct, long long cr, long long cb) {
         cl = std::max<long long>(cl, bounds.left());
@@ -50,16 +57,19 @@ void qt_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     QPainter& p = painter();
     if (!brush_clear_ && brush_ == pen_) {  // a marker: outline and interior in one colour
         const QRect whole = clipped(l, t, r, b);
-        if (!whole.isNull()) p.fillRect(whole, pen_);
+        if (!whole.isNull())
+            p.fillRect(whole, pen_);
         return;
     }
     if (!brush_clear_) {
         const QRect inner = clipped(l + 1, t + 1, r - 1, b - 1);
-        if (!inner.isNull()) p.fillRect(inner, brush_);
+        if (!inner.isNull())
+            p.fillRect(inner, brush_);
     }
     for (const QRect& edge : {clipped(l, t, r, t + 1), clipped(l, b - 1, r, b),
                               clipped(l, t, l + 1, b), clipped(r - 1, t, r, b)}) {
-        if (!edge.isNull()) p.fillRect(edge, pen_);
+        if (!edge.isNull())
+            p.fillRect(edge, pen_);
     }
 }
 
@@ -74,31 +84,37 @@ QPainter& qt_canvas::painter() {
 }
 
 void qt_canvas::set_line_pen(QColor c) {
-    if (line_pen_ == c) return;
+    if (line_pen_ == c)
+        return;
     painter_.setPen(QPen(c, 0, Qt::SolidLine, Qt::SquareCap));  // cosmetic 1-pixel pen, both ends
     line_pen_ = c;
 }
 
 void qt_canvas::give_back_end_pixel() {
-    if (!end_pending_) return;
+    if (!end_pending_)
+        return;
     end_pending_ = false;
     set_line_pen(end_before_);
     painter_.drawPoint(end_);
 }
 
 void qt_canvas::finish() {
-    if (!painter_.isActive()) return;
+    if (!painter_.isActive())
+        return;
     give_back_end_pixel();
     painter_.end();
 }
 
-void qt_canvas::move_to(std::int32_t x, std::int32_t y) { pos_ = QPoint(x, y); }
+void qt_canvas::move_to(std::int32_t x, std::int32_t y) {
+    pos_ = QPoint(x, y);
+}
 
 void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
     const QPoint from = pos_;
     const QPoint to(x, y);
     pos_ = to;
-    if (from == to) return;
+    if (from == to)
+        return;
     double fx = from.x(), fy = from.y(), tx = to.x(), ty = to.y();
     // Cut the segment to a generous box around the image (parametric clipping), keeping the
     // direction, so that the painter never sees coordinates near the 32-bit limits.
@@ -109,14 +125,18 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
         const double q[4] = {fx + lim, lim - fx, fy + lim, lim - fy};
         for (int k = 0; k < 4; ++k) {
             if (p[k] == 0) {
-                if (q[k] < 0) return;
+                if (q[k] < 0)
+                    return;
                 continue;
             }
             const double r = q[k] / p[k];
-            if (p[k] < 0) t0 = std::max(t0, r);
-            else t1 = std::min(t1, r);
+            if (p[k] < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
         }
-        if (t0 > t1) return;
+        if (t0 > t1)
+            return;
         const double nfx = fx + t0 * dx, nfy = fy + t0 * dy;
         tx = fx + t1 * dx;
         ty = fy + t1 * dy;
@@ -130,9 +150,10 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
     // next segment of a polyline), the pixel would be drawn over anyway and nothing is owed.
     const QPoint start{int(fx), int(fy)};
     const QPoint end{int(tx), int(ty)};
-    const bool continues = end_pending_ && start == end_ && from == end_ && line_pen_ == pen_ &&
-                           painter_.isActive();
-    if (continues) end_pending_ = false;
+    const bool continues =
+        end_pending_ && start == end_ && from == end_ && line_pen_ == pen_ && painter_.isActive();
+    if (continues)
+        end_pending_ = false;
     QPainter& p = painter();
     const bool end_inside = image_.rect().contains(end) && end == to;
     const QRgb end_before = end_inside ? image_.pixel(end) : 0;
@@ -147,9 +168,11 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
 
 void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) {
     const QString str = to_qstring(s);
-    if (str.isEmpty()) return;
+    if (str.isEmpty())
+        return;
     const long long lx = x, ly = y;
-    if (lx > image_.width() || ly > image_.height() || lx < -far_limit || ly < -far_limit) return;
+    if (lx > image_.width() || ly > image_.height() || lx < -far_limit || ly < -far_limit)
+        return;
     QPainter& p = painter();
     p.setFont(font_);
     const QFontMetrics fm(font_, &image_);

@@ -1,16 +1,17 @@
 // The checked arithmetic (arith/extended.h): 80-bit operations that raise the processor's
 // faults, the rounding of a store to a double, and the rounding to an integer.
+#include "arith/extended.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include "arith/errors.h"
-#include "arith/extended.h"
 
 namespace arith_test {
 namespace {

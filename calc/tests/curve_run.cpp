@@ -24,7 +24,8 @@ curve_run run_core(const calc::section& s, std::int32_t n) {
             calc::stepper steps(su, n);
             for (step = 0;; ++step) {
                 r.steps.push_back(steps.step(step));
-                if (step == n) break;
+                if (step == n)
+                    break;
             }
         }
     } catch (const arith::Exception& e) {
@@ -48,14 +49,18 @@ bool same_point(const std::optional<calc::point>& a, const std::optional<calc::p
 }  // namespace
 
 bool operator==(const curve_run& a, const curve_run& b) {
-    if (!same_value(a.h0, b.h0) || !same_value(a.rebar_ratio, b.rebar_ratio)) return false;
-    if (a.capacities.has_value() != b.capacities.has_value()) return false;
+    if (!same_value(a.h0, b.h0) || !same_value(a.rebar_ratio, b.rebar_ratio))
+        return false;
+    if (a.capacities.has_value() != b.capacities.has_value())
+        return false;
     if (a.capacities && (!same_bits(a.capacities->N_b, b.capacities->N_b) ||
                          !same_bits(a.capacities->N0, b.capacities->N0)))
         return false;
-    if (a.steps.size() != b.steps.size()) return false;
+    if (a.steps.size() != b.steps.size())
+        return false;
     for (std::size_t i = 0; i < a.steps.size(); ++i)
-        if (!same_point(a.steps[i], b.steps[i])) return false;
+        if (!same_point(a.steps[i], b.steps[i]))
+            return false;
     return a.failed == b.failed;
 }
 
@@ -70,10 +75,14 @@ void print(std::ostream* os, const char* name, const std::optional<double>& v) {
 }
 const char* stage_name(stage s) {
     switch (s) {
-        case stage::h0: return "h0";
-        case stage::rebar_ratio: return "rebar_ratio";
-        case stage::capacities: return "capacities";
-        case stage::step: return "step";
+        case stage::h0:
+            return "h0";
+        case stage::rebar_ratio:
+            return "rebar_ratio";
+        case stage::capacities:
+            return "capacities";
+        case stage::step:
+            return "step";
     }
     return "?";
 }

@@ -1,6 +1,8 @@
 // The calculation core: the default section's curve, every failure it can meet and where it
 // stops, and the boundaries of its branch and skip tests. Expected moments are exact bits; the
 // MPFR model (mpfr_oracle.h) gives the same bits for every run here.
+#include "calc/curve.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -9,7 +11,6 @@
 #include <limits>
 #include <string>
 
-#include "calc/curve.h"
 #include "calc/growable_array.h"
 #include "curve_run.h"
 #include "mpfr_oracle.h"
@@ -115,47 +116,149 @@ TEST(failures, stop_where_they_happen_with_the_results_before_them) {
     const char16_t* overflow = u"Floating point overflow";
     const double max = DBL_MAX;
     const row rows[] = {
-        {"B = 0, As != 0", {14.3, 0, 600, 35, 5024, 300}, 30, "EZeroDivide", zero_divide,
-         stage::rebar_ratio, -1, 0},
-        {"H = 0, As != 0", {14.3, 500, 0, 35, 5024, 300}, 30, "EZeroDivide", zero_divide,
-         stage::rebar_ratio, -1, 0},
-        {"B = -0, As != 0", {14.3, -0.0, 600, 35, 5024, 300}, 30, "EZeroDivide", zero_divide,
-         stage::rebar_ratio, -1, 0},
-        {"B = 0, As = 0", {14.3, 0, 600, 35, 0, 300}, 30, "EInvalidOp", invalid_op,
-         stage::rebar_ratio, -1, 0},
-        {"B = 0, As = -0", {14.3, 0, 600, 35, -0.0, 300}, 30, "EInvalidOp", invalid_op,
-         stage::rebar_ratio, -1, 0},
+        {"B = 0, As != 0",
+         {14.3, 0, 600, 35, 5024, 300},
+         30,
+         "EZeroDivide",
+         zero_divide,
+         stage::rebar_ratio,
+         -1,
+         0},
+        {"H = 0, As != 0",
+         {14.3, 500, 0, 35, 5024, 300},
+         30,
+         "EZeroDivide",
+         zero_divide,
+         stage::rebar_ratio,
+         -1,
+         0},
+        {"B = -0, As != 0",
+         {14.3, -0.0, 600, 35, 5024, 300},
+         30,
+         "EZeroDivide",
+         zero_divide,
+         stage::rebar_ratio,
+         -1,
+         0},
+        {"B = 0, As = 0",
+         {14.3, 0, 600, 35, 0, 300},
+         30,
+         "EInvalidOp",
+         invalid_op,
+         stage::rebar_ratio,
+         -1,
+         0},
+        {"B = 0, As = -0",
+         {14.3, 0, 600, 35, -0.0, 300},
+         30,
+         "EInvalidOp",
+         invalid_op,
+         stage::rebar_ratio,
+         -1,
+         0},
         {"n = 0: 0 / 0 in the force of step 0", default_section, 0, "EInvalidOp", invalid_op,
          stage::step, 0, 0},
-        {"fcu = 0, zero force at step 0", {0, 500, 600, 35, 5024, 300}, 30, "EInvalidOp",
-         invalid_op, stage::step, 0, 0},
+        {"fcu = 0, zero force at step 0",
+         {0, 500, 600, 35, 5024, 300},
+         30,
+         "EInvalidOp",
+         invalid_op,
+         stage::step,
+         0,
+         0},
         // N0 < 0 skips steps 0..29; step 30 has the force N0 != 0, below N_b = 0.
-        {"fcu = 0, non-zero force at the first large step", {0, 500, 600, 35, 5024, -300}, 30,
-         "EZeroDivide", zero_divide, stage::step, 30, 30},
+        {"fcu = 0, non-zero force at the first large step",
+         {0, 500, 600, 35, 5024, -300},
+         30,
+         "EZeroDivide",
+         zero_divide,
+         stage::step,
+         30,
+         30},
         // N_b = 0, so step 0 is large and succeeds; step 1 is small with D = 0.
-        {"D = 0: h0 = 0 and As = 0", {14.3, 500, 35, 35, 0, 300}, 30, "EZeroDivide",
-         zero_divide, stage::step, 1, 1},
+        {"D = 0: h0 = 0 and As = 0",
+         {14.3, 500, 35, 35, 0, 300},
+         30,
+         "EZeroDivide",
+         zero_divide,
+         stage::step,
+         1,
+         1},
         // D = 1 * 1 * 4 * 0.25 + (-1) * 1 = 0; forces 0.3 i, N_b 2.2: steps 0..7 large.
-        {"D = 0 by cancellation", {1, 1, 5, 1, 1, -1}, 10, "EZeroDivide", zero_divide,
-         stage::step, 8, 8},
-        {"h0 = H - as1 beyond a double", {14.3, 500, max, -max, 5024, 300}, 30, "EOverflow",
-         overflow, stage::h0, -1, 0},
-        {"rebar_ratio beyond a double", {14.3, 1e-10, 1, 0, 1e300, 300}, 30, "EOverflow",
-         overflow, stage::rebar_ratio, -1, 0},
-        {"N_b beyond a double", {1e300, 1e10, 600, 35, 5024, 300}, 30, "EOverflow", overflow,
-         stage::capacities, -1, 0},
-        {"N0 beyond a double, N_b within", {14.3, 500, 600, 35, 1e300, 1e10}, 30, "EOverflow",
-         overflow, stage::capacities, -1, 0},
-        {"N0 beyond a double through the concrete only", {1e300, 1e10, 1, 1, 0, 0}, 30,
-         "EOverflow", overflow, stage::capacities, -1, 0},
-        {"a moment at step 0 beyond a double", {14.3, 500, 600, 35, 1e300, 1e6}, 30, "EOverflow",
-         overflow, stage::step, 0, 0},
+        {"D = 0 by cancellation",
+         {1, 1, 5, 1, 1, -1},
+         10,
+         "EZeroDivide",
+         zero_divide,
+         stage::step,
+         8,
+         8},
+        {"h0 = H - as1 beyond a double",
+         {14.3, 500, max, -max, 5024, 300},
+         30,
+         "EOverflow",
+         overflow,
+         stage::h0,
+         -1,
+         0},
+        {"rebar_ratio beyond a double",
+         {14.3, 1e-10, 1, 0, 1e300, 300},
+         30,
+         "EOverflow",
+         overflow,
+         stage::rebar_ratio,
+         -1,
+         0},
+        {"N_b beyond a double",
+         {1e300, 1e10, 600, 35, 5024, 300},
+         30,
+         "EOverflow",
+         overflow,
+         stage::capacities,
+         -1,
+         0},
+        {"N0 beyond a double, N_b within",
+         {14.3, 500, 600, 35, 1e300, 1e10},
+         30,
+         "EOverflow",
+         overflow,
+         stage::capacities,
+         -1,
+         0},
+        {"N0 beyond a double through the concrete only",
+         {1e300, 1e10, 1, 1, 0, 0},
+         30,
+         "EOverflow",
+         overflow,
+         stage::capacities,
+         -1,
+         0},
+        {"a moment at step 0 beyond a double",
+         {14.3, 500, 600, 35, 1e300, 1e6},
+         30,
+         "EOverflow",
+         overflow,
+         stage::step,
+         0,
+         0},
         // M = N (H - N) / 2 with N = 0.4 H exceeds DBL_MAX; at N = 0.3 H it does not.
-        {"a later moment beyond a double", {1, 1, 4e154, 0, 0, 0}, 10, "EOverflow", overflow,
-         stage::step, 4, 4},
+        {"a later moment beyond a double",
+         {1, 1, 4e154, 0, 0, 0},
+         10,
+         "EOverflow",
+         overflow,
+         stage::step,
+         4,
+         4},
         // h0 = 2^-52 makes D tiny, so xi_slope = 0.25 / D exceeds DBL_MAX at the first small step.
-        {"xi_slope beyond a double", {1e-150, 1e-150, 1, 1 - 0x1p-52, 0, 0}, 1, "EOverflow",
-         overflow, stage::step, 1, 1},
+        {"xi_slope beyond a double",
+         {1e-150, 1e-150, 1, 1 - 0x1p-52, 0, 0},
+         1,
+         "EOverflow",
+         overflow,
+         stage::step,
+         1,
+         1},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
@@ -177,7 +280,8 @@ TEST(failures, leave_the_skipped_and_finished_steps_of_a_run_as_they_were) {
     // fcu = 0 with N0 < 0: every step before the last is skipped, the last fails.
     const curve_run r = run_core({0, 500, 600, 35, 5024, -300}, 30);
     ASSERT_EQ(r.steps.size(), 30u);
-    for (const auto& p : r.steps) EXPECT_FALSE(p.has_value());
+    for (const auto& p : r.steps)
+        EXPECT_FALSE(p.has_value());
     // h0 = 0 and As = 0: the one step before the failure is at zero force and moment.
     const curve_run d = run_core({14.3, 500, 35, 35, 0, 300}, 30);
     ASSERT_EQ(d.steps.size(), 1u);
@@ -217,8 +321,7 @@ TEST(edge_cases, force_equal_to_n_b_uses_the_large_formula) {
          branch::large},
         {"default step 10, N_b just below its force", default_section, 30, 10, n_b::just_below,
          branch::small},
-        {"default step 9, N_b set to its force", default_section, 30, 9, n_b::equal,
-         branch::large},
+        {"default step 9, N_b set to its force", default_section, 30, 9, n_b::equal, branch::large},
         {"default step 9, N_b just below its force", default_section, 30, 9, n_b::just_below,
          branch::small},
         {"default step 10, N_b just above its force", default_section, 30, 10, n_b::just_above,
@@ -234,9 +337,15 @@ TEST(edge_cases, force_equal_to_n_b_uses_the_large_formula) {
                     ASSERT_TRUE(same_bits(N, su.c.N_b)) << N;
                 }
                 break;
-            case n_b::equal: su.c.N_b = N; break;
-            case n_b::just_below: su.c.N_b = std::nextafter(N, -INFINITY); break;
-            case n_b::just_above: su.c.N_b = std::nextafter(N, INFINITY); break;
+            case n_b::equal:
+                su.c.N_b = N;
+                break;
+            case n_b::just_below:
+                su.c.N_b = std::nextafter(N, -INFINITY);
+                break;
+            case n_b::just_above:
+                su.c.N_b = std::nextafter(N, INFINITY);
+                break;
         }
         const auto p = calc::compute_step(su, c.i, c.n);
         ASSERT_TRUE(p.has_value());

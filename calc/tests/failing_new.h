@@ -7,13 +7,13 @@
 namespace calc_test {
 
 class refuse_allocations {
-public:
+  public:
     explicit refuse_allocations(std::size_t from_bytes);
     ~refuse_allocations();
     refuse_allocations(const refuse_allocations&) = delete;
     refuse_allocations& operator=(const refuse_allocations&) = delete;
 
-private:
+  private:
     std::size_t previous_;
 };
 

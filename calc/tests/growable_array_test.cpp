@@ -1,5 +1,7 @@
 // The result store's arrays: which lengths they accept, what a new length keeps and adds, and
 // that a refused length changes nothing. No test allocates near the 2 GiB limit.
+#include "calc/growable_array.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/curve.h"
-#include "calc/growable_array.h"
-#include "failing_new.h"
 #include "arith/errors.h"
+#include "calc/curve.h"
+#include "failing_new.h"
 
 namespace calc_test {
 namespace {
@@ -22,7 +23,8 @@ constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
 growable_array holding(const std::vector<double>& v) {
     growable_array a;
     a.set_length(static_cast<std::int32_t>(v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) a[i] = v[i];
+    for (std::size_t i = 0; i < v.size(); ++i)
+        a[i] = v[i];
     return a;
 }
 
@@ -80,13 +82,8 @@ TEST(growable_array, largest_length_is_the_last_whose_byte_size_fits_32_bits) {
         bool allowed;
     };
     const row rows[] = {
-        {0, true},
-        {1, true},
-        {268435454, true},
-        {268435455, false},
-        {-1, false},
-        {int32_min, false},
-        {int32_max, false},
+        {0, true},   {1, true},          {268435454, true},  {268435455, false},
+        {-1, false}, {int32_min, false}, {int32_max, false},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.length);
@@ -117,7 +114,8 @@ TEST(growable_array, store_length_wraps_and_decides_which_step_counts_fit) {
         SCOPED_TRACE(c.step_count);
         EXPECT_EQ(calc::store_length(c.step_count), c.length);
         EXPECT_EQ(growable_array::length_allowed(c.length), c.allowed);
-        if (c.allowed && c.length > 1000) continue;  // accepted, but not allocated here
+        if (c.allowed && c.length > 1000)
+            continue;  // accepted, but not allocated here
         growable_array a = holding({4, 5});
         if (c.allowed) {
             a.set_length(calc::store_length(c.step_count));

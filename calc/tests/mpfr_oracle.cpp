@@ -25,7 +25,7 @@ const fault overflow{"EOverflow", u"Floating point overflow"};
 
 // One value at a 64-bit significand.
 class num {
-public:
+  public:
     num() { mpfr_init2(v_, extended_bits); }
     num(double d) {  // NOLINT: implicit, so formulas read naturally; exact
         mpfr_init2(v_, extended_bits);
@@ -43,14 +43,15 @@ public:
     mpfr_ptr get() { return v_; }
     mpfr_srcptr get() const { return v_; }
 
-private:
+  private:
     mpfr_t v_;
 };
 
 num checked(num r) {
     if (mpfr_regular_p(r.get())) {
         const mpfr_exp_t e = mpfr_get_exp(r.get());
-        if (e < extended_min_exp || e > extended_max_exp) left_range = true;
+        if (e < extended_min_exp || e > extended_max_exp)
+            left_range = true;
     }
     return r;
 }
@@ -71,7 +72,8 @@ num operator*(const num& a, const num& b) {
     return checked(r);
 }
 num operator/(const num& a, const num& b) {
-    if (mpfr_zero_p(b.get())) throw mpfr_zero_p(a.get()) ? invalid_op : zero_divide;
+    if (mpfr_zero_p(b.get()))
+        throw mpfr_zero_p(a.get()) ? invalid_op : zero_divide;
     num r;
     mpfr_div(r.get(), a.get(), b.get(), MPFR_RNDN);
     return checked(r);
@@ -85,7 +87,8 @@ num operator-(const num& a) {
 // The second rounding: to a double, as a store does; beyond the double range is overflow.
 double store(const num& x) {
     const double d = mpfr_get_d(x.get(), MPFR_RNDN);
-    if (std::isinf(d)) throw overflow;
+    if (std::isinf(d))
+        throw overflow;
     return d;
 }
 
@@ -126,15 +129,14 @@ struct model {
         return store((t1 + t2) + t3());
     }
 
-    num d() const {
-        return ((((k().alpha1 * fcu) * B) * h0) * (k().beta1 - k().xi_b)) + (Fy * As);
-    }
+    num d() const { return ((((k().alpha1 * fcu) * B) * h0) * (k().beta1 - k().xi_b)) + (Fy * As); }
 
     double small(const num& N, double* xi_out) const {
         const num xi_slope = store((k().beta1 - k().xi_b) / d());
         const num xi_offset = store(((k().xi_b * Fy) * As) / d());
         const num xi = (xi_slope * N) + xi_offset;
-        if (xi_out) *xi_out = mpfr_get_d(xi.get(), MPFR_RNDN);
+        if (xi_out)
+            *xi_out = mpfr_get_d(xi.get(), MPFR_RNDN);
         const num xi_factor = store(xi - ((xi * num(0.5)) * xi));
         const num t1 = ((((k().alpha1 * fcu) * B) * h0) * h0) * xi_factor;
         const num t2 = ((H / num(2.0)) - as1) * N;

@@ -27,7 +27,9 @@ using rng = std::mt19937_64;
 double uniform(rng& g, double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(g);
 }
-int integer(rng& g, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); }
+int integer(rng& g, int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(g);
+}
 
 // A value as typed, with the given number of decimals: the double nearest k / 10^decimals.
 double typed(rng& g, int lo, int hi, int decimals) {
@@ -36,20 +38,21 @@ double typed(rng& g, int lo, int hi, int decimals) {
 }
 
 section typed_section(rng& g) {
-    return {typed(g, 10, 80, 1), typed(g, 150, 2000, 0), typed(g, 150, 3000, 0),
-            typed(g, 15, 100, 1), typed(g, 0, 40000, 0), typed(g, 200, 600, 0)};
+    return {typed(g, 10, 80, 1),  typed(g, 150, 2000, 0), typed(g, 150, 3000, 0),
+            typed(g, 15, 100, 1), typed(g, 0, 40000, 0),  typed(g, 200, 600, 0)};
 }
 
 section plausible_section(rng& g) {
-    return {uniform(g, 5, 100),   uniform(g, 100, 2000),  uniform(g, 100, 3000),
-            uniform(g, 10, 120), uniform(g, 0, 50000), uniform(g, 100, 700)};
+    return {uniform(g, 5, 100),  uniform(g, 100, 2000), uniform(g, 100, 3000),
+            uniform(g, 10, 120), uniform(g, 0, 50000),  uniform(g, 100, 700)};
 }
 
 // Either sign, a random significand and a binary exponent in [lo, hi]; one draw in ten a zero
 // of either sign. Exponents below -1022 give subnormals.
 double magnitude(rng& g, int lo, int hi) {
     const double sign = integer(g, 0, 1) ? -1.0 : 1.0;
-    if (integer(g, 0, 9) == 0) return sign * 0.0;
+    if (integer(g, 0, 9) == 0)
+        return sign * 0.0;
     return sign * std::ldexp(uniform(g, 1, 2), integer(g, lo, hi));
 }
 
@@ -118,11 +121,12 @@ tally sweep(section (*draw)(rng&), int draws, std::uint64_t seed, std::int32_t n
 
 void report(const char* name, const tally& t) {
     std::string f;
-    for (const auto& [cls, count] : t.failures) f += " " + cls + " " + std::to_string(count);
-    std::printf("[ sweep    ] %s: %d runs, %d completed, %d not comparable, steps: %ld large, "
-                "%ld small, %ld skipped; failures:%s\n",
-                name, t.runs, t.completed, t.not_comparable, t.large, t.small, t.skipped,
-                f.c_str());
+    for (const auto& [cls, count] : t.failures)
+        f += " " + cls + " " + std::to_string(count);
+    std::printf(
+        "[ sweep    ] %s: %d runs, %d completed, %d not comparable, steps: %ld large, "
+        "%ld small, %ld skipped; failures:%s\n",
+        name, t.runs, t.completed, t.not_comparable, t.large, t.small, t.skipped, f.c_str());
 }
 
 constexpr int scale = PMM_SWEEP_SCALE;

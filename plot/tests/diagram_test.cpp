@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "recording_canvas.h"
 #include "arith/errors.h"
+#include "recording_canvas.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ struct outcome {
     std::u16string message;
 };
 
-outcome draw(const store& s, std::int32_t w = 624, std::int32_t h = 523, char16_t separator = u'.') {
+outcome draw(const store& s, std::int32_t w = 624, std::int32_t h = 523,
+             char16_t separator = u'.') {
     recording_canvas c;
     outcome o;
     try {
@@ -61,7 +62,8 @@ void expect_calls(const std::vector<call>& actual, const std::vector<call>& expe
 std::vector<call> only(const std::vector<call>& calls, op kind) {
     std::vector<call> out;
     for (const call& k : calls) {
-        if (k.kind == kind) out.push_back(k);
+        if (k.kind == kind)
+            out.push_back(k);
     }
     return out;
 }
@@ -78,9 +80,9 @@ TEST(draw_diagram, worked_example_draws_every_call_in_order) {
         std::int32_t force_label_x;  // 62 less the label's width
     };
     const grid_pass passes[] = {
-        {89, u"20", 471, u"0", 56},       {189, u"96", 387, u"500", 44},
-        {288, u"172", 303, u"1000", 38},  {388, u"248", 220, u"1500", 38},
-        {488, u"324", 136, u"2000", 38},  {588, u"400", 52, u"2500", 38},
+        {89, u"20", 471, u"0", 56},      {189, u"96", 387, u"500", 44},
+        {288, u"172", 303, u"1000", 38}, {388, u"248", 220, u"1500", 38},
+        {488, u"324", 136, u"2000", 38}, {588, u"400", 52, u"2500", 38},
     };
 
     std::vector<call> expected = background(624, 523);
@@ -127,7 +129,8 @@ TEST(draw_diagram, frame_ends_round_ties_to_even_at_80_bits) {
     const frame_case cases[] = {
         {624, 523, 62, 562, 52, 471, 37, 32, 287, 491},  // 62.4, 561.6, 52.3, 470.7, 312
         {625, 523, 62, 562, 52, 471, 37, 32, 287, 491},  // 62.5, 562.5, 312.5 down to even
-        {635, 535, 64, 572, 54, 482, 39, 34, 293, 502},  // 63.5, 571.5, 53.5, 481.5, 317.5 up to even
+        {635, 535, 64, 572, 54, 482, 39, 34, 293,
+         502},  // 63.5, 571.5, 53.5, 481.5, 317.5 up to even
         {624, 525, 62, 562, 52, 472, 37, 32, 287, 492},  // 52.5, 472.5 down to even
     };
     for (const frame_case& f : cases) {
@@ -153,7 +156,8 @@ TEST(draw_diagram, frame_ends_round_ties_to_even_at_80_bits) {
 // Each failure leaves exactly what was drawn before it. These include the failure lines of
 // diagram.h.
 TEST(draw_diagram, failures_keep_what_was_drawn_before_them) {
-    const std::string zero_divide = "EZeroDivide", invalid_op = "EInvalidOp", overflow = "EOverflow";
+    const std::string zero_divide = "EZeroDivide", invalid_op = "EInvalidOp",
+                      overflow = "EOverflow";
     const std::u16string zero_divide_text = u"Floating point division by zero";
     const std::u16string invalid_op_text = u"Invalid floating point operation";
     const std::u16string overflow_text = u"Floating point overflow";
@@ -176,26 +180,77 @@ TEST(draw_diagram, failures_keep_what_was_drawn_before_them) {
         std::vector<call> calls;
     };
     const failure_case cases[] = {
-        {"all moments equal", {{5e8, 5e8, 5e8}, {0, 1e6, 2e6}, 2}, 624, 523,
-         zero_divide, zero_divide_text, background(624, 523)},
-        {"a single point", {{3e8}, {0}, 0}, 624, 523, zero_divide, zero_divide_text, background(624, 523)},
-        {"n < 0 with entries: ranges from entry 0 alone", {{3e8, 4e8}, {0, 1e6}, -1}, 624, 523,
-         zero_divide, zero_divide_text, background(624, 523)},
-        {"all forces equal", {{2e7, 4e8}, {1e6, 1e6}, 1}, 624, 523,
-         zero_divide, zero_divide_text, background(624, 523)},
-        {"all moments equal on a zero width: 0 / 0", {{5e8, 5e8}, {0, 1e6}, 1}, 0, 523,
-         invalid_op, invalid_op_text, background(0, 523)},
-        {"all forces equal on a zero height: 0 / 0", {{2e7, 4e8}, {1e6, 1e6}, 1}, 624, 0,
-         invalid_op, invalid_op_text, background(624, 0)},
-        {"sx beyond a double", {{0, 1e-310}, {0, 1e6}, 1}, 624, 523,
-         overflow, overflow_text, background(624, 523)},
-        {"sy beyond a double", {{2e7, 4e8}, {0, 1e-310}, 1}, 624, 523,
-         overflow, overflow_text, background(624, 523)},
-        {"sx is formed before sy", {{0, 1e-310}, {1e6, 1e6}, 1}, 624, 523,
-         overflow, overflow_text, background(624, 523)},
+        {"all moments equal",
+         {{5e8, 5e8, 5e8}, {0, 1e6, 2e6}, 2},
+         624,
+         523,
+         zero_divide,
+         zero_divide_text,
+         background(624, 523)},
+        {"a single point",
+         {{3e8}, {0}, 0},
+         624,
+         523,
+         zero_divide,
+         zero_divide_text,
+         background(624, 523)},
+        {"n < 0 with entries: ranges from entry 0 alone",
+         {{3e8, 4e8}, {0, 1e6}, -1},
+         624,
+         523,
+         zero_divide,
+         zero_divide_text,
+         background(624, 523)},
+        {"all forces equal",
+         {{2e7, 4e8}, {1e6, 1e6}, 1},
+         624,
+         523,
+         zero_divide,
+         zero_divide_text,
+         background(624, 523)},
+        {"all moments equal on a zero width: 0 / 0",
+         {{5e8, 5e8}, {0, 1e6}, 1},
+         0,
+         523,
+         invalid_op,
+         invalid_op_text,
+         background(0, 523)},
+        {"all forces equal on a zero height: 0 / 0",
+         {{2e7, 4e8}, {1e6, 1e6}, 1},
+         624,
+         0,
+         invalid_op,
+         invalid_op_text,
+         background(624, 0)},
+        {"sx beyond a double",
+         {{0, 1e-310}, {0, 1e6}, 1},
+         624,
+         523,
+         overflow,
+         overflow_text,
+         background(624, 523)},
+        {"sy beyond a double",
+         {{2e7, 4e8}, {0, 1e-310}, 1},
+         624,
+         523,
+         overflow,
+         overflow_text,
+         background(624, 523)},
+        {"sx is formed before sy",
+         {{0, 1e-310}, {1e6, 1e6}, 1},
+         624,
+         523,
+         overflow,
+         overflow_text,
+         background(624, 523)},
         // sx = 3200 / 256 = 12.5: 2^60 sx is beyond 2^63 at the first vertical line.
-        {"moment coordinate beyond 64 bits", {{p60, p60 + 256}, {0, 1e6}, 1}, 4000, 523,
-         invalid_op, invalid_op_text, [] {
+        {"moment coordinate beyond 64 bits",
+         {{p60, p60 + 256}, {0, 1e6}, 1},
+         4000,
+         523,
+         invalid_op,
+         invalid_op_text,
+         [] {
              std::vector<call> v = background(4000, 523);
              v.push_back(pen(gray));
              v.push_back(brush_clear());
@@ -203,10 +258,20 @@ TEST(draw_diagram, failures_keep_what_was_drawn_before_them) {
          }()},
         // sy = 12.5 likewise: the first vertical line and its label are drawn, then the first
         // horizontal line's position fails.
-        {"force coordinate beyond 64 bits", {{0, 1e6}, {p60, p60 + 256}, 1}, 624, 4000,
-         invalid_op, invalid_op_text, first_vertical},
-        {"negative coordinate beyond 64 bits", {{0, 1e6}, {-p60 - 256, -p60}, 1}, 624, 4000,
-         invalid_op, invalid_op_text, first_vertical},
+        {"force coordinate beyond 64 bits",
+         {{0, 1e6}, {p60, p60 + 256}, 1},
+         624,
+         4000,
+         invalid_op,
+         invalid_op_text,
+         first_vertical},
+        {"negative coordinate beyond 64 bits",
+         {{0, 1e6}, {-p60 - 256, -p60}, 1},
+         624,
+         4000,
+         invalid_op,
+         invalid_op_text,
+         first_vertical},
     };
     for (const failure_case& f : cases) {
         SCOPED_TRACE(f.name);
@@ -247,13 +312,11 @@ TEST(draw_diagram, labels_use_the_separator_passed_in) {
     const store s{{-2.5e6, 0}, {-7.5e21, 0}, 1};
     const std::vector<call> expected = {
         // moment label at (x, 471); force label right-aligned at 62, raised by 6
-        text_at(-437, 471, u"-3"), text_at(20, 883, u"-7,5E18"),
-        text_at(-337, 471, u"-2"), text_at(32, 799, u"-6E18"),
-        text_at(-237, 471, u"-2"), text_at(20, 716, u"-4,5E18"),
-        text_at(-137, 471, u"-1"), text_at(32, 632, u"-3E18"),
-        text_at(-37, 471, u"-1"),  text_at(20, 548, u"-1,5E18"),
-        text_at(62, 471, u"0"),    text_at(56, 465, u"0"),
-        text_at(37, 32, u"Axial"), text_at(287, 491, u"Moment"),
+        text_at(-437, 471, u"-3"),    text_at(20, 883, u"-7,5E18"), text_at(-337, 471, u"-2"),
+        text_at(32, 799, u"-6E18"),   text_at(-237, 471, u"-2"),    text_at(20, 716, u"-4,5E18"),
+        text_at(-137, 471, u"-1"),    text_at(32, 632, u"-3E18"),   text_at(-37, 471, u"-1"),
+        text_at(20, 548, u"-1,5E18"), text_at(62, 471, u"0"),       text_at(56, 465, u"0"),
+        text_at(37, 32, u"Axial"),    text_at(287, 491, u"Moment"),
     };
     const outcome o = draw(s, 624, 523, u',');
     EXPECT_EQ(o.failure, "");
@@ -272,10 +335,16 @@ TEST(draw_diagram, coordinates_keep_their_low_32_bits) {
     };
     const wrap_case cases[] = {
         // sx = sy = 800: x = 100 + 800 * 2^40 (+ 800), whose low 32 bits are 100 (900).
-        {"far right lands on the surface", {{p40, p40 + 1}, {0, 1}, 1}, 1000, 1000,
+        {"far right lands on the surface",
+         {{p40, p40 + 1}, {0, 1}, 1},
+         1000,
+         1000,
          {rect(98, 898, 102, 902), rect(898, 98, 902, 102)}},
         // sx = 1, sy = 8: x = 1 + moment, the first at the int32 maximum, the second past it.
-        {"corners wrap at the int32 limits", {{2147483646, 2147483654}, {0, 1}, 1}, 10, 10,
+        {"corners wrap at the int32 limits",
+         {{2147483646, 2147483654}, {0, 1}, 1},
+         10,
+         10,
          {rect(2147483645, 7, -2147483647, 11), rect(-2147483643, -1, -2147483639, 3)}},
     };
     for (const wrap_case& w : cases) {
@@ -304,7 +373,8 @@ std::vector<double> default_moments() {
     for (int i = 0; i <= 30; ++i) {
         const double N = i * 243480.0;
         if (N <= N_b) {
-            m.push_back(static_cast<double>(-N * N / (2 * fcu * B) + N * H / 2 + Fy * As * (h0 - as1)));
+            m.push_back(
+                static_cast<double>(-N * N / (2 * fcu * B) + N * H / 2 + Fy * As * (h0 - as1)));
         } else {
             const long double xi = xi_slope * static_cast<long double>(N) + xi_offset;
             const double xi_factor = static_cast<double>(xi - xi * 0.5L * xi);
@@ -317,14 +387,17 @@ std::vector<double> default_moments() {
 
 TEST(draw_diagram, default_calculation_marks_and_joins_all_31_points) {
     store s{default_moments(), {}, 30};
-    for (int i = 0; i <= 30; ++i) s.forces.push_back(i * 243480.0);
+    for (int i = 0; i <= 30; ++i)
+        s.forces.push_back(i * 243480.0);
 
     // Point centres. Step 15's y is 470.7 - 209.2 = 261.5 less about 1e-14 at 80 bits, so 261;
     // with double intermediates the difference is exactly 261.5 and would round to 262.
-    const std::int32_t xs[31] = {419, 449, 476, 500, 519, 535, 547, 556, 561, 562, 546, 528, 509, 489, 469, 448,
-                                 426, 404, 381, 358, 334, 310, 285, 259, 233, 206, 179, 151, 122, 93,  63};
-    const std::int32_t ys[31] = {471, 457, 443, 429, 415, 401, 387, 373, 359, 345, 331, 317, 303, 289, 275, 261,
-                                 248, 234, 220, 206, 192, 178, 164, 150, 136, 122, 108, 94,  80,  66,  52};
+    const std::int32_t xs[31] = {419, 449, 476, 500, 519, 535, 547, 556, 561, 562, 546,
+                                 528, 509, 489, 469, 448, 426, 404, 381, 358, 334, 310,
+                                 285, 259, 233, 206, 179, 151, 122, 93,  63};
+    const std::int32_t ys[31] = {471, 457, 443, 429, 415, 401, 387, 373, 359, 345, 331,
+                                 317, 303, 289, 275, 261, 248, 234, 220, 206, 192, 178,
+                                 164, 150, 136, 122, 108, 94,  80,  66,  52};
     std::vector<call> markers = {rect(0, 0, 624, 523)};
     std::vector<call> curve;
     for (int i = 0; i <= 30; ++i) {
@@ -341,14 +414,21 @@ TEST(draw_diagram, default_calculation_marks_and_joins_all_31_points) {
 
     // Grid: moments from 0.953 to 1120.416 kN*m, forces from 0 to 7304.4 kN.
     expect_calls(only(o.calls, op::text_out), {
-        text_at(63, 471, u"1"),     text_at(56, 465, u"0"),
-        text_at(163, 471, u"225"),  text_at(38, 381, u"1461"),
-        text_at(263, 471, u"449"),  text_at(38, 297, u"2922"),
-        text_at(362, 471, u"673"),  text_at(38, 214, u"4383"),
-        text_at(462, 471, u"897"),  text_at(38, 130, u"5844"),
-        text_at(562, 471, u"1120"), text_at(38, 46, u"7304"),
-        text_at(37, 32, u"Axial"),  text_at(287, 491, u"Moment"),
-    });
+                                                  text_at(63, 471, u"1"),
+                                                  text_at(56, 465, u"0"),
+                                                  text_at(163, 471, u"225"),
+                                                  text_at(38, 381, u"1461"),
+                                                  text_at(263, 471, u"449"),
+                                                  text_at(38, 297, u"2922"),
+                                                  text_at(362, 471, u"673"),
+                                                  text_at(38, 214, u"4383"),
+                                                  text_at(462, 471, u"897"),
+                                                  text_at(38, 130, u"5844"),
+                                                  text_at(562, 471, u"1120"),
+                                                  text_at(38, 46, u"7304"),
+                                                  text_at(37, 32, u"Axial"),
+                                                  text_at(287, 491, u"Moment"),
+                                              });
 }
 
 }  // namespace

@@ -8,12 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "plot/canvas.h"
 #include "arith/errors.h"
+#include "plot/canvas.h"
 
 namespace plot::testing {
 
-enum class op { pen, brush, brush_clear, rectangle, move_to, line_to, text_out, text_width, text_height };
+enum class op {
+    pen,
+    brush,
+    brush_clear,
+    rectangle,
+    move_to,
+    line_to,
+    text_out,
+    text_width,
+    text_height
+};
 
 struct call {
     op kind = op::pen;
@@ -23,7 +33,8 @@ struct call {
     friend bool operator==(const call&, const call&) = default;
 };
 
-inline call make(op kind, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0) {
+inline call make(op kind, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+                 std::int32_t d = 0) {
     call k;
     k.kind = kind;
     k.a = a;
@@ -42,19 +53,33 @@ inline call with_text(call k, std::u16string_view s) {
     return k;
 }
 
-inline call pen(rgb c) { return coloured(op::pen, c); }
-inline call brush(rgb c) { return coloured(op::brush, c); }
-inline call brush_clear() { return make(op::brush_clear); }
+inline call pen(rgb c) {
+    return coloured(op::pen, c);
+}
+inline call brush(rgb c) {
+    return coloured(op::brush, c);
+}
+inline call brush_clear() {
+    return make(op::brush_clear);
+}
 inline call rect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     return make(op::rectangle, x1, y1, x2, y2);
 }
-inline call move(std::int32_t x, std::int32_t y) { return make(op::move_to, x, y); }
-inline call line(std::int32_t x, std::int32_t y) { return make(op::line_to, x, y); }
+inline call move(std::int32_t x, std::int32_t y) {
+    return make(op::move_to, x, y);
+}
+inline call line(std::int32_t x, std::int32_t y) {
+    return make(op::line_to, x, y);
+}
 inline call text_at(std::int32_t x, std::int32_t y, std::u16string_view s) {
     return with_text(make(op::text_out, x, y), s);
 }
-inline call width_of(std::u16string_view s) { return with_text(make(op::text_width), s); }
-inline call height_of(std::u16string_view s) { return with_text(make(op::text_height), s); }
+inline call width_of(std::u16string_view s) {
+    return with_text(make(op::text_width), s);
+}
+inline call height_of(std::u16string_view s) {
+    return with_text(make(op::text_height), s);
+}
 
 inline void PrintTo(const call& k, std::ostream* os) {
     const auto colour = [&] {
@@ -62,20 +87,46 @@ inline void PrintTo(const call& k, std::ostream* os) {
     };
     const auto quoted = [&] { *os << '"' << arith::to_utf8(k.text) << '"'; };
     switch (k.kind) {
-        case op::pen: *os << "pen"; colour(); break;
-        case op::brush: *os << "brush"; colour(); break;
-        case op::brush_clear: *os << "brush_clear"; break;
-        case op::rectangle: *os << "rect(" << k.a << "," << k.b << "," << k.c << "," << k.d << ")"; break;
-        case op::move_to: *os << "move(" << k.a << "," << k.b << ")"; break;
-        case op::line_to: *os << "line(" << k.a << "," << k.b << ")"; break;
-        case op::text_out: *os << "text_at(" << k.a << "," << k.b << ","; quoted(); *os << ")"; break;
-        case op::text_width: *os << "width_of("; quoted(); *os << ")"; break;
-        case op::text_height: *os << "height_of("; quoted(); *os << ")"; break;
+        case op::pen:
+            *os << "pen";
+            colour();
+            break;
+        case op::brush:
+            *os << "brush";
+            colour();
+            break;
+        case op::brush_clear:
+            *os << "brush_clear";
+            break;
+        case op::rectangle:
+            *os << "rect(" << k.a << "," << k.b << "," << k.c << "," << k.d << ")";
+            break;
+        case op::move_to:
+            *os << "move(" << k.a << "," << k.b << ")";
+            break;
+        case op::line_to:
+            *os << "line(" << k.a << "," << k.b << ")";
+            break;
+        case op::text_out:
+            *os << "text_at(" << k.a << "," << k.b << ",";
+            quoted();
+            *os << ")";
+            break;
+        case op::text_width:
+            *os << "width_of(";
+            quoted();
+            *os << ")";
+            break;
+        case op::text_height:
+            *os << "height_of(";
+            quoted();
+            *os << ")";
+            break;
     }
 }
 
 class recording_canvas final : public canvas {
-public:
+  public:
     std::vector<call> calls;
     std::int32_t char_width = 6;
     std::int32_t line_height = 13;

@@ -1,7 +1,6 @@
 // The documented examples of the number text forms, the header's examples, the refusals with their
 // exact messages, robustness of both readings, and independence of the C locale.
 #include "text/number_forms.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <string_view>
 
 #include "arith/errors.h"
+#include "test_support.h"
 
 namespace {
 

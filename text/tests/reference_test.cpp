@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "arith/errors.h"
+#include "number_forms_detail.h"
 #include "test_support.h"
 #include "text/number_forms.h"
-#include "number_forms_detail.h"
 
 namespace {
 

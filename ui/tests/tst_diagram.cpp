@@ -10,14 +10,14 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "window_test_support.h"
 #include "ui/image_control.h"
 #include "ui/qt_canvas.h"
+#include "window_test_support.h"
 
 namespace {
 
-const QColor black(0, 0, 0), white(255, 255, 255), gray(128, 128, 128), red(255, 0, 0), blue(0, 0, 255);
-
+const QColor black(0, 0, 0), white(255, 255, 255), gray(128, 128, 128), red(255, 0, 0),
+    blue(0, 0, 255);
 
 // Where a point of the store lands: value by its own size, scales from the ranges.
 struct mapping {
@@ -47,12 +47,13 @@ class tst_diagram : public QObject {
     void set_inputs(const QStringList& v) {
         QLineEdit* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
                               form->Edit6, form->Edit7, form->Edit8};
-        for (int i = 0; i < 7; ++i) edits[i]->setText(v[i]);
+        for (int i = 0; i < 7; ++i)
+            edits[i]->setText(v[i]);
     }
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
     const QImage& bitmap() const { return form->Image1->bitmap(); }
 
-private slots:
+  private slots:
     void initTestCase() { ui_test::quiet_offscreen_notes(); }
     void init() {
         text::set_decimal_separator(u'.');
@@ -95,11 +96,13 @@ private slots:
         // The last vertical line (tM = Mmax) stands right of the horizontal lines' end: rows
         // 53..471 are gray, row 52 (its end) is not.
         double mmax = moments[0];
-        for (std::size_t i = 0; i < moments.size(); ++i) mmax = std::max(mmax, moments[i]);
+        for (std::size_t i = 0; i < moments.size(); ++i)
+            mmax = std::max(mmax, moments[i]);
         const int x = m.x(mmax);
         QVERIFY(x >= 562);
         int vertical_gray = 0;
-        for (int yy = 53; yy <= 471; ++yy) vertical_gray += img.pixelColor(x, yy) == gray;
+        for (int yy = 53; yy <= 471; ++yy)
+            vertical_gray += img.pixelColor(x, yy) == gray;
         QVERIFY(vertical_gray > 400);
         QCOMPARE(img.pixelColor(x, 52), white);
     }
@@ -143,7 +146,8 @@ private slots:
         auto has_text_pixels = [&](QRect r) {
             for (int x = r.left(); x <= r.right(); ++x) {
                 for (int y = r.top(); y <= r.bottom(); ++y) {
-                    if (img.pixelColor(x, y) == black) return true;
+                    if (img.pixelColor(x, y) == black)
+                        return true;
                 }
             }
             return false;
@@ -175,7 +179,8 @@ private slots:
         const QImage& img = bitmap();
         QCOMPARE(img.pixelColor(0, 0), black);
         for (int y = 1; y < 522; y += 7) {
-            for (int x = 1; x < 623; x += 7) QCOMPARE(img.pixelColor(x, y), white);
+            for (int x = 1; x < 623; x += 7)
+                QCOMPARE(img.pixelColor(x, y), white);
         }
     }
 

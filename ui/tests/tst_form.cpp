@@ -16,17 +16,16 @@
 
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
-#include "window_test_support.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memory.h"
 #include "ui/scaling.h"
+#include "window_test_support.h"
 
 namespace {
 
 using ui_test::box_seen;
 using ui_test::run_expecting_box;
-
 
 QStringList memo_lines(const TForm1& f) {
     const QString t = f.Memo1->toPlainText();
@@ -35,7 +34,8 @@ QStringList memo_lines(const TForm1& f) {
 
 void set_inputs(TForm1& f, const QStringList& v) {
     QLineEdit* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
-    for (int i = 0; i < 7; ++i) edits[i]->setText(v[i]);
+    for (int i = 0; i < 7; ++i)
+        edits[i]->setText(v[i]);
 }
 
 }  // namespace
@@ -43,12 +43,12 @@ void set_inputs(TForm1& f, const QStringList& v) {
 class tst_form : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TForm1> form;
 
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
 
-private slots:
+  private slots:
     void initTestCase() { ui_test::quiet_offscreen_notes(); }
     void init() {
         text::set_decimal_separator(u'.');
@@ -143,9 +143,9 @@ private slots:
     }
 
     void tab_cycle() {
-        const QWidget* order[] = {form->Memo1, form->Button1, form->Edit2, form->Edit3, form->Edit4,
-                                  form->Edit5, form->Edit6, form->Edit7, form->Edit8, form->Edit9,
-                                  form->Memo1};
+        const QWidget* order[] = {form->Memo1, form->Button1, form->Edit2, form->Edit3,
+                                  form->Edit4, form->Edit5,   form->Edit6, form->Edit7,
+                                  form->Edit8, form->Edit9,   form->Memo1};
         QCOMPARE(QApplication::focusWidget(), order[0]);
         for (int i = 1; i < 11; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -238,7 +238,8 @@ private slots:
         const box_seen seen = run_expecting_box(
             [] { ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory")); });
         QCOMPARE(seen.title, QStringLiteral("Application Error"));
-        QCOMPARE(seen.text, QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
+        QCOMPARE(seen.text,
+                 QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
     }
 
@@ -253,7 +254,8 @@ private slots:
         QCOMPARE(ui::title_from_file_name(QStringLiteral("pmmcurve")), QStringLiteral("pmmcurve"));
         QCOMPARE(ui::title_from_file_name(QStringLiteral("My.Tool.bin")), QStringLiteral("My"));
         QCOMPARE(ui::application_title(), QStringLiteral("ui_tests"));
-        QCOMPARE(ui::failure_text(QStringLiteral("Range check error")), QStringLiteral("Range check error."));
+        QCOMPARE(ui::failure_text(QStringLiteral("Range check error")),
+                 QStringLiteral("Range check error."));
         QCOMPARE(ui::failure_text(QStringLiteral("done.")), QStringLiteral("done."));
         QCOMPARE(ui::failure_text(QStringLiteral("x-")), QStringLiteral("x-"));
         QCOMPARE(ui::failure_text(QString()), QString());
@@ -274,23 +276,30 @@ private slots:
             << QStringList{"x", "600", "35", "5024", "y", "300", "z"}
             << "'y' is not a valid floating point value." << 7 << prev_ratio << -1;
         QTest::newRow("empty B") << QStringList{"", "600", "35", "5024", "14.3", "300", "30"}
-                                 << "'' is not a valid floating point value." << 7 << prev_ratio << -1;
-        QTest::newRow("blanks kept") << QStringList{"500", "600", "35", " 1,5 ", "14.3", "300", "30"}
-                                     << "' 1,5 ' is not a valid floating point value." << 7 << prev_ratio << -1;
-        QTest::newRow("beyond double") << QStringList{"500", "1E400", "35", "5024", "14.3", "300", "30"}
-                                       << "Floating point overflow." << 7 << prev_ratio << -1;
-        QTest::newRow("steps not an integer") << QStringList{"500", "600", "35", "5024", "14.3", "300", "30.0"}
-                                              << "'30.0' is not a valid integer value." << 7 << prev_ratio << -1;
+                                 << "'' is not a valid floating point value." << 7 << prev_ratio
+                                 << -1;
+        QTest::newRow("blanks kept")
+            << QStringList{"500", "600", "35", " 1,5 ", "14.3", "300", "30"}
+            << "' 1,5 ' is not a valid floating point value." << 7 << prev_ratio << -1;
+        QTest::newRow("beyond double")
+            << QStringList{"500", "1E400", "35", "5024", "14.3", "300", "30"}
+            << "Floating point overflow." << 7 << prev_ratio << -1;
+        QTest::newRow("steps not an integer")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "30.0"}
+            << "'30.0' is not a valid integer value." << 7 << prev_ratio << -1;
         QTest::newRow("B zero") << QStringList{"0", "600", "35", "5024", "14.3", "300", "30"}
                                 << "Floating point division by zero." << 30 << prev_ratio << -1;
-        QTest::newRow("B zero, As zero") << QStringList{"0", "600", "35", "0", "14.3", "300", "30"}
-                                         << "Invalid floating point operation." << 30 << prev_ratio << -1;
+        QTest::newRow("B zero, As zero")
+            << QStringList{"0", "600", "35", "0", "14.3", "300", "30"}
+            << "Invalid floating point operation." << 30 << prev_ratio << -1;
         QTest::newRow("n = -2") << QStringList{"500", "600", "35", "5024", "14.3", "300", "-2"}
                                 << "Range check error." << -2 << "3.349" << 0;
-        QTest::newRow("n too large") << QStringList{"500", "600", "35", "5024", "14.3", "300", "268435454"}
-                                     << "Range check error." << 268435454 << "3.349" << 0;
-        QTest::newRow("n largest integer") << QStringList{"500", "600", "35", "5024", "14.3", "300", "2147483647"}
-                                           << "Range check error." << 2147483647 << "3.349" << 0;
+        QTest::newRow("n too large")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "268435454"}
+            << "Range check error." << 268435454 << "3.349" << 0;
+        QTest::newRow("n largest integer")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "2147483647"}
+            << "Range check error." << 2147483647 << "3.349" << 0;
         QTest::newRow("n = 0") << QStringList{"500", "600", "35", "5024", "14.3", "300", "0"}
                                << "Invalid floating point operation." << 0 << "3.349" << 0;
         QTest::newRow("fcu zero") << QStringList{"500", "600", "35", "5024", "0", "300", "30"}
@@ -308,7 +317,8 @@ private slots:
         form->Edit9->setText(QStringLiteral("prev"));
         const QStringList before = memo_lines(*form);
         QCOMPARE(before.size(), 8);
-        const std::vector<double> forces_before(axial_forces.values().begin(), axial_forces.values().end());
+        const std::vector<double> forces_before(axial_forces.values().begin(),
+                                                axial_forces.values().end());
         const QImage image_before = form->Image1->bitmap();
 
         set_inputs(*form, inputs);
@@ -326,7 +336,8 @@ private slots:
         }
         if (lines_after < 0 || step_count_after < -1 || step_count_after > 268435453) {
             // The store is as before, and so is the diagram.
-            const std::vector<double> forces_after(axial_forces.values().begin(), axial_forces.values().end());
+            const std::vector<double> forces_after(axial_forces.values().begin(),
+                                                   axial_forces.values().end());
             QCOMPARE(forces_after, forces_before);
             QCOMPARE(form->Image1->bitmap(), image_before);
         }
@@ -433,7 +444,8 @@ private slots:
 
     void largest_step_count_on_this_machine() {
         const std::uint64_t needed = std::uint64_t(268435454) * ui::bytes_per_step * 9 / 8;
-        if (ui::available_memory() >= needed + (std::uint64_t(256) << 20)) QSKIP("this machine has the memory for it; not run here");
+        if (ui::available_memory() >= needed + (std::uint64_t(256) << 20))
+            QSKIP("this machine has the memory for it; not run here");
         form->Edit8->setText(QStringLiteral("268435453"));
         const box_seen seen = run_expecting_box([&] { click(); });
         QCOMPARE(seen.text, QStringLiteral("Out of memory."));
@@ -456,7 +468,8 @@ private slots:
         // The same points as at n = 30 read exactly the same: i / n is the same quotient.
         const QStringList large = memo_lines(*form);
         QCOMPARE(large.size(), 50001);
-        for (int i : {0, 3, 6, 15, 21, 30}) QCOMPARE(large[i * 50000 / 30], small[i]);
+        for (int i : {0, 3, 6, 15, 21, 30})
+            QCOMPARE(large[i * 50000 / 30], small[i]);
     }
 
     void scaling_data() {

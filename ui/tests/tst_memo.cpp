@@ -32,7 +32,8 @@ std::u16string u16(const QString& s) {
 std::u16string numbered_lines(int count) {
     std::u16string s;
     for (int i = 0; i < count; ++i) {
-        if (i > 0) s += u'\n';
+        if (i > 0)
+            s += u'\n';
         s += u16(QStringLiteral("line %1").arg(i));
     }
     return s;
@@ -43,7 +44,8 @@ std::u16string point_lines(int count) {
     std::u16string s;
     s.reserve(std::size_t(count) * 28);
     for (int i = 0; i < count; ++i) {
-        if (i > 0) s += u'\n';
+        if (i > 0)
+            s += u'\n';
         s += u"2.434800E+002,8.677144E+002";
     }
     return s;
@@ -59,7 +61,8 @@ struct shown_memo {
         window.resize(memo_size + QSize(16, 16));
         m->set_text(std::move(text));
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("window not exposed");
         m->setFocus();
     }
 };
@@ -70,7 +73,8 @@ bool has_colour(const QImage& image, QColor colour) {
     for (int y = 0; y < img.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            if ((row[x] & 0xFFFFFF) == (want & 0xFFFFFF)) return true;
+            if ((row[x] & 0xFFFFFF) == (want & 0xFFFFFF))
+                return true;
         }
     }
     return false;
@@ -82,7 +86,8 @@ bool has_ink(const QImage& image, QRect rect, QColor background) {
     rect &= img.rect();
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x) {
-            if ((img.pixel(x, y) & 0xFFFFFF) != (background.rgb() & 0xFFFFFF)) return true;
+            if ((img.pixel(x, y) & 0xFFFFFF) != (background.rgb() & 0xFFFFFF))
+                return true;
         }
     }
     return false;
@@ -102,7 +107,7 @@ QPalette plain_palette() {
 class tst_memo : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { ui_test::quiet_offscreen_notes(); }
 
     void round_trip_data() {
@@ -114,8 +119,8 @@ private slots:
         QTest::newRow("two lines") << QStringLiteral("a\nb") << 2 << QStringLiteral("b");
         QTest::newRow("final break") << QStringLiteral("a\n") << 2 << QString();
         QTest::newRow("only breaks") << QStringLiteral("\n\n") << 3 << QString();
-        QTest::newRow("carriage return kept") << QStringLiteral("a\r\nb\r") << 2
-                                              << QStringLiteral("b\r");
+        QTest::newRow("carriage return kept")
+            << QStringLiteral("a\r\nb\r") << 2 << QStringLiteral("b\r");
         const QString lone = QString(QChar(0xD800)) + QStringLiteral("x\n") + QChar(0xDC00);
         QTest::newRow("unpaired surrogates") << lone << 2 << QString(QChar(0xDC00));
         const QString wide = QString(100000, QLatin1Char('x'));
@@ -175,91 +180,121 @@ private slots:
         QTest::addColumn<int>("changes");
         const QString pair = QString::fromUtf16(u"\U0001F600");
         const QKeySequence none;
-        QTest::newRow("type at start") << "abc" << 0 << 0 << none << "XY" << "XYabc" << 2 << 2;
-        QTest::newRow("type inside") << "abc" << 1 << 1 << none << "XY" << "aXYbc" << 3 << 2;
-        QTest::newRow("type at end") << "abc" << 3 << 3 << none << "d" << "abcd" << 4 << 1;
-        QTest::newRow("type over selection") << "abcdef" << 1 << 4 << none << "Z" << "aZef" << 2 << 1;
-        QTest::newRow("type over backward selection")
-            << "abcdef" << 4 << 1 << none << "Z" << "aZef" << 2 << 1;
-        QTest::newRow("type on second line") << "ab\ncd" << 4 << 4 << none << "!" << "ab\nc!d" << 5 << 1;
+        QTest::newRow("type at start") << "abc" << 0 << 0 << none << "XY"
+                                       << "XYabc" << 2 << 2;
+        QTest::newRow("type inside") << "abc" << 1 << 1 << none << "XY"
+                                     << "aXYbc" << 3 << 2;
+        QTest::newRow("type at end") << "abc" << 3 << 3 << none << "d"
+                                     << "abcd" << 4 << 1;
+        QTest::newRow("type over selection") << "abcdef" << 1 << 4 << none << "Z"
+                                             << "aZef" << 2 << 1;
+        QTest::newRow("type over backward selection") << "abcdef" << 4 << 1 << none << "Z"
+                                                      << "aZef" << 2 << 1;
+        QTest::newRow("type on second line") << "ab\ncd" << 4 << 4 << none << "!"
+                                             << "ab\nc!d" << 5 << 1;
         QTest::newRow("Return at end") << "ab" << 2 << 2 << QKeySequence(Qt::Key_Return) << ""
-                                       << "ab\n" << 3 << 1;
+                                       << "ab\n"
+                                       << 3 << 1;
         QTest::newRow("Enter inside") << "ab" << 1 << 1 << QKeySequence(Qt::Key_Enter) << ""
                                       << "a\nb" << 2 << 1;
-        QTest::newRow("Shift+Return") << "ab" << 1 << 1
-                                      << QKeySequence(Qt::SHIFT | Qt::Key_Return) << ""
-                                      << "a\nb" << 2 << 1;
-        QTest::newRow("Return over selection") << "abc" << 0 << 3 << QKeySequence(Qt::Key_Return)
-                                               << "" << "\n" << 1 << 1;
-        QTest::newRow("Return then type") << "Memo1" << 5 << 5 << QKeySequence(Qt::Key_Return)
-                                          << "x" << "Memo1\nx" << 7 << 2;
-        QTest::newRow("Backspace inside") << "abc" << 2 << 2 << QKeySequence(Qt::Key_Backspace)
-                                          << "" << "ac" << 1 << 1;
-        QTest::newRow("Backspace at start") << "abc" << 0 << 0 << QKeySequence(Qt::Key_Backspace)
-                                            << "" << "abc" << 0 << 0;
-        QTest::newRow("Backspace joins lines") << "a\nb" << 2 << 2
-                                               << QKeySequence(Qt::Key_Backspace) << "" << "ab"
-                                               << 1 << 1;
+        QTest::newRow("Shift+Return")
+            << "ab" << 1 << 1 << QKeySequence(Qt::SHIFT | Qt::Key_Return) << ""
+            << "a\nb" << 2 << 1;
+        QTest::newRow("Return over selection")
+            << "abc" << 0 << 3 << QKeySequence(Qt::Key_Return) << ""
+            << "\n"
+            << 1 << 1;
+        QTest::newRow("Return then type")
+            << "Memo1" << 5 << 5 << QKeySequence(Qt::Key_Return) << "x"
+            << "Memo1\nx" << 7 << 2;
+        QTest::newRow("Backspace inside")
+            << "abc" << 2 << 2 << QKeySequence(Qt::Key_Backspace) << ""
+            << "ac" << 1 << 1;
+        QTest::newRow("Backspace at start")
+            << "abc" << 0 << 0 << QKeySequence(Qt::Key_Backspace) << ""
+            << "abc" << 0 << 0;
+        QTest::newRow("Backspace joins lines")
+            << "a\nb" << 2 << 2 << QKeySequence(Qt::Key_Backspace) << ""
+            << "ab" << 1 << 1;
         QTest::newRow("Backspace removes a pair")
-            << "a" + pair + "b" << 3 << 3 << QKeySequence(Qt::Key_Backspace) << "" << "ab" << 1 << 1;
+            << "a" + pair + "b" << 3 << 3 << QKeySequence(Qt::Key_Backspace) << ""
+            << "ab" << 1 << 1;
         QTest::newRow("Backspace removes selection")
-            << "abcdef" << 1 << 4 << QKeySequence(Qt::Key_Backspace) << "" << "aef" << 1 << 1;
+            << "abcdef" << 1 << 4 << QKeySequence(Qt::Key_Backspace) << ""
+            << "aef" << 1 << 1;
         QTest::newRow("Delete inside") << "abc" << 1 << 1 << QKeySequence(Qt::Key_Delete) << ""
                                        << "ac" << 1 << 1;
         QTest::newRow("Delete at end") << "abc" << 3 << 3 << QKeySequence(Qt::Key_Delete) << ""
                                        << "abc" << 3 << 0;
-        QTest::newRow("Delete joins lines") << "a\nb" << 1 << 1 << QKeySequence(Qt::Key_Delete)
-                                            << "" << "ab" << 1 << 1;
-        QTest::newRow("Delete removes a pair") << "a" + pair + "b" << 1 << 1
-                                               << QKeySequence(Qt::Key_Delete) << "" << "ab" << 1
-                                               << 1;
+        QTest::newRow("Delete joins lines")
+            << "a\nb" << 1 << 1 << QKeySequence(Qt::Key_Delete) << ""
+            << "ab" << 1 << 1;
+        QTest::newRow("Delete removes a pair")
+            << "a" + pair + "b" << 1 << 1 << QKeySequence(Qt::Key_Delete) << ""
+            << "ab" << 1 << 1;
         QTest::newRow("Delete removes selection")
-            << "abcdef" << 4 << 1 << QKeySequence(Qt::Key_Delete) << "" << "aef" << 1 << 1;
-        QTest::newRow("Delete the final break") << "a\n" << 1 << 1 << QKeySequence(Qt::Key_Delete)
-                                                << "" << "a" << 1 << 1;
+            << "abcdef" << 4 << 1 << QKeySequence(Qt::Key_Delete) << ""
+            << "aef" << 1 << 1;
+        QTest::newRow("Delete the final break") << "a\n"
+                                                << 1 << 1 << QKeySequence(Qt::Key_Delete) << ""
+                                                << "a" << 1 << 1;
         QTest::newRow("Ctrl+letter inserts nothing")
-            << "abc" << 1 << 1 << QKeySequence(Qt::CTRL | Qt::Key_Q) << "" << "abc" << 1 << 0;
-        QTest::newRow("Escape inserts nothing") << "abc" << 1 << 1 << QKeySequence(Qt::Key_Escape)
-                                                << "" << "abc" << 1 << 0;
+            << "abc" << 1 << 1 << QKeySequence(Qt::CTRL | Qt::Key_Q) << ""
+            << "abc" << 1 << 0;
+        QTest::newRow("Escape inserts nothing")
+            << "abc" << 1 << 1 << QKeySequence(Qt::Key_Escape) << ""
+            << "abc" << 1 << 0;
         QTest::newRow("Right then type") << "abc" << 0 << 0 << QKeySequence(Qt::Key_Right) << "-"
                                          << "a-bc" << 2 << 1;
-        QTest::newRow("Right over the break") << "ab\ncd" << 2 << 2 << QKeySequence(Qt::Key_Right)
-                                              << "-" << "ab\n-cd" << 4 << 1;
+        QTest::newRow("Right over the break")
+            << "ab\ncd" << 2 << 2 << QKeySequence(Qt::Key_Right) << "-"
+            << "ab\n-cd" << 4 << 1;
         QTest::newRow("Left collapses selection")
-            << "abcdef" << 1 << 4 << QKeySequence(Qt::Key_Left) << "-" << "a-bcdef" << 2 << 1;
+            << "abcdef" << 1 << 4 << QKeySequence(Qt::Key_Left) << "-"
+            << "a-bcdef" << 2 << 1;
         QTest::newRow("Right collapses selection")
-            << "abcdef" << 4 << 1 << QKeySequence(Qt::Key_Right) << "-" << "abcd-ef" << 5 << 1;
-        QTest::newRow("Left over a pair") << "a" + pair << 3 << 3 << QKeySequence(Qt::Key_Left)
-                                          << "-" << "a-" + pair << 2 << 1;
-        QTest::newRow("Down keeps the column") << "abc\ndef" << 1 << 1
-                                               << QKeySequence(Qt::Key_Down) << "-"
-                                               << "abc\nd-ef" << 6 << 1;
-        QTest::newRow("Down to a shorter line") << "abcdef\nx\nabcdef" << 5 << 5
-                                                << QKeySequence(Qt::Key_Down) << "-"
-                                                << "abcdef\nx-\nabcdef" << 9 << 1;
+            << "abcdef" << 4 << 1 << QKeySequence(Qt::Key_Right) << "-"
+            << "abcd-ef" << 5 << 1;
+        QTest::newRow("Left over a pair")
+            << "a" + pair << 3 << 3 << QKeySequence(Qt::Key_Left) << "-"
+            << "a-" + pair << 2 << 1;
+        QTest::newRow("Down keeps the column")
+            << "abc\ndef" << 1 << 1 << QKeySequence(Qt::Key_Down) << "-"
+            << "abc\nd-ef" << 6 << 1;
+        QTest::newRow("Down to a shorter line")
+            << "abcdef\nx\nabcdef" << 5 << 5 << QKeySequence(Qt::Key_Down) << "-"
+            << "abcdef\nx-\nabcdef" << 9 << 1;
         QTest::newRow("Up on the first line goes to the start")
-            << "abc" << 2 << 2 << QKeySequence(Qt::Key_Up) << "-" << "-abc" << 1 << 1;
+            << "abc" << 2 << 2 << QKeySequence(Qt::Key_Up) << "-"
+            << "-abc" << 1 << 1;
         QTest::newRow("Down on the last line goes to the end")
-            << "abc" << 1 << 1 << QKeySequence(Qt::Key_Down) << "-" << "abc-" << 4 << 1;
+            << "abc" << 1 << 1 << QKeySequence(Qt::Key_Down) << "-"
+            << "abc-" << 4 << 1;
         QTest::newRow("Home") << "ab\ncd" << 4 << 4 << QKeySequence(Qt::Key_Home) << "-"
                               << "ab\n-cd" << 4 << 1;
         QTest::newRow("End") << "ab\ncd\nef" << 3 << 3 << QKeySequence(Qt::Key_End) << "-"
                              << "ab\ncd-\nef" << 6 << 1;
-        QTest::newRow("Ctrl+Home") << "ab\ncd" << 4 << 4 << QKeySequence(Qt::CTRL | Qt::Key_Home)
-                                   << "-" << "-ab\ncd" << 1 << 1;
+        QTest::newRow("Ctrl+Home")
+            << "ab\ncd" << 4 << 4 << QKeySequence(Qt::CTRL | Qt::Key_Home) << "-"
+            << "-ab\ncd" << 1 << 1;
         QTest::newRow("Ctrl+End") << "ab\ncd" << 1 << 1 << QKeySequence(Qt::CTRL | Qt::Key_End)
-                                  << "-" << "ab\ncd-" << 6 << 1;
-        QTest::newRow("Ctrl+Right") << "one two" << 0 << 0
-                                    << QKeySequence(Qt::CTRL | Qt::Key_Right) << "-"
-                                    << "one -two" << 5 << 1;
-        QTest::newRow("Ctrl+Left") << "one two" << 7 << 7 << QKeySequence(Qt::CTRL | Qt::Key_Left)
-                                   << "-" << "one -two" << 5 << 1;
+                                  << "-"
+                                  << "ab\ncd-" << 6 << 1;
+        QTest::newRow("Ctrl+Right")
+            << "one two" << 0 << 0 << QKeySequence(Qt::CTRL | Qt::Key_Right) << "-"
+            << "one -two" << 5 << 1;
+        QTest::newRow("Ctrl+Left")
+            << "one two" << 7 << 7 << QKeySequence(Qt::CTRL | Qt::Key_Left) << "-"
+            << "one -two" << 5 << 1;
         QTest::newRow("PgDn on a short text goes to the last line")
-            << "ab\ncd" << 1 << 1 << QKeySequence(Qt::Key_PageDown) << "-" << "ab\nc-d" << 5 << 1;
+            << "ab\ncd" << 1 << 1 << QKeySequence(Qt::Key_PageDown) << "-"
+            << "ab\nc-d" << 5 << 1;
         QTest::newRow("PgDn on the last line goes to the end")
-            << "ab\ncd" << 4 << 4 << QKeySequence(Qt::Key_PageDown) << "-" << "ab\ncd-" << 6 << 1;
+            << "ab\ncd" << 4 << 4 << QKeySequence(Qt::Key_PageDown) << "-"
+            << "ab\ncd-" << 6 << 1;
         QTest::newRow("PgUp on a short text goes to the first line")
-            << "ab\ncd" << 4 << 4 << QKeySequence(Qt::Key_PageUp) << "-" << "a-b\ncd" << 2 << 1;
+            << "ab\ncd" << 4 << 4 << QKeySequence(Qt::Key_PageUp) << "-"
+            << "a-b\ncd" << 2 << 1;
     }
     void editing_keys() {
         QFETCH(QString, text);
@@ -274,8 +309,10 @@ private slots:
         s.m->set_cursor_position(std::size_t(anchor));
         s.m->set_cursor_position(std::size_t(cursor), true);
         QSignalSpy changed(s.m, &ui::memo::textChanged);
-        if (!keys.isEmpty()) QTest::keySequence(s.m, keys);
-        if (!typed.isEmpty()) QTest::keyClicks(s.m, typed);
+        if (!keys.isEmpty())
+            QTest::keySequence(s.m, keys);
+        if (!typed.isEmpty())
+            QTest::keyClicks(s.m, typed);
         QCOMPARE(s.m->toPlainText(), expected);
         QCOMPARE(s.m->cursor_position(), std::size_t(expected_cursor));
         QCOMPARE(s.m->anchor_position(), std::size_t(expected_cursor));
@@ -290,30 +327,28 @@ private slots:
         const QString two = QStringLiteral("abc\ndef");
         const auto shift = [](Qt::Key k) { return Qt::SHIFT | k; };
         const auto ctrl_shift = [](Qt::Key k) { return Qt::CTRL | Qt::SHIFT | k; };
-        QTest::newRow("Shift+Right twice") << two << 1
-                                           << QKeySequence(shift(Qt::Key_Right), shift(Qt::Key_Right))
-                                           << "bc";
+        QTest::newRow("Shift+Right twice")
+            << two << 1 << QKeySequence(shift(Qt::Key_Right), shift(Qt::Key_Right)) << "bc";
         QTest::newRow("Shift+Right over the break")
             << two << 2 << QKeySequence(shift(Qt::Key_Right), shift(Qt::Key_Right)) << "c\n";
         QTest::newRow("Shift+Left three times")
             << two << 5
-            << QKeySequence(shift(Qt::Key_Left), shift(Qt::Key_Left), shift(Qt::Key_Left)) << "c\nd";
+            << QKeySequence(shift(Qt::Key_Left), shift(Qt::Key_Left), shift(Qt::Key_Left))
+            << "c\nd";
         QTest::newRow("Shift+Down") << two << 1 << QKeySequence(shift(Qt::Key_Down)) << "bc\nd";
         QTest::newRow("Shift+Up") << two << 6 << QKeySequence(shift(Qt::Key_Up)) << "c\nde";
         QTest::newRow("Shift+Home") << two << 6 << QKeySequence(shift(Qt::Key_Home)) << "de";
         QTest::newRow("Shift+End") << two << 4 << QKeySequence(shift(Qt::Key_End)) << "def";
-        QTest::newRow("Ctrl+Shift+End") << two << 1 << QKeySequence(ctrl_shift(Qt::Key_End))
-                                        << "bc\ndef";
-        QTest::newRow("Ctrl+Shift+Home") << two << 5 << QKeySequence(ctrl_shift(Qt::Key_Home))
-                                         << "abc\nd";
-        QTest::newRow("Ctrl+Shift+Right") << "one two" << 0 << QKeySequence(ctrl_shift(Qt::Key_Right))
-                                          << "one ";
-        QTest::newRow("back and forth") << two << 2
-                                        << QKeySequence(shift(Qt::Key_Right), shift(Qt::Key_Left),
-                                                        shift(Qt::Key_Left))
-                                        << "b";
-        QTest::newRow("Shift+PgDn") << two << 1 << QKeySequence(shift(Qt::Key_PageDown))
-                                    << "bc\nd";
+        QTest::newRow("Ctrl+Shift+End")
+            << two << 1 << QKeySequence(ctrl_shift(Qt::Key_End)) << "bc\ndef";
+        QTest::newRow("Ctrl+Shift+Home")
+            << two << 5 << QKeySequence(ctrl_shift(Qt::Key_Home)) << "abc\nd";
+        QTest::newRow("Ctrl+Shift+Right")
+            << "one two" << 0 << QKeySequence(ctrl_shift(Qt::Key_Right)) << "one ";
+        QTest::newRow("back and forth")
+            << two << 2
+            << QKeySequence(shift(Qt::Key_Right), shift(Qt::Key_Left), shift(Qt::Key_Left)) << "b";
+        QTest::newRow("Shift+PgDn") << two << 1 << QKeySequence(shift(Qt::Key_PageDown)) << "bc\nd";
         QTest::newRow("Ctrl+A") << two << 2 << QKeySequence(Qt::CTRL | Qt::Key_A) << two;
     }
     void shift_keys_select_and_copy() {
@@ -356,10 +391,10 @@ private slots:
     void cut_and_paste_data() {
         QTest::addColumn<QKeySequence>("cut_key");
         QTest::addColumn<QKeySequence>("paste_key");
-        QTest::newRow("Ctrl+X, Ctrl+V") << QKeySequence(Qt::CTRL | Qt::Key_X)
-                                        << QKeySequence(Qt::CTRL | Qt::Key_V);
-        QTest::newRow("Shift+Delete, Shift+Insert") << QKeySequence(Qt::SHIFT | Qt::Key_Delete)
-                                                    << QKeySequence(Qt::SHIFT | Qt::Key_Insert);
+        QTest::newRow("Ctrl+X, Ctrl+V")
+            << QKeySequence(Qt::CTRL | Qt::Key_X) << QKeySequence(Qt::CTRL | Qt::Key_V);
+        QTest::newRow("Shift+Delete, Shift+Insert")
+            << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QKeySequence(Qt::SHIFT | Qt::Key_Insert);
     }
     void cut_and_paste() {
         QFETCH(QKeySequence, cut_key);
@@ -383,12 +418,18 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("lines");
-        QTest::newRow("CR LF") << "x\r\ny" << "[x\ny]" << 2;
-        QTest::newRow("CR") << "x\ry" << "[x\ny]" << 2;
-        QTest::newRow("LF") << "x\ny" << "[x\ny]" << 2;
-        QTest::newRow("LF CR") << "x\n\ry" << "[x\n\ny]" << 3;
-        QTest::newRow("CR CR LF") << "\r\r\n" << "[\n\n]" << 3;
-        QTest::newRow("final CR") << "x\r" << "[x\n]" << 2;
+        QTest::newRow("CR LF") << "x\r\ny"
+                               << "[x\ny]" << 2;
+        QTest::newRow("CR") << "x\ry"
+                            << "[x\ny]" << 2;
+        QTest::newRow("LF") << "x\ny"
+                            << "[x\ny]" << 2;
+        QTest::newRow("LF CR") << "x\n\ry"
+                               << "[x\n\ny]" << 3;
+        QTest::newRow("CR CR LF") << "\r\r\n"
+                                  << "[\n\n]" << 3;
+        QTest::newRow("final CR") << "x\r"
+                                  << "[x\n]" << 2;
         const QString lone = QString(QChar(0xDC00)) + QChar(0xD800);
         QTest::newRow("unpaired surrogates") << lone << "[" + lone + "]" << 1;
     }
@@ -511,14 +552,16 @@ private slots:
             }
         } else {
             const Qt::Key key = how == "PgDn" ? Qt::Key_PageDown : Qt::Key_Down;
-            for (int i = 0; i < count; ++i) QTest::keyClick(s.m, key);
+            for (int i = 0; i < count; ++i)
+                QTest::keyClick(s.m, key);
         }
         QCOMPARE(s.m->first_visible_line(), std::size_t(last_top));
         QCOMPARE(bar->value(), last_top);
 
         std::u16string tail;
         for (int i = last_top; i < count; ++i) {
-            if (i > last_top) tail += u'\n';
+            if (i > last_top)
+                tail += u'\n';
             tail += u16(QStringLiteral("line %1").arg(i));
         }
         shown_memo reference(tail);
@@ -548,19 +591,21 @@ private slots:
         QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 100;
         QTest::newRow("PgDn") << QKeySequence(Qt::Key_PageDown) << 7;
         QTest::newRow("Ctrl+End") << QKeySequence(Qt::CTRL | Qt::Key_End) << 1;
-        QTest::newRow("Ctrl+End, Up") << QKeySequence(Qt::CTRL | Qt::Key_End, QKeyCombination(Qt::Key_Up)) << 1;
-        QTest::newRow("Down, PgUp") << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_PageUp)
-                                    << 40;
+        QTest::newRow("Ctrl+End, Up")
+            << QKeySequence(Qt::CTRL | Qt::Key_End, QKeyCombination(Qt::Key_Up)) << 1;
+        QTest::newRow("Down, PgUp")
+            << QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_PageUp) << 40;
         QTest::newRow("Return") << QKeySequence(Qt::Key_Return) << 60;
     }
     void caret_stays_in_view() {
         QFETCH(QKeySequence, keys);
         QFETCH(int, repeat);
         shown_memo s(numbered_lines(200));
-        for (int i = 0; i < repeat; ++i) QTest::keySequence(s.m, keys);
+        for (int i = 0; i < repeat; ++i)
+            QTest::keySequence(s.m, keys);
         const QRect caret = s.m->cursor_rect();
-        QVERIFY2(s.m->viewport()->rect().contains(caret), qPrintable(QStringLiteral("%1,%2")
-                                                               .arg(caret.x()).arg(caret.y())));
+        QVERIFY2(s.m->viewport()->rect().contains(caret),
+                 qPrintable(QStringLiteral("%1,%2").arg(caret.x()).arg(caret.y())));
     }
 
     void click_places_the_caret_data() {
@@ -633,7 +678,8 @@ private slots:
     void long_line_wraps_data() {
         QTest::addColumn<QString>("text");
         QString words;
-        for (int i = 0; i < 200; ++i) words += QStringLiteral("word%1 ").arg(i);
+        for (int i = 0; i < 200; ++i)
+            words += QStringLiteral("word%1 ").arg(i);
         QTest::newRow("words") << words;
         QTest::newRow("one word") << QString(3000, QLatin1Char('x'));
     }
@@ -646,10 +692,12 @@ private slots:
         const QRect first = s.m->cursor_rect();
         // The second and the last visual row of the view carry text.
         const QImage image = s.m->viewport()->grab().toImage();
-        QVERIFY(has_ink(image, first.translated(0, first.height()).adjusted(0, 0, 100, 0), Qt::white));
+        QVERIFY(
+            has_ink(image, first.translated(0, first.height()).adjusted(0, 0, 100, 0), Qt::white));
         const int last_row = (s.m->viewport()->height() - 8) / first.height() - 1;
-        QVERIFY(has_ink(image, QRect(0, first.y() + last_row * first.height(),
-                                     s.m->viewport()->width(), first.height()),
+        QVERIFY(has_ink(image,
+                        QRect(0, first.y() + last_row * first.height(), s.m->viewport()->width(),
+                              first.height()),
                         Qt::white));
         // Down stays in the line; the end of the line is reached by scrolling within it.
         QTest::keyClick(s.m, Qt::Key_Down);
@@ -714,7 +762,8 @@ private slots:
 
     void million_character_line() {
         QString words;
-        while (words.size() < 1000000) words += QStringLiteral("2.434800E+002,8.677144E+002 ");
+        while (words.size() < 1000000)
+            words += QStringLiteral("2.434800E+002,8.677144E+002 ");
         const QString text = QString(1000000, QLatin1Char('x')) + "\n" + words;
         shown_memo s(u16(text));
         QTest::keyClick(s.m, Qt::Key_End, Qt::ControlModifier);
@@ -759,11 +808,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("Cut") << int(Qt::Key_T) << " def" << "abc" << "";
-        QTest::newRow("Copy") << int(Qt::Key_C) << "abc def" << "abc" << "abc";
-        QTest::newRow("Paste") << int(Qt::Key_P) << "Q def" << "Q" << "";
-        QTest::newRow("Delete") << int(Qt::Key_D) << " def" << "Q" << "";
-        QTest::newRow("Select All") << int(Qt::Key_A) << "abc def" << "Q" << "abc def";
+        QTest::newRow("Cut") << int(Qt::Key_T) << " def"
+                             << "abc"
+                             << "";
+        QTest::newRow("Copy") << int(Qt::Key_C) << "abc def"
+                              << "abc"
+                              << "abc";
+        QTest::newRow("Paste") << int(Qt::Key_P) << "Q def"
+                               << "Q"
+                               << "";
+        QTest::newRow("Delete") << int(Qt::Key_D) << " def"
+                                << "Q"
+                                << "";
+        QTest::newRow("Select All") << int(Qt::Key_A) << "abc def"
+                                    << "Q"
+                                    << "abc def";
     }
     void context_menu() {
         QFETCH(int, key);
@@ -778,7 +837,8 @@ private slots:
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
+            if (menu == nullptr)
+                return;
             poll.stop();
             seen = true;
             QTest::keyClick(menu, Qt::Key(key));

@@ -29,7 +29,8 @@ inline box_seen run_expecting_box(const std::function<void()>& trigger, bool cop
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
+        if (box == nullptr)
+            return;
         poll.stop();
         seen.shown = true;
         seen.title = box->windowTitle();
@@ -50,13 +51,17 @@ inline box_seen run_expecting_box(const std::function<void()>& trigger, bool cop
 
 inline QtMessageHandler previous_handler = nullptr;
 
-inline void quiet_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+inline void quiet_handler(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
     previous_handler(type, context, message);
 }
 
 // Call from initTestCase(): the test library installs its own handler when the run starts.
-inline void quiet_offscreen_notes() { previous_handler = qInstallMessageHandler(quiet_handler); }
+inline void quiet_offscreen_notes() {
+    previous_handler = qInstallMessageHandler(quiet_handler);
+}
 
 template <class Test>
 int run(int argc, char** argv) {
@@ -69,5 +74,7 @@ int run(int argc, char** argv) {
 
 }  // namespace ui_test
 
-#define PMM_OFFSCREEN_TEST_MAIN(Test) \
-    int main(int argc, char** argv) { return ui_test::run<Test>(argc, argv); }
+#define PMM_OFFSCREEN_TEST_MAIN(Test)          \
+    int main(int argc, char** argv) {          \
+        return ui_test::run<Test>(argc, argv); \
+    }

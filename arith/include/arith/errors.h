@@ -5,14 +5,14 @@
 // that a refused text is quoted back exactly, unpaired surrogates included.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <stdexcept>
 
 namespace arith {
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::u16string message);
     // The message shown to the user, exactly.
     const std::u16string& message() const noexcept { return message_; }
@@ -21,16 +21,16 @@ public:
     // UTF-8 rendition of message() (unpaired surrogates become U+FFFD).
     const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+  private:
     std::u16string message_;
     std::string utf8_;
 };
 
-#define PMM_EXCEPTION_CLASS(Name)                                              \
-    class Name : public Exception {                                            \
-    public:                                                                    \
-        using Exception::Exception;                                            \
-        const char* class_name() const noexcept override { return #Name; }    \
+#define PMM_EXCEPTION_CLASS(Name)                                          \
+    class Name : public Exception {                                        \
+      public:                                                              \
+        using Exception::Exception;                                        \
+        const char* class_name() const noexcept override { return #Name; } \
     }
 
 PMM_EXCEPTION_CLASS(EConvertError);
@@ -47,11 +47,11 @@ PMM_EXCEPTION_CLASS(EOutOfMemory);
 [[noreturn]] void throw_not_float(std::u16string_view whole_text);
 // throw_not_integer(u"30 ") -> EConvertError "'30 ' is not a valid integer value"
 [[noreturn]] void throw_not_integer(std::u16string_view whole_text);
-[[noreturn]] void throw_zero_divide();   // EZeroDivide "Floating point division by zero"
-[[noreturn]] void throw_invalid_op();    // EInvalidOp "Invalid floating point operation"
-[[noreturn]] void throw_overflow();      // EOverflow "Floating point overflow"
-[[noreturn]] void throw_range_error();   // ERangeError "Range check error"
-[[noreturn]] void throw_out_of_memory(); // EOutOfMemory "Out of memory"
+[[noreturn]] void throw_zero_divide();    // EZeroDivide "Floating point division by zero"
+[[noreturn]] void throw_invalid_op();     // EInvalidOp "Invalid floating point operation"
+[[noreturn]] void throw_overflow();       // EOverflow "Floating point overflow"
+[[noreturn]] void throw_range_error();    // ERangeError "Range check error"
+[[noreturn]] void throw_out_of_memory();  // EOutOfMemory "Out of memory"
 
 // UTF-16 -> UTF-8, unpaired surrogates as U+FFFD.
 std::string to_utf8(std::u16string_view s);

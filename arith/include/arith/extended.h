@@ -27,31 +27,36 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 static_assert(std::numeric_limits<double>::is_iec559);
 
 class xf {
-public:
+  public:
     constexpr xf(long double v) noexcept : v_(v) {}  // NOLINT: implicit, so formulas read naturally
     constexpr long double value() const noexcept { return v_; }
 
     friend xf operator+(xf a, xf b) { return checked(a.v_ + b.v_); }
     friend xf operator-(xf a, xf b) { return checked(a.v_ - b.v_); }
     friend xf operator*(xf a, xf b) {
-        if ((a.v_ == 0 && std::isinf(b.v_)) || (b.v_ == 0 && std::isinf(a.v_))) throw_invalid_op();
+        if ((a.v_ == 0 && std::isinf(b.v_)) || (b.v_ == 0 && std::isinf(a.v_)))
+            throw_invalid_op();
         return checked(a.v_ * b.v_);
     }
     friend xf operator/(xf a, xf b) {
         if (b.v_ == 0) {
-            if (a.v_ == 0 || std::isnan(a.v_)) throw_invalid_op();
+            if (a.v_ == 0 || std::isnan(a.v_))
+                throw_invalid_op();
             throw_zero_divide();
         }
-        if (std::isinf(a.v_) && std::isinf(b.v_)) throw_invalid_op();
+        if (std::isinf(a.v_) && std::isinf(b.v_))
+            throw_invalid_op();
         return checked(a.v_ / b.v_);
     }
     xf operator-() const noexcept { return xf(-v_); }
 
-private:
+  private:
     // No value of the program is ever infinite or NaN, so such a result is a fault.
     static xf checked(long double r) {
-        if (std::isnan(r)) throw_invalid_op();
-        if (std::isinf(r)) throw_overflow();
+        if (std::isnan(r))
+            throw_invalid_op();
+        if (std::isinf(r))
+            throw_overflow();
         return xf(r);
     }
     long double v_;
@@ -64,18 +69,22 @@ inline constexpr long double store_limit = 0x1.fffffffffffff8p+1023L;
 // Round to the nearest double (ties to even), as storing into a double variable does.
 inline double store(xf x) {
     const long double v = x.value();
-    if (std::isnan(v)) throw_invalid_op();
-    if (std::fabs(v) >= store_limit) throw_overflow();
+    if (std::isnan(v))
+        throw_invalid_op();
+    if (std::fabs(v) >= store_limit)
+        throw_overflow();
     return static_cast<double>(v);
 }
 
 // Ordered comparisons of stored values; a NaN operand is an invalid operation.
 inline bool greater(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) throw_invalid_op();
+    if (std::isnan(a) || std::isnan(b))
+        throw_invalid_op();
     return a > b;
 }
 inline bool less_equal(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) throw_invalid_op();
+    if (std::isnan(a) || std::isnan(b))
+        throw_invalid_op();
     return a <= b;
 }
 
@@ -83,9 +92,11 @@ inline bool less_equal(double a, double b) {
 // 64-bit signed range (or NaN) is an invalid operation.
 inline std::int64_t round_to_int64(xf x) {
     const long double v = x.value();
-    if (!(v >= -0x1p63L && v < 0x1p63L)) throw_invalid_op();
+    if (!(v >= -0x1p63L && v < 0x1p63L))
+        throw_invalid_op();
     const long double r = std::nearbyint(v);  // the environment's mode: to nearest, ties to even
-    if (r >= 0x1p63L) throw_invalid_op();
+    if (r >= 0x1p63L)
+        throw_invalid_op();
     return static_cast<std::int64_t>(r);
 }
 

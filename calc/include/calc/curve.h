@@ -77,11 +77,11 @@ std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t 
 // once: step(i) gives exactly compute_step(su, i, n), bit for bit and failure for failure. The
 // coefficients of xi are formed at the first small-eccentricity step, where a zero D fails.
 class stepper {
-public:
+  public:
     stepper(const setup& su, std::int32_t n);
     std::optional<point> step(std::int32_t i);
 
-private:
+  private:
     double large_eccentricity_moment(double N) const;
     double small_eccentricity_moment(double N);
     void form_xi_coefficients();

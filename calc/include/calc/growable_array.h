@@ -15,7 +15,7 @@
 namespace calc {
 
 class growable_array {
-public:
+  public:
     // Whether the rules admit a length: not negative, and a byte size length * 8 + 8 of at most
     // 2147483647. length_allowed(268435454) -> true, length_allowed(268435455) -> false.
     static constexpr bool length_allowed(std::int32_t length) noexcept {
@@ -32,7 +32,7 @@ public:
     double operator[](std::size_t i) const noexcept { return data_[i]; }
     std::span<const double> values() const noexcept { return data_; }
 
-private:
+  private:
     std::vector<double> data_;
 };
 

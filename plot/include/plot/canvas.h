@@ -27,7 +27,7 @@ inline constexpr rgb red{255, 0, 0};
 inline constexpr rgb blue{0, 0, 255};
 
 class canvas {
-public:
+  public:
     virtual ~canvas() = default;
 
     // Colour of lines and of rectangle outlines.

@@ -17,8 +17,8 @@
 // x = round(0.1 W + v sx), force v at y = round(0.9 H - v sy). Grid lines run from
 // y = round(0.9 H) up to round(0.1 H) and from x = round(0.1 W) to round(0.9 W). A moment label
 // is text::format_fixed0(tM / 1000000) with its top-left corner at (x, round(0.9 H)); a force
-// label s = format_fixed0(tN / 1000) sits at (round(0.1 W) - text_width(s), y - text_height(s) / 2),
-// the half cut toward zero. Every formula is evaluated in the order written with 80-bit
+// label s = format_fixed0(tN / 1000) sits at (round(0.1 W) - text_width(s), y - text_height(s) /
+// 2), the half cut toward zero. Every formula is evaluated in the order written with 80-bit
 // intermediates (the fractions 0.1, 0.9, 0.8, 0.5 and i / 5 included); only sx and sy are
 // doubles. round() goes to the nearest integer, an exact half to the even neighbour.
 //

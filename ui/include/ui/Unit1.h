@@ -28,7 +28,7 @@ extern std::int32_t step_count;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -66,10 +66,10 @@ public:
     void apply_dpi(int dots_per_inch);
     int current_dpi() const { return dpi_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void calculate();
     void follow_screen();
 

@@ -21,8 +21,8 @@ QString application_title();
 
 // The text of a failure's message box: the message, with "." appended when it is not empty and
 // its last character's code is greater than that of ".".
-//   "Range check error" -> "Range check error."     "'' is not a valid integer value" -> "... value."
-//   "a."  -> "a."    "x-" -> "x-"    "" -> ""
+//   "Range check error" -> "Range check error."     "'' is not a valid integer value" -> "...
+//   value." "a."  -> "a."    "x-" -> "x-"    "" -> ""
 QString failure_text(const QString& message);
 
 // What the box shows of a failure's text: the text itself, or, beyond 1000 characters (a pasted
@@ -46,10 +46,10 @@ void read_decimal_separator();
 // Re-reads the decimal separator whenever the application is told that the locale changed.
 class locale_watcher : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -16,7 +16,7 @@ namespace ui {
 
 class image_control : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit image_control(QWidget* parent = nullptr);
     ~image_control() override;
 
@@ -27,10 +27,10 @@ public:
     // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface.
     void set_canvas_dpi(int dots_per_inch);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage bitmap_;
     QFont font_;
     std::unique_ptr<qt_canvas> canvas_;

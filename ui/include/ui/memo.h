@@ -54,7 +54,7 @@ namespace ui {
 class memo : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText NOTIFY textChanged USER true)
-public:
+  public:
     static constexpr std::size_t piece_length = 512;
 
     explicit memo(QWidget* parent = nullptr);
@@ -92,15 +92,15 @@ public:
     // the view may start partway down a wrapped line.
     std::size_t first_visible_line() const { return top_.at.line; }
 
-public slots:
+  public slots:
     void cut();
     void copy() const;
     void paste();
 
-signals:
+  signals:
     void textChanged();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -117,7 +117,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     // A laid-out unit: piece `piece` of line `line` (piece 0 for a line that fits in one).
     struct piece_id {
         std::size_t line = 0;
@@ -130,8 +130,22 @@ private:
         int row = 0;
         auto operator<=>(const row_pos&) const = default;
     };
-    enum class move { left, right, word_left, word_right, up, down, page_up, page_down,
-                      row_start, row_end, line_start, line_end, text_start, text_end };
+    enum class move {
+        left,
+        right,
+        word_left,
+        word_right,
+        up,
+        down,
+        page_up,
+        page_down,
+        row_start,
+        row_end,
+        line_start,
+        line_end,
+        text_start,
+        text_end
+    };
 
     std::size_t line_end(std::size_t i) const;
     bool has_selection() const { return cursor_ != anchor_; }

@@ -15,7 +15,7 @@
 namespace ui {
 
 class qt_canvas final : public plot::canvas {
-public:
+  public:
     // Draws onto `image`, which must outlive the canvas. `font` and `text_color` are the canvas
     // font and its colour.
     qt_canvas(QImage& image, const QFont& font, QColor text_color);
@@ -39,7 +39,7 @@ public:
     QColor brush_color() const { return brush_; }
     bool brush_clear() const { return brush_clear_; }
 
-private:
+  private:
     // The painter of the drawing under way, begun at its first operation; any end pixel still
     // owed is given back first.
     QPainter& painter();
