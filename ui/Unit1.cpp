@@ -12,16 +12,18 @@
 #include <QWindow>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "arith/extended.h"
-#include "calc/curve.h"
+#include "calc/calculation.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memory.h"
 #include "ui/scaling.h"
+#include "ui/utf16.h"
 #include "ui_TForm1.h"
 
 calc::growable_array axial_forces;
@@ -34,19 +36,6 @@ namespace {
 constexpr int design_dpi = 96;
 constexpr int design_font_height = 11;  // pixels at 96 dpi
 constexpr QSize design_client_size(896, 580);
-
-std::u16string_view text_of(const QString& s) {
-    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
-}
-
-QString to_qstring(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// An edit box's text as a stored double (a value beyond the double range overflows here).
-double read_double(const QLineEdit* edit) {
-    return arith::store(text::read_float(text_of(edit->text())));
-}
 
 // Step counts from which the wait cursor is worth showing.
 constexpr std::int32_t busy_threshold = 20000;
@@ -126,68 +115,75 @@ void TForm1::Button1Click() {
     try {
         calculate();
     } catch (const arith::Exception& failure) {
-        ui::report_failure(failure);
+        ui::report_failure(failure.message());
     } catch (const std::bad_alloc&) {
         try {
             arith::throw_out_of_memory();
         } catch (const arith::Exception& failure) {
-            ui::report_failure(failure);
+            ui::report_failure(failure.message());
         }
     }
 }
 
-void TForm1::calculate() {
-    calc::section s;
-    s.fcu = read_double(Edit6);
-    s.B = read_double(Edit2);
-    s.H = read_double(Edit3);
-    s.as1 = read_double(Edit4);
-    const double h0 = calc::form_h0(s.H, s.as1);
-    s.As = read_double(Edit5);
-    s.Fy = read_double(Edit7);
-    const std::int32_t n = text::read_int(text_of(Edit8->text()));
-    step_count = n;
+namespace {
 
-    const double rebar_ratio = calc::form_rebar_ratio(s.As, s.B, s.H);
-    Edit9->setText(to_qstring(text::format_fixed3(rebar_ratio)));
-    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+// Shows the calculation as it runs: the ratio in Edit9, the lines gathered in one text that
+// the list takes over at the end (the window shows them only after the click anyway).
+class window_sink final : public calc::calculation_sink {
+  public:
+    window_sink(QLineEdit& ratio_box, ui::memo& list) : ratio_box_(ratio_box), list_(list) {}
 
-    Memo1->clear();
-    const busy_cursor busy(step_count >= busy_threshold);
-    const std::int32_t length = calc::store_length(step_count);
-    if (length > 0 && length <= calc::growable_array::max_length) {
-        ui::ensure_memory_for_steps(std::uint64_t(length));
+    void rebar_ratio(double, std::u16string_view text) override {
+        ratio_box_.setText(ui::to_qstring(text));
     }
-    axial_forces.set_length(length);
-    moments.set_length(length);
+    void list_emptied() override {
+        list_.clear();
+        emptied_ = true;
+    }
+    void reserve(std::int32_t length) override {
+        if (length == 0)
+            return;
+        if (length > busy_threshold)
+            busy_.emplace(true);
+        ui::ensure_memory_for_steps(std::uint64_t(length));
+        lines_.reserve(std::size_t(length) * calc::line_units);
+    }
+    void point(std::int32_t, const calc::point&, std::u16string_view line) override {
+        lines_ += line;
+        lines_ += u'\n';
+    }
+    // Hands the lines to the list, also after a failing step.
+    void show_lines() {
+        if (!emptied_ || lines_.empty())
+            return;
+        lines_.pop_back();  // no line break after the last line
+        list_.set_text(std::move(lines_));
+    }
 
-    if (step_count >= 0) {
-        // The lines are gathered and handed to the memo at once, also when a step fails: the
-        // window shows them only after the click anyway.
-        std::u16string lines;
-        lines.reserve(std::size_t(length) * 32);
-        auto show_lines = [&] {
-            if (!lines.empty())
-                lines.pop_back();  // no line break after the last line
-            Memo1->set_text(std::move(lines));
-        };
-        try {
-            calc::stepper steps(su, n);
-            for (std::int32_t i = 0; i <= n; ++i) {
-                const auto p = steps.step(i);
-                if (!p)
-                    continue;
-                text::append_point_line(lines, static_cast<long double>(p->N) / 1000.0L,
-                                        static_cast<long double>(p->M) / 1000000.0L);
-                lines += u'\n';
-                axial_forces[std::size_t(i)] = p->N;
-                moments[std::size_t(i)] = p->M;
-            }
-        } catch (...) {
-            show_lines();
-            throw;
-        }
-        show_lines();
+  private:
+    QLineEdit& ratio_box_;
+    ui::memo& list_;
+    std::u16string lines_;
+    bool emptied_ = false;
+    std::optional<busy_cursor> busy_;
+};
+
+}  // namespace
+
+void TForm1::calculate() {
+    const QString texts[] = {Edit2->text(), Edit3->text(), Edit4->text(), Edit5->text(),
+                             Edit6->text(), Edit7->text(), Edit8->text()};
+    const calc::input_texts in{ui::utf16_of(texts[0]), ui::utf16_of(texts[1]),
+                               ui::utf16_of(texts[2]), ui::utf16_of(texts[3]),
+                               ui::utf16_of(texts[4]), ui::utf16_of(texts[5]),
+                               ui::utf16_of(texts[6])};
+    window_sink sink(*Edit9, *Memo1);
+    const calc::outcome run = calc::run_calculation(in, text::decimal_separator(),
+                                                    {axial_forces, moments, step_count}, sink);
+    sink.show_lines();
+    if (run.failed) {
+        ui::report_failure(run.failed->message);
+        return;
     }
     draw_image();
 }

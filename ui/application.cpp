@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include "text/number_forms.h"
+#include "ui/utf16.h"
 
 namespace ui {
 
@@ -44,10 +45,6 @@ QString shown_failure_text(const QString& text) {
 }
 
 namespace {
-
-QString to_qstring(const std::u16string& s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A message box whose Ctrl+C copies its title and text, whatever the desktop.
 class failure_box : public QMessageBox {
@@ -83,8 +80,8 @@ void show_box(const QString& title, const QString& body) {
 
 }  // namespace
 
-void report_failure(const arith::Exception& failure) {
-    show_box(application_title(), failure_text(to_qstring(failure.message())));
+void report_failure(std::u16string_view message) {
+    show_box(application_title(), failure_text(to_qstring(message)));
 }
 
 void report_startup_failure(const char* class_name, const QString& message) {

@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/utf16.h"
+
 namespace ui {
 
 namespace {
 
 QColor to_qcolor(plot::rgb c) {
     return QColor(c.r, c.g, c.b);
-}
-
-QString to_qstring(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // Coordinates far outside the image are pulled in to a range where the painter's own

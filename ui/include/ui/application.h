@@ -5,8 +5,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
-
-#include "arith/errors.h"
+#include <string_view>
 
 class QApplication;
 class QWidget;
@@ -33,7 +32,7 @@ QString shown_failure_text(const QString& text);
 // Shows a failure as the application does: a modal message box with the stop icon, one OK
 // button, the application title, owned by the active window. Its text can be selected and
 // Ctrl+C copies the title and the text.
-void report_failure(const arith::Exception& failure);
+void report_failure(std::u16string_view message);
 // The same for a failure before the main loop: titled "Application Error", naming the class.
 void report_startup_failure(const char* class_name, const QString& message);
 

@@ -1,0 +1,129 @@
+#include "calc/calculation.h"
+
+#include <new>
+
+#include "arith/errors.h"
+#include "arith/extended.h"
+#include "text/number_forms.h"
+
+namespace calc {
+
+namespace {
+
+double read_double(std::u16string_view text, char16_t separator) {
+    return arith::store(text::read_float(text, separator));
+}
+
+}  // namespace
+
+const char* stage_name(stage s) noexcept {
+    switch (s) {
+        case stage::read_fcu:
+            return "read fcu";
+        case stage::read_B:
+            return "read B";
+        case stage::read_H:
+            return "read H";
+        case stage::read_as1:
+            return "read as1";
+        case stage::h0:
+            return "h0";
+        case stage::read_As:
+            return "read As";
+        case stage::read_Fy:
+            return "read Fy";
+        case stage::read_steps:
+            return "read steps";
+        case stage::rebar_ratio:
+            return "rebar ratio";
+        case stage::capacities:
+            return "capacities";
+        case stage::resize:
+            return "resize";
+        case stage::step:
+            return "step";
+        case stage::finished:
+            return "finished";
+    }
+    return "?";
+}
+
+void append_line(std::u16string& out, const point& p, char16_t separator) {
+    text::append_point_line(out, kilonewtons(p.N), kilonewton_metres(p.M), separator);
+}
+
+outcome run_calculation(const input_texts& texts, char16_t separator, result_store store,
+                        calculation_sink& sink) {
+    outcome out;
+    stage at = stage::read_fcu;
+    std::int32_t i = -1;
+    try {
+        section s;
+        s.fcu = read_double(texts.fcu, separator);
+        at = stage::read_B;
+        s.B = read_double(texts.B, separator);
+        at = stage::read_H;
+        s.H = read_double(texts.H, separator);
+        at = stage::read_as1;
+        s.as1 = read_double(texts.as1, separator);
+        at = stage::h0;
+        const double h0 = form_h0(s.H, s.as1);
+        at = stage::read_As;
+        s.As = read_double(texts.As, separator);
+        at = stage::read_Fy;
+        s.Fy = read_double(texts.Fy, separator);
+        at = stage::read_steps;
+        const std::int32_t n = text::read_int(texts.steps);
+        store.step_count = n;
+
+        at = stage::rebar_ratio;
+        const double ratio = form_rebar_ratio(s.As, s.B, s.H);
+        sink.rebar_ratio(ratio, text::format_fixed3(ratio, separator));
+
+        at = stage::capacities;
+        const setup su{s, h0, form_capacities(s, h0)};
+        out.formed = su.c;
+        sink.capacities(su.c);
+
+        at = stage::resize;
+        sink.list_emptied();
+        const std::int32_t length = store_length(n);
+        if (growable_array::length_allowed(length))
+            sink.reserve(length);
+        store.axial_forces.set_length(length);
+        store.moments.set_length(length);
+
+        at = stage::step;
+        if (n >= 0) {
+            stepper steps(su, n);
+            std::u16string line;
+            line.reserve(line_units);
+            for (i = 0;; ++i) {
+                if (const std::optional<point> p = steps.step(i)) {
+                    line.clear();
+                    append_line(line, *p, separator);
+                    sink.point(i, *p, line);
+                    store.axial_forces[std::size_t(i)] = p->N;
+                    store.moments[std::size_t(i)] = p->M;
+                }
+                if (i == n)
+                    break;
+            }
+        }
+        at = stage::finished;
+        i = -1;
+    } catch (const arith::Exception& e) {
+        out.failed = failure{e.class_name(), e.message()};
+    } catch (const std::bad_alloc&) {
+        try {
+            arith::throw_out_of_memory();
+        } catch (const arith::Exception& e) {
+            out.failed = failure{e.class_name(), e.message()};
+        }
+    }
+    out.stopped = at;
+    out.failed_step = at == stage::step ? i : -1;
+    return out;
+}
+
+}  // namespace calc

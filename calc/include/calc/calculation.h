@@ -1,0 +1,138 @@
+// One calculation of the interaction curve, from the seven texts as typed to the point list and
+// the result store: the sequence that every front end runs (the window's "Calculation" click,
+// the command-line tool, the tests and the fuzz targets).
+//
+// The sequence, in this order; a failure stops it at once and what was done before stays done:
+//   1. read fcu, B, H, as1 (each a floating-point text, stored as a double: a value beyond the
+//      double range fails with EOverflow); h0 = H - as1; read As, Fy; read the step count n
+//      (an integer text) and set step_count = n, the first change made to anything;
+//   2. rebar_ratio; the sink gets its "%0.3f" text;
+//   3. the capacities N_b and N0; the sink gets them;
+//   4. the sink is told to empty the point list;
+//   5. the store's two arrays are resized to n + 1 entries (32-bit wrap: n = INT32_MAX gives a
+//      negative length), forces first; the sink may refuse the memory first (reserve);
+//   6. steps 0 .. n (none when n < 0): for each listed step the sink gets the point and its
+//      line, then the store's entries i are written.
+// Drawing the diagram is the caller's next step, after a finished run.
+//
+// Failures (arith/errors.h) are caught and returned with the stage where they happened; an
+// allocation failure (std::bad_alloc) is returned as EOutOfMemory "Out of memory" at its stage.
+// Anything else a sink throws passes through unchanged.
+//
+// Worked example, texts "500" "600" "35" "5024" "14.3" "300" "30", separator '.':
+//   ratio text "3.349"; 31 points; line 0 "0.000000E+000,7.988160E+002",
+//   line 1 "2.434800E+002,8.677144E+002", line 30 "7.304400E+003,9.530441E-001"; finished.
+// Texts with B "0": step_count = 30, failure EZeroDivide at stage rebar_ratio, no ratio text.
+// Steps "0": ratio, capacities, list emptied, store of 1 entry, EInvalidOp at step 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calc/curve.h"
+#include "calc/growable_array.h"
+
+namespace calc {
+
+// The seven input texts, as typed (UTF-16, blanks included).
+struct input_texts {
+    std::u16string_view B, H, as1, As, fcu, Fy, steps;
+    friend bool operator==(const input_texts&, const input_texts&) = default;
+};
+
+// The window's initial texts.
+inline constexpr input_texts initial_texts{u"500", u"600", u"35", u"5024", u"14.3", u"300", u"30"};
+
+// The result store the sequence writes: axial forces in N, moments in N*mm, step i in entry i.
+struct result_store {
+    growable_array& axial_forces;
+    growable_array& moments;
+    std::int32_t& step_count;
+};
+
+// Where a run stopped, in the order the stages run; `finished` when every step ran.
+enum class stage {
+    read_fcu,
+    read_B,
+    read_H,
+    read_as1,
+    h0,
+    read_As,
+    read_Fy,
+    read_steps,
+    rebar_ratio,
+    capacities,
+    resize,
+    step,
+    finished
+};
+
+// The stage's name, for messages: "read fcu", "h0", "rebar ratio", "step", "finished", ...
+const char* stage_name(stage s) noexcept;
+
+// Whether the list was emptied before a run that ended at `s`.
+constexpr bool list_emptied_by(stage s) noexcept {
+    return s >= stage::resize;
+}
+
+// What the sequence hands out while it runs. Every call comes at the moment the window shows
+// the result, so that a failure leaves exactly what was shown before it.
+class calculation_sink {
+  public:
+    virtual ~calculation_sink() = default;
+    // The reinforcement ratio in %, and its "%0.3f" text (as the ratio box shows it).
+    virtual void rebar_ratio(double ratio, std::u16string_view text) = 0;
+    // N_b and N0 in N, once formed.
+    virtual void capacities(const calc::capacities&) {}
+    // The point list is emptied; the lines that follow replace it.
+    virtual void list_emptied() = 0;
+    // Before the store is resized to `length` entries, a length the store's rules allow: the
+    // place to refuse the memory (throw EOutOfMemory) or to reserve room for `length` lines.
+    virtual void reserve(std::int32_t) {}
+    // Step i's point (N in N, M in N*mm) and its line "%0.7e,%0.7e" in kN and kN*m, without a
+    // line break; the store's entries i are written after this returns.
+    virtual void point(std::int32_t i, const point& p, std::u16string_view line) = 0;
+};
+
+struct failure {
+    std::string class_name;  // "EConvertError", "EZeroDivide", ...
+    std::u16string message;  // exactly as the message box shows it, before the final "."
+    friend bool operator==(const failure&, const failure&) = default;
+};
+
+struct outcome {
+    stage stopped = stage::finished;   // the stage that failed, or finished
+    std::int32_t failed_step = -1;     // the failing step when stopped == stage::step
+    std::optional<failure> failed;     // empty when finished
+    std::optional<capacities> formed;  // N_b and N0, once formed
+    friend bool operator==(const outcome&, const outcome&) = default;
+};
+
+// Runs one calculation (see the top of this file). `separator` is the decimal separator of
+// every floating-point text read and every number written.
+outcome run_calculation(const input_texts& texts, char16_t separator, result_store store,
+                        calculation_sink& sink);
+
+// Units of the point list: N -> kN and N*mm -> kN*m, divided at 80 bits from the stored value.
+//   kilonewtons(243480.0) -> 243.48L;  kilonewton_metres(798816000.0) -> 798.816L
+constexpr long double kilonewtons(double N) noexcept {
+    return static_cast<long double>(N) / 1000.0L;
+}
+constexpr long double kilonewton_metres(double M) noexcept {
+    return static_cast<long double>(M) / 1000000.0L;
+}
+
+// Appends the point's line "%0.7e,%0.7e" (kN, kN*m) to `out`, without a line break.
+//   append_line(s, {243480, 867714369.9}, u'.') appends "2.434800E+002,8.677144E+002"
+void append_line(std::u16string& out, const point& p, char16_t separator);
+
+// UTF-16 units a line takes at most with its line break: two exponent forms of at most 15
+// units, the comma and the break ("-9.999999E-4951,-9.999999E-4951" is 31 units).
+inline constexpr std::size_t line_units = 32;
+// Bytes the store takes a step: one force and one moment.
+inline constexpr std::size_t store_bytes_per_step = 2 * sizeof(double);
+
+}  // namespace calc
