@@ -58,32 +58,34 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
     stage at = stage::read_fcu;
     std::int32_t i = -1;
     try {
-        section s;
-        s.fcu = read_double(texts.fcu, separator);
+        const section& s = out.read;
+        out.read.fcu = read_double(texts.fcu, separator);
         at = stage::read_B;
-        s.B = read_double(texts.B, separator);
+        out.read.B = read_double(texts.B, separator);
         at = stage::read_H;
-        s.H = read_double(texts.H, separator);
+        out.read.H = read_double(texts.H, separator);
         at = stage::read_as1;
-        s.as1 = read_double(texts.as1, separator);
+        out.read.as1 = read_double(texts.as1, separator);
         at = stage::h0;
         const double h0 = form_h0(s.H, s.as1);
+        out.h0 = h0;
         at = stage::read_As;
-        s.As = read_double(texts.As, separator);
+        out.read.As = read_double(texts.As, separator);
         at = stage::read_Fy;
-        s.Fy = read_double(texts.Fy, separator);
+        out.read.Fy = read_double(texts.Fy, separator);
         at = stage::read_steps;
         const std::int32_t n = text::read_int(texts.steps);
         store.step_count = n;
+        out.steps = n;
 
         at = stage::rebar_ratio;
         const double ratio = form_rebar_ratio(s.As, s.B, s.H);
+        out.rebar_ratio = ratio;
         sink.rebar_ratio(ratio, text::format_fixed3(ratio, separator));
 
         at = stage::capacities;
         const setup su{s, h0, form_capacities(s, h0)};
-        out.formed = su.c;
-        sink.capacities(su.c);
+        out.capacities = su.c;
 
         at = stage::resize;
         sink.list_emptied();
@@ -102,9 +104,14 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
                 if (const std::optional<point> p = steps.step(i)) {
                     line.clear();
                     append_line(line, *p, separator);
-                    sink.point(i, *p, line);
+                    const bool go_on = sink.point(i, *p, line);
                     store.axial_forces[std::size_t(i)] = p->N;
                     store.moments[std::size_t(i)] = p->M;
+                    if (!go_on && i != n) {
+                        out.stopped = at;
+                        out.ended_by_sink = true;
+                        return out;
+                    }
                 }
                 if (i == n)
                     break;

@@ -140,17 +140,19 @@ class window_sink final : public calc::calculation_sink {
         list_.clear();
         emptied_ = true;
     }
-    void reserve(std::int32_t length) override {
+    bool reserve(std::int32_t length) override {
         if (length == 0)
-            return;
+            return true;
         if (length > busy_threshold)
             busy_.emplace(true);
         ui::ensure_memory_for_steps(std::uint64_t(length));
         lines_.reserve(std::size_t(length) * calc::line_units);
+        return true;
     }
-    void point(std::int32_t, const calc::point&, std::u16string_view line) override {
+    bool point(std::int32_t, const calc::point&, std::u16string_view line) override {
         lines_ += line;
         lines_ += u'\n';
+        return true;
     }
     // Hands the lines to the list, also after a failing step.
     void show_lines() {

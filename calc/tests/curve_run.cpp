@@ -3,33 +3,82 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "arith/errors.h"
+#include "calc/calculation.h"
 
 namespace calc_test {
 
+namespace {
+
+// The exact decimal expansion of a double (at most 767 significant digits), which the reading
+// takes back to the same double.
+std::u16string exact_text(double v) {
+    char buffer[800];
+    std::snprintf(buffer, sizeof buffer, "%.766e", v);
+    return std::u16string(buffer, buffer + std::strlen(buffer));
+}
+
+// Records every step that ran to its end; the ratio text is not part of the record.
+class recording_sink final : public calc::calculation_sink {
+  public:
+    explicit recording_sink(std::vector<std::optional<calc::point>>& steps) : steps_(steps) {}
+    void rebar_ratio(double, std::u16string_view) override {}
+    void list_emptied() override {}
+    bool point(std::int32_t i, const calc::point& p, std::u16string_view) override {
+        steps_.resize(std::size_t(i));  // the steps skipped since the last point
+        steps_.push_back(p);
+        return true;
+    }
+
+  private:
+    std::vector<std::optional<calc::point>>& steps_;
+};
+
+std::u16string exact_integer(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+stage stage_of(calc::stage s) {
+    switch (s) {
+        case calc::stage::h0:
+            return stage::h0;
+        case calc::stage::rebar_ratio:
+            return stage::rebar_ratio;
+        case calc::stage::capacities:
+            return stage::capacities;
+        default:
+            return stage::step;
+    }
+}
+
+}  // namespace
+
 curve_run run_core(const calc::section& s, std::int32_t n) {
+    const std::u16string texts[] = {exact_text(s.B),  exact_text(s.H),   exact_text(s.as1),
+                                    exact_text(s.As), exact_text(s.fcu), exact_text(s.Fy)};
+    const std::u16string steps_text = exact_integer(n);
+    calc::growable_array forces, moments;
+    std::int32_t step_count = 0;
     curve_run r;
-    stage where = stage::h0;
-    std::int32_t step = -1;
-    try {
-        r.h0 = calc::form_h0(s.H, s.as1);
-        where = stage::rebar_ratio;
-        r.rebar_ratio = calc::form_rebar_ratio(s.As, s.B, s.H);
-        where = stage::capacities;
-        r.capacities = calc::form_capacities(s, *r.h0);
-        where = stage::step;
-        const calc::setup su{s, *r.h0, *r.capacities};
-        if (n >= 0) {
-            calc::stepper steps(su, n);
-            for (step = 0;; ++step) {
-                r.steps.push_back(steps.step(step));
-                if (step == n)
-                    break;
-            }
-        }
-    } catch (const arith::Exception& e) {
-        r.failed = failure{e.class_name(), e.message(), where, where == stage::step ? step : -1};
+    recording_sink sink(r.steps);
+    const calc::outcome out = calc::run_calculation(
+        {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], steps_text}, u'.',
+        {forces, moments, step_count}, sink);
+    r.h0 = out.h0;
+    r.rebar_ratio = out.rebar_ratio;
+    r.capacities = out.capacities;
+    // Steps skipped after the last listed one, up to where the run ended.
+    const std::int32_t ran = out.stopped == calc::stage::step                 ? out.failed_step
+                             : out.stopped == calc::stage::finished && n >= 0 ? n + 1
+                                                                              : 0;
+    r.steps.resize(std::size_t(ran));
+    if (out.failed) {
+        const stage where = stage_of(out.stopped);
+        r.failed = failure{out.failed->class_name, out.failed->message, where,
+                           where == stage::step ? out.failed_step : -1};
     }
     return r;
 }

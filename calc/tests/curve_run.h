@@ -1,5 +1,6 @@
-// One whole calculation through the core, in the order the window performs it, recording
-// every result formed and the failure that ended it, with the stage where it happened.
+// One whole calculation through the program's calculation sequence (calc/calculation.h), from
+// the exact decimal texts of the section's doubles, recording every result formed and the
+// failure that ended it, with the stage where it happened.
 #pragma once
 
 #include <cstdint>

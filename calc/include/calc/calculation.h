@@ -7,7 +7,7 @@
 //      double range fails with EOverflow); h0 = H - as1; read As, Fy; read the step count n
 //      (an integer text) and set step_count = n, the first change made to anything;
 //   2. rebar_ratio; the sink gets its "%0.3f" text;
-//   3. the capacities N_b and N0; the sink gets them;
+//   3. the capacities N_b and N0;
 //   4. the sink is told to empty the point list;
 //   5. the store's two arrays are resized to n + 1 entries (32-bit wrap: n = INT32_MAX gives a
 //      negative length), forces first; the sink may refuse the memory first (reserve);
@@ -85,16 +85,16 @@ class calculation_sink {
     virtual ~calculation_sink() = default;
     // The reinforcement ratio in %, and its "%0.3f" text (as the ratio box shows it).
     virtual void rebar_ratio(double ratio, std::u16string_view text) = 0;
-    // N_b and N0 in N, once formed.
-    virtual void capacities(const calc::capacities&) {}
     // The point list is emptied; the lines that follow replace it.
     virtual void list_emptied() = 0;
     // Before the store is resized to `length` entries, a length the store's rules allow: the
     // place to refuse the memory (throw EOutOfMemory) or to reserve room for `length` lines.
-    virtual void reserve(std::int32_t) {}
+    // Returning false ends the run here, without a failure.
+    virtual bool reserve(std::int32_t) { return true; }
     // Step i's point (N in N, M in N*mm) and its line "%0.7e,%0.7e" in kN and kN*m, without a
-    // line break; the store's entries i are written after this returns.
-    virtual void point(std::int32_t i, const point& p, std::u16string_view line) = 0;
+    // line break; the store's entries i are written after this returns. Returning false ends
+    // the run after this step, without a failure.
+    virtual bool point(std::int32_t i, const point& p, std::u16string_view line) = 0;
 };
 
 struct failure {
@@ -104,10 +104,17 @@ struct failure {
 };
 
 struct outcome {
-    stage stopped = stage::finished;   // the stage that failed, or finished
-    std::int32_t failed_step = -1;     // the failing step when stopped == stage::step
-    std::optional<failure> failed;     // empty when finished
-    std::optional<capacities> formed;  // N_b and N0, once formed
+    stage stopped = stage::finished;  // the stage that failed or where the sink ended the run
+    std::int32_t failed_step = -1;    // the failing step when stopped == stage::step
+    std::optional<failure> failed;    // empty when finished or ended by the sink
+    bool ended_by_sink = false;       // reserve or point returned false
+    // The inputs as read and stored; those after `stopped` are 0.
+    section read;
+    std::optional<std::int32_t> steps;
+    // The quantities of the section, each once formed.
+    std::optional<double> h0;           // mm
+    std::optional<double> rebar_ratio;  // %
+    std::optional<calc::capacities> capacities;
     friend bool operator==(const outcome&, const outcome&) = default;
 };
 
