@@ -2,8 +2,8 @@
 
 namespace arith {
 
-Exception::Exception(std::u16string message)
-    : message_(std::move(message)), utf8_(to_utf8(message_)) {}
+Exception::Exception(std::u16string message, const void* raised_at)
+    : message_(std::move(message)), utf8_(to_utf8(message_)), raised_at_(raised_at) {}
 
 namespace {
 std::u16string quoted(std::u16string_view whole_text, std::u16string_view tail) {
@@ -17,26 +17,28 @@ std::u16string quoted(std::u16string_view whole_text, std::u16string_view tail) 
 }
 }  // namespace
 
-void throw_not_float(std::u16string_view whole_text) {
-    throw EConvertError(quoted(whole_text, u" is not a valid floating point value"));
+__attribute__((noinline)) void throw_not_float(std::u16string_view whole_text) {
+    throw EConvertError(quoted(whole_text, u" is not a valid floating point value"),
+                        __builtin_return_address(0));
 }
-void throw_not_integer(std::u16string_view whole_text) {
-    throw EConvertError(quoted(whole_text, u" is not a valid integer value"));
+__attribute__((noinline)) void throw_not_integer(std::u16string_view whole_text) {
+    throw EConvertError(quoted(whole_text, u" is not a valid integer value"),
+                        __builtin_return_address(0));
 }
-void throw_zero_divide() {
-    throw EZeroDivide(u"Floating point division by zero");
+__attribute__((noinline)) void throw_zero_divide() {
+    throw EZeroDivide(u"Floating point division by zero", __builtin_return_address(0));
 }
-void throw_invalid_op() {
-    throw EInvalidOp(u"Invalid floating point operation");
+__attribute__((noinline)) void throw_invalid_op() {
+    throw EInvalidOp(u"Invalid floating point operation", __builtin_return_address(0));
 }
-void throw_overflow() {
-    throw EOverflow(u"Floating point overflow");
+__attribute__((noinline)) void throw_overflow() {
+    throw EOverflow(u"Floating point overflow", __builtin_return_address(0));
 }
-void throw_range_error() {
-    throw ERangeError(u"Range check error");
+__attribute__((noinline)) void throw_range_error() {
+    throw ERangeError(u"Range check error", __builtin_return_address(0));
 }
-void throw_out_of_memory() {
-    throw EOutOfMemory(u"Out of memory");
+__attribute__((noinline)) void throw_out_of_memory() {
+    throw EOutOfMemory(u"Out of memory", __builtin_return_address(0));
 }
 
 std::string to_utf8(std::u16string_view s) {

@@ -59,7 +59,7 @@ class busy_cursor {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(new Ui::TForm1) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     Form1 = this;
     ui::install_font_substitutes();
     ui_->setupUi(this);
@@ -94,7 +94,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(new Ui::TForm1) {
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(design_font_height);
     setFont(f);
-    setWindowIcon(QIcon(QStringLiteral(":/pmmcurve.png")));
     resize(design_client_size);
     Memo1->setFocus(Qt::OtherFocusReason);
 
@@ -106,7 +105,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(new Ui::TForm1) {
 }
 
 TForm1::~TForm1() {
-    delete ui_;
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <cstdint>
 
 #include "text/number_forms.h"
 #include "ui/utf16.h"
@@ -46,6 +49,34 @@ QString shown_failure_text(const QString& text) {
 
 namespace {
 
+// The text with a line break allowed anywhere inside words too long for a line (a quoted text
+// of a thousand digits): a zero-width space after each of their characters, never between
+// the halves of a surrogate pair. Other words are left to break at blanks.
+QString breakable(const QString& text) {
+    constexpr qsizetype longest_word = 40;
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (end - i > longest_word) {
+            for (qsizetype k = i; k < end; ++k) {
+                out += text[k];
+                if (!text[k].isHighSurrogate() || k + 1 == end)
+                    out += QChar(0x200B);
+            }
+        } else {
+            out += QStringView(text).mid(i, end - i);
+        }
+        while (end < text.size() && text[end].isSpace())
+            out += text[end++];
+        i = end;
+    }
+    return out;
+}
+
 // A message box whose Ctrl+C copies its title and text, whatever the desktop.
 class failure_box : public QMessageBox {
   public:
@@ -73,6 +104,7 @@ class failure_box : public QMessageBox {
 
 void show_box(const QString& title, const QString& body) {
     failure_box box(title, body, QApplication::activeWindow());
+    box.setText(breakable(box.text()));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -84,12 +116,23 @@ void report_failure(std::u16string_view message) {
     show_box(application_title(), failure_text(to_qstring(message)));
 }
 
-void report_startup_failure(const char* class_name, const QString& message) {
+QString startup_failure_head(const char* class_name, const void* raised_at) {
+    QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    auto address = reinterpret_cast<std::uintptr_t>(raised_at);
+    Dl_info info{};
+    if (raised_at != nullptr && dladdr(raised_at, &info) != 0 && info.dli_fname != nullptr) {
+        module = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+        address -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    }
+    return QStringLiteral("Exception %1 in module %2 at %3.")
+        .arg(QString::fromLatin1(class_name), module,
+             QStringLiteral("%1").arg(quint64(address), 8, 16, QLatin1Char('0')).toUpper());
+}
+
+void report_startup_failure(const char* class_name, const QString& message, const void* raised_at) {
     const QString body =
-        QStringLiteral("Exception %1 in module %2.\n%3")
-            .arg(QString::fromLatin1(class_name),
-                 QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                 message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.'));
+        startup_failure_head(class_name, raised_at) + QLatin1Char('\n') +
+        (message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.'));
     show_box(QStringLiteral("Application Error"), body);
 }
 
@@ -117,7 +160,6 @@ void install_font_substitutes() {
 }
 
 void start_services(QApplication& app) {
-    install_font_substitutes();
     read_decimal_separator();
     auto* watcher = new locale_watcher(&app);
     app.installEventFilter(watcher);

@@ -1,19 +1,24 @@
 // The main window on real widgets: layout, focus, the calculation and its failures.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "arith/errors.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -235,12 +240,66 @@ class tst_form : public QObject {
     }
 
     void startup_failure_box() {
-        const box_seen seen = run_expecting_box(
-            [] { ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory")); });
+        // The address is the place the failure was raised, as an offset into this executable.
+        const void* raised_at = nullptr;
+        try {
+            arith::throw_out_of_memory();
+        } catch (const arith::Exception& e) {
+            raised_at = e.raised_at();
+        }
+        QVERIFY(raised_at != nullptr);
+        Dl_info info{};
+        QVERIFY(dladdr(raised_at, &info) != 0);
+        const auto offset = reinterpret_cast<std::uintptr_t>(raised_at) -
+                            reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        const QString address =
+            QStringLiteral("%1").arg(quint64(offset), 8, 16, QLatin1Char('0')).toUpper();
+
+        const box_seen seen = run_expecting_box([&] {
+            ui::report_startup_failure("EOutOfMemory", QStringLiteral("Out of memory"), raised_at);
+        });
         QCOMPARE(seen.title, QStringLiteral("Application Error"));
-        QCOMPARE(seen.text,
-                 QStringLiteral("Exception EOutOfMemory in module ui_tests.\nOut of memory."));
+        QCOMPARE(seen.text, QStringLiteral("Exception EOutOfMemory in module ui_tests at ") +
+                                address + QStringLiteral(".\nOut of memory."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
+        // An address in no module is shown as it is, with the program's name.
+        QCOMPARE(ui::startup_failure_head("Exception", nullptr),
+                 QStringLiteral("Exception Exception in module ui_tests at 00000000."));
+    }
+
+    // A quoted text of 1501 characters wraps inside the box, at no more than 2/3 of a
+    // 1024-pixel-wide screen, and Ctrl+C still copies it whole.
+    void long_failure_text_wraps_inside_the_box() {
+        const QString digits = QString(1500, QLatin1Char('7')) + QLatin1Char('x');
+        form->Edit2->setText(digits);
+        int box_width = 0, label_right = 0, label_lines = 0;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label == nullptr)
+                return;
+            poll.stop();
+            box->layout()->activate();
+            box_width = box->width();
+            label_right = label->geometry().right();
+            label_lines = label->height() / label->fontMetrics().lineSpacing();
+        });
+        poll.start();
+        const box_seen seen = run_expecting_box([&] { click(); }, true);
+        poll.stop();
+        QVERIFY(seen.shown);
+        QVERIFY2(box_width > 0 && box_width <= 1000, qPrintable(QString::number(box_width)));
+        QVERIFY(label_right < box_width);
+        QVERIFY2(label_lines > 5, qPrintable(QStringLiteral("%1 lines, box %2, label right %3")
+                                                 .arg(label_lines)
+                                                 .arg(box_width)
+                                                 .arg(label_right)));
+        QVERIFY(seen.copied.contains(QLatin1Char('\'') + digits +
+                                     QStringLiteral("' is not a valid floating point value.")));
     }
 
     void separator_follows_the_locale() {

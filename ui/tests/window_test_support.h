@@ -34,7 +34,7 @@ inline box_seen run_expecting_box(const std::function<void()>& trigger, bool cop
         poll.stop();
         seen.shown = true;
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.text = box->text().remove(QChar(0x200B));  // the invisible break opportunities
         seen.icon = box->icon();
         if (copy) {
             QApplication::clipboard()->clear();

@@ -13,9 +13,13 @@ namespace arith {
 
 class Exception : public std::exception {
   public:
-    explicit Exception(std::u16string message);
+    explicit Exception(std::u16string message, const void* raised_at = nullptr);
     // The message shown to the user, exactly.
     const std::u16string& message() const noexcept { return message_; }
+    // The code address the failure was raised from: the return address of the throwing helper
+    // below, that is the instruction after the call in the function where the failure
+    // happened; null for a failure made elsewhere.
+    const void* raised_at() const noexcept { return raised_at_; }
     // The class name of the failure ("EConvertError", ...), for start-up failure reports.
     virtual const char* class_name() const noexcept = 0;
     // UTF-8 rendition of message() (unpaired surrogates become U+FFFD).
@@ -24,6 +28,7 @@ class Exception : public std::exception {
   private:
     std::u16string message_;
     std::string utf8_;
+    const void* raised_at_;
 };
 
 #define PMM_EXCEPTION_CLASS(Name)                                          \

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "calc/growable_array.h"
 #include "ui/memo.h"
@@ -73,7 +74,7 @@ class TForm1 : public QWidget {
     void calculate();
     void follow_screen();
 
-    Ui::TForm1* ui_;
+    std::unique_ptr<Ui::TForm1> ui_;
     int dpi_ = 96;
     bool following_screen_ = false;
     QMetaObject::Connection dpi_connection_;

@@ -33,8 +33,14 @@ QString shown_failure_text(const QString& text);
 // button, the application title, owned by the active window. Its text can be selected and
 // Ctrl+C copies the title and the text.
 void report_failure(std::u16string_view message);
-// The same for a failure before the main loop: titled "Application Error", naming the class.
-void report_startup_failure(const char* class_name, const QString& message);
+// The same for a failure before the main loop: titled "Application Error", naming the class,
+// the module that holds the code address `raised_at` and the address as an offset into that
+// module (the place the failure was raised, see arith::Exception::raised_at), then the message:
+//   "Exception EOutOfMemory in module pmmcurve at 0004A1F3.\nOut of memory."
+void report_startup_failure(const char* class_name, const QString& message, const void* raised_at);
+// The first line of that text: "Exception EOutOfMemory in module pmmcurve at 0004A1F3."
+// An address in no loaded module is shown as it is, with the executable's name.
+QString startup_failure_head(const char* class_name, const void* raised_at);
 
 // The decimal separator of `locale`: its decimal point when that is exactly one UTF-16 unit,
 // "." otherwise.
@@ -52,11 +58,11 @@ class locale_watcher : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Registers the substitutes of the window's and the canvas's typefaces.
+// Registers the substitutes of the window's and the canvas's typefaces (the window does, once).
 void install_font_substitutes();
 
-// What the application sets up before the main window: the font substitutes, the decimal
-// separator of the user's locale, and a watcher that reads it again on every locale change.
+// What the application sets up before the main window: the decimal separator of the user's
+// locale, and a watcher that reads it again on every locale change.
 void start_services(QApplication& app);
 
 }  // namespace ui
