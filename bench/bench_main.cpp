@@ -1,6 +1,7 @@
 // Benchmarks of the program: the point line, the calculation step, the whole click and start-up.
 //
 //   pmm_bench                         all benchmarks, after a differential check of the writer
+//                                     (its note goes to stderr, so stdout holds only the figures)
 //   pmm_bench --benchmark_format=json machine-readable, with the peak memory as a counter
 //   pmm_bench --differential=N        only the check, on N random values (default 1000000)
 #include <benchmark/benchmark.h>
@@ -79,7 +80,8 @@ int differential(std::size_t count) {
                          arith::to_utf8(a).c_str(), arith::to_utf8(b).c_str());
         }
     }
-    std::printf(
+    std::fprintf(
+        stderr,
         "differential check of the point line against snprintf: %zu values, %zu differences\n",
         count * 2, differences);
     return differences == 0 ? 0 : 1;
@@ -110,10 +112,8 @@ BENCHMARK(point_lines<bench::baseline_point_line>)->Name("text_line_snprintf_bas
 
 void core_step(benchmark::State& state) {
     const calc::section s{14.3, 500, 600, 35, 5024, 300};
-    const double h0 = calc::form_h0(s.H, s.as1);
-    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
     constexpr std::int32_t n = 1000000;
-    calc::stepper steps(su, n);
+    calc::stepper steps(calc::form_setup(s), n);
     std::int32_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(steps.step(i));

@@ -90,8 +90,11 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
         at = stage::resize;
         sink.list_emptied();
         const std::int32_t length = store_length(n);
-        if (growable_array::length_allowed(length))
-            sink.reserve(length);
+        if (growable_array::length_allowed(length) && !sink.reserve(length)) {
+            out.stopped = at;
+            out.ended_by_sink = true;
+            return out;
+        }
         store.axial_forces.set_length(length);
         store.moments.set_length(length);
 

@@ -22,6 +22,11 @@ capacities form_capacities(const section& s, double h0) {
     return c;
 }
 
+setup form_setup(const section& s) {
+    const double h0 = form_h0(s.H, s.as1);
+    return {s, h0, form_capacities(s, h0)};
+}
+
 stepper::stepper(const setup& su, std::int32_t n)
     : su_(su),
       n_(n),

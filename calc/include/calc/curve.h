@@ -67,6 +67,9 @@ struct point {
     friend bool operator==(const point&, const point&) = default;
 };
 
+// The setup of a section: h0 and then the capacities, as a calculation forms them.
+setup form_setup(const section& s);
+
 // Step i of n (0 <= i <= n): N_i = (i / n) N0, then the moment of the large (N_i <= N_b) or the
 // small eccentricity formula. A step whose N_i exceeds N0 is skipped: nullopt. n = 0 fails with
 // EInvalidOp (0 / 0); fcu = 0 fails at the first large-eccentricity step; a zero denominator of

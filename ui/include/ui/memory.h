@@ -7,14 +7,18 @@
 // before the store is resized.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "calc/calculation.h"
 
 namespace ui {
 
 // Result store (two doubles), the list's text (at most 32 UTF-16 units a line, reserved at
 // once) and the list's line index.
-inline constexpr std::uint64_t bytes_per_step = 2 * 8 + 32 * 2 + 8;
+inline constexpr std::uint64_t bytes_per_step =
+    calc::store_bytes_per_step + calc::line_units * sizeof(char16_t) + sizeof(std::size_t);
 
 // Bytes the system can still give without swapping: MemAvailable of /proc/meminfo, else the
 // free physical pages; capped by the address-space limit of the process when one is set.
