@@ -248,7 +248,7 @@ TEST(calculation, sink_may_end_the_run_without_a_failure) {
         EXPECT_TRUE(out.ended_by_sink);
         EXPECT_EQ(sink.log.back(), "2 4.869600E+002,9.283215E+002");
         EXPECT_EQ(f.forces[2], 486960.0);  // the step's entries are written before it ends
-        EXPECT_EQ(f.forces[3], -4.0);  // kept by the resize, not reached
+        EXPECT_EQ(f.forces[3], -4.0);      // kept by the resize, not reached
     }
 }
 
