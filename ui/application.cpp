@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 
+#include "arith/errors.h"
 #include "text/number_forms.h"
 #include "ui/utf16.h"
 
@@ -114,6 +117,29 @@ void show_box(const QString& title, const QString& body) {
 
 void report_failure(std::u16string_view message) {
     show_box(application_title(), failure_text(to_qstring(message)));
+}
+
+void report_out_of_memory() noexcept {
+    try {
+        try {
+            arith::throw_out_of_memory();
+        } catch (const arith::Exception& e) {
+            report_failure(e.message());
+        }
+    } catch (...) {
+        std::fputs("Out of memory.\n", stderr);
+    }
+}
+
+application::application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        report_out_of_memory();
+        return true;
+    }
 }
 
 QString startup_failure_head(const char* class_name, const void* raised_at) {

@@ -42,7 +42,7 @@ int run_program(int argc, char* argv[]) {
     char* qt_argv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     // The window scales its own layout to the screen's resolution, in whole device pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(qt_argc, qt_argv);
+    application app(qt_argc, qt_argv);
     QApplication::setApplicationVersion(QStringLiteral(PMM_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("pmmcurve"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pmmcurve.png")));

@@ -2,12 +2,12 @@
 // the decimal separator taken from the user's locale.
 #pragma once
 
+#include <QApplication>
 #include <QLocale>
 #include <QObject>
 #include <QString>
 #include <string_view>
 
-class QApplication;
 class QWidget;
 
 namespace ui {
@@ -57,6 +57,22 @@ class locale_watcher : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The program's application object. Every event enters our code through notify(), which is
+// therefore where an allocation failure that nothing nearer caught ends: in a copy, a paste,
+// typing, scrolling, resizing or painting, std::bad_alloc is reported as "Out of memory" in
+// the failure box and the event counts as handled; the program goes on with what was on
+// screen before. (The calculation reports its own failures, see TForm1::Button1Click.)
+class application : public QApplication {
+    Q_OBJECT
+  public:
+    application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Reports "Out of memory" in the failure box; if even that cannot be had, writes the message
+// to stderr. Never throws.
+void report_out_of_memory() noexcept;
 
 // Registers the substitutes of the window's and the canvas's typefaces (the window does, once).
 void install_font_substitutes();

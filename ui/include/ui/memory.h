@@ -3,8 +3,8 @@
 // Linux grants memory it does not have and kills the process later, so the window asks first:
 // a calculation of n steps needs about bytes_per_step * (n + 1) bytes for the result store, the
 // text of the point list and its line index. When that, plus an eighth and 256 MiB to spare, is
-// more than the memory the system reports available, the calculation fails with "Out of memory"
-// before the store is resized.
+// more than the memory this process can still have (available_memory), the calculation fails
+// with "Out of memory" before the store is resized.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,9 @@ inline constexpr std::uint64_t bytes_per_step =
     calc::store_bytes_per_step + calc::line_units * sizeof(char16_t) + sizeof(std::size_t);
 
 // Bytes the system can still give without swapping: MemAvailable of /proc/meminfo, else the
-// free physical pages; capped by the address-space limit of the process when one is set.
+// free physical pages; no more than the address-space limit of the process less the address
+// space it already uses, and no more than its cgroup's memory limit less the memory the group
+// already uses (each ancestor's limit too).
 std::uint64_t available_memory();
 
 // Replaces the probe (tests); an empty function restores the system's.
