@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the program, its tests, benchmarks and fuzz targets need (Debian 12).
+# Installs everything the program, its tests, benchmarks, fuzz targets and Debian package need
+# (Debian 12).
 # Installs only what is missing, so a second run is quick and needs no network.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   libmpfr-dev libgmp-dev
   clang libclang-rt-14-dev clang-format
   fonts-crosextra-carlito fontconfig locales
+  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Checks the Debian package that scripts/package.sh made: lintian finds no error, the unpacked
+# package holds the expected files, its menu entry and AppStream data validate as installed,
+# and its command-line tool runs and computes the initial section. Usage: bash scripts/check_package.sh [build-package/pmmcurve_..._amd64.deb]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$#" -ge 1 ]; then
+  deb=$1
+else
+  debs=(build-package/pmmcurve_*_amd64.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "check_package: expected one package in build-package/, found: ${debs[*]}" >&2
+    exit 1
+  fi
+  deb=${debs[0]}
+fi
+echo "package: $deb"
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Section\|Depends\|Recommends\|Maintainer\):/  &/p'
+
+echo "-- lintian"
+lintian --fail-on error --info "$deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+
+has_cli=0
+if [ -e "$root/usr/bin/pmmcurve-cli" ]; then has_cli=1; fi
+expected=(
+  usr/bin/pmmcurve
+  usr/share/applications/pmmcurve.desktop
+  usr/share/icons/hicolor/scalable/apps/pmmcurve.svg
+  usr/share/metainfo/org.example.pmmcurve.metainfo.xml
+  usr/share/man/man1/pmmcurve.1.gz
+  usr/share/doc/pmmcurve/copyright
+  usr/share/doc/pmmcurve/changelog.Debian.gz
+)
+for n in 16 24 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${n}x${n}/apps/pmmcurve.png")
+done
+if [ "$has_cli" = 1 ]; then
+  expected+=(usr/bin/pmmcurve-cli usr/share/man/man1/pmmcurve-cli.1.gz)
+fi
+echo "-- files"
+missing=0
+for f in "${expected[@]}"; do
+  if [ ! -f "$root/$f" ]; then
+    echo "missing from the package: /$f" >&2
+    missing=1
+  fi
+done
+[ "$missing" = 0 ] || exit 1
+echo "all ${#expected[@]} expected files present"
+
+echo "-- desktop entry and AppStream data as installed"
+desktop-file-validate "$root/usr/share/applications/pmmcurve.desktop"
+appstreamcli validate-tree --no-net "$root"
+
+echo "-- pmmcurve-cli from the package"
+if [ "$has_cli" = 0 ]; then
+  if [ -n "$(find "$(dirname "$deb")" -name pmmcurve-cli -type f -perm -u+x -print -quit)" ]; then
+    echo "pmmcurve-cli was built beside the package but is not in it" >&2
+    exit 1
+  fi
+  echo "NOTE: the package has no usr/bin/pmmcurve-cli yet (no pmmcurve-cli target in this tree):"
+  echo "NOTE: the command-line run is skipped."
+  exit 0
+fi
+cli=$root/usr/bin/pmmcurve-cli
+version=$("$cli" --version)
+if [ "$version" != "pmmcurve-cli 1.0.0.0" ]; then
+  echo "pmmcurve-cli --version printed '$version', expected 'pmmcurve-cli 1.0.0.0'" >&2
+  exit 1
+fi
+echo "$version"
+out=$("$cli")
+lines=$(printf '%s\n' "$out" | wc -l)
+first=$(printf '%s\n' "$out" | head -n 1)
+if [ "$lines" != 31 ] || [ "$first" != "0.000000E+000,7.988160E+002" ]; then
+  echo "pmmcurve-cli with the initial texts printed $lines lines, the first '$first';" \
+    "expected 31 lines, the first '0.000000E+000,7.988160E+002'" >&2
+  exit 1
+fi
+echo "initial section: $lines lines, the first $first"
