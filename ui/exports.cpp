@@ -1,0 +1,103 @@
+#include "ui/exports.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+
+#include "ui/application.h"
+#include "ui/utf16.h"
+
+namespace ui {
+
+namespace {
+
+QString& folder() {
+    static QString f;
+    return f;
+}
+
+QString file_part(const QString& typed) {
+    QString s = typed.left(20);
+    for (QChar& c : s) {
+        const bool kept = c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char(',') ||
+                          c == QLatin1Char('-') || c == QLatin1Char('+');
+        if (!kept || c.unicode() > 0x7F)
+            c = QLatin1Char('_');
+    }
+    return s;
+}
+
+}  // namespace
+
+QString export_file_name(const QString& B, const QString& H, const QString& suffix) {
+    return QStringLiteral("pmm_B%1_H%2.%3").arg(file_part(B), file_part(H), suffix);
+}
+
+QString write_file_atomically(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    QSaveFile file(path);
+    // The temporary file goes beside the target, so the rename cannot cross file systems.
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int e = errno;
+        return e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : file.errorString();
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int e = errno;
+        file.cancelWriting();
+        return e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : file.errorString();
+    }
+    errno = 0;
+    if (!file.commit()) {
+        const int e = errno;
+        return e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : file.errorString();
+    }
+    return {};
+}
+
+bool save_or_report(const QString& path, const QByteArray& bytes) {
+    const QString reason = write_file_atomically(path, bytes);
+    if (reason.isEmpty())
+        return true;
+    const QString message =
+        QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+    report_failure(utf16_of(message));
+    return false;
+}
+
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
+                      const QStringList& filters, QString* chosen_filter) {
+    if (folder().isEmpty()) {
+        folder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder().isEmpty() || !QFileInfo(folder()).isDir())
+            folder() = QDir::homePath();
+    }
+    QString selected = filters.isEmpty() ? QString() : filters.front();
+    const QString path =
+        QFileDialog::getSaveFileName(parent, caption, QDir(folder()).filePath(file_name),
+                                     filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty())
+        return {};
+    folder() = QFileInfo(path).absolutePath();
+    if (chosen_filter != nullptr)
+        *chosen_filter = selected;
+    return path;
+}
+
+QString last_save_folder() {
+    return folder();
+}
+
+void set_last_save_folder(const QString& f) {
+    folder() = f;
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+// Taking results out of the window: file names that tell the section, the save dialog, and a
+// save that never leaves a half-written file behind.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace ui {
+
+// A file name from the section's B and H as typed: characters other than letters, digits, "."
+// "," "-" and "+" become "_", each part at most 20 characters.
+//   export_file_name(u"500", u"600", u"pdf")   -> "pmm_B500_H600.pdf"
+//   export_file_name(u" 5/0 ", u"", u"csv")    -> "pmm_B_5_0__H.csv"
+QString export_file_name(const QString& B, const QString& H, const QString& suffix);
+
+// Writes `bytes` to `path` all or nothing: into a temporary file in the same folder, renamed
+// over `path` once complete. Returns the empty string, or the reason it could not, in the
+// system's words ("Permission denied", "No space left on device", "Is a directory", ...).
+QString write_file_atomically(const QString& path, const QByteArray& bytes);
+
+// write_file_atomically, and on failure the failure box naming the path and the reason:
+//   Cannot save "/root/x/pmm_B500_H600.pdf": Permission denied.
+// Returns whether the file was written.
+bool save_or_report(const QString& path, const QByteArray& bytes);
+
+// The save dialog with `file_name` proposed in the folder last saved to in this session (the
+// user's documents folder at first); the folder chosen is remembered for the session only.
+// `filters` as QFileDialog takes them; `chosen_filter` receives the one selected. Returns the
+// path, or the empty string when cancelled.
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
+                      const QStringList& filters, QString* chosen_filter = nullptr);
+
+// The session's last folder (tests set it to steer the dialog).
+QString last_save_folder();
+void set_last_save_folder(const QString& folder);
+
+}  // namespace ui
