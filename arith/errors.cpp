@@ -41,11 +41,27 @@ __attribute__((noinline)) void throw_out_of_memory() {
     throw EOutOfMemory(u"Out of memory", __builtin_return_address(0));
 }
 
+std::u16string failure_text(std::u16string_view message) {
+    std::u16string text(message);
+    if (!text.empty() && text.back() > u'.')
+        text += u'.';
+    return text;
+}
+
 std::string to_utf8(std::u16string_view s) {
     std::string out;
-    out.reserve(s.size());
+    append_utf8(out, s);
+    return out;
+}
+
+void append_utf8(std::string& out, std::u16string_view s) {
+    out.reserve(out.size() + s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
@@ -53,9 +69,7 @@ std::string to_utf8(std::u16string_view s) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
+        if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
@@ -69,7 +83,6 @@ std::string to_utf8(std::u16string_view s) {
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 }  // namespace arith

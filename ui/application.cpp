@@ -33,9 +33,7 @@ QString application_title() {
 }
 
 QString failure_text(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
+    return to_qstring(arith::failure_text(utf16_of(message)));
 }
 
 QString shown_failure_text(const QString& text) {
@@ -116,7 +114,7 @@ void show_box(const QString& title, const QString& body) {
 }  // namespace
 
 void report_failure(std::u16string_view message) {
-    show_box(application_title(), failure_text(to_qstring(message)));
+    show_box(application_title(), to_qstring(arith::failure_text(message)));
 }
 
 void report_out_of_memory() noexcept {

@@ -135,11 +135,11 @@ void set_memory_probe(std::function<std::uint64_t()> p) {
     probe() = std::move(p);
 }
 
-void ensure_memory_for_steps(std::uint64_t steps) {
-    if (steps > std::numeric_limits<std::uint64_t>::max() / bytes_per_step)
+void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each) {
+    if (bytes_each != 0 && steps > std::numeric_limits<std::uint64_t>::max() / bytes_each)
         arith::throw_out_of_memory();
     // A margin for everything else the process holds and for what the window needs to show it.
-    const std::uint64_t needed = steps * bytes_per_step;
+    const std::uint64_t needed = steps * bytes_each;
     const std::uint64_t margin = needed / 8 + (std::uint64_t(256) << 20);
     const std::uint64_t available = available_memory();
     if (needed > available || margin > available - needed)

@@ -58,7 +58,16 @@ PMM_EXCEPTION_CLASS(EOutOfMemory);
 [[noreturn]] void throw_range_error();    // ERangeError "Range check error"
 [[noreturn]] void throw_out_of_memory();  // EOutOfMemory "Out of memory"
 
+// The text of a failure as the user is shown it: the message, with "." appended when it is not
+// empty and its last unit's code is greater than that of "." (every front end uses this rule).
+//   failure_text(u"Range check error") -> u"Range check error."
+//   failure_text(u"'' is not a valid integer value") -> u"'' is not a valid integer value."
+//   failure_text(u"a.") -> u"a.";  failure_text(u"x-") -> u"x-";  failure_text(u"") -> u""
+std::u16string failure_text(std::u16string_view message);
+
 // UTF-16 -> UTF-8, unpaired surrogates as U+FFFD.
 std::string to_utf8(std::u16string_view s);
+// The same, appended to `out`.
+void append_utf8(std::string& out, std::u16string_view s);
 
 }  // namespace arith

@@ -18,8 +18,8 @@ QString title_from_file_name(const QString& file_name);
 // The title of this process, from its executable.
 QString application_title();
 
-// The text of a failure's message box: the message, with "." appended when it is not empty and
-// its last character's code is greater than that of ".".
+// The text of a failure's message box: arith::failure_text of the message (the message, with
+// "." appended when it is not empty and its last character's code is greater than that of ".").
 //   "Range check error" -> "Range check error."     "'' is not a valid integer value" -> "...
 //   value." "a."  -> "a."    "x-" -> "x-"    "" -> ""
 QString failure_text(const QString& message);

@@ -29,7 +29,8 @@ std::uint64_t available_memory();
 // Replaces the probe (tests); an empty function restores the system's.
 void set_memory_probe(std::function<std::uint64_t()> probe);
 
-// Throws EOutOfMemory when `steps` steps will not fit.
-void ensure_memory_for_steps(std::uint64_t steps);
+// Throws EOutOfMemory when `steps` steps of `bytes_each` bytes will not fit (the window's steps
+// by default; the command-line tool, which writes its lines as they come, needs only the store).
+void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each = bytes_per_step);
 
 }  // namespace ui

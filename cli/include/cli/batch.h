@@ -1,0 +1,90 @@
+// A table of sections: every row is one section, computed on its own (run_section), rows
+// computed on several threads at once and written in the table's order.
+//
+// Output (cli/output.h): csv -- the header "name,step,N_kN,M_kNm", then each row's points with
+// the row's name first; json -- one object a row ("name" first), one a line. The name is the
+// row's name field, or its line number (a JSON number) when the table has no name column. A
+// failing row writes what came before its failure, as one section does, and adds one line
+// on the error stream, after its output:
+//   pmmcurve-cli: line 7 (C3): EZeroDivide: Floating point division by zero.
+//   pmmcurve-cli: line 7: EZeroDivide: ...          (no name column, or an empty name)
+// A failing row never stops the others and never changes what they write: each row has its own
+// store and its own texts, and the separator is passed to every reading and writing.
+//
+// Streaming: the table is read while rows are computed. A bounded window of rows is in flight
+// (at most max(64, 16 x jobs) rows, and at most window_bytes of their fields and of the output
+// waiting for its turn); the row at the head of the table's order writes its output as it comes,
+// the others hold theirs until their turn or until the window is full, when they wait. So a
+// table of any length, and a row of any length, is written with bounded memory. Rows whose store
+// takes more than big_row_entries entries are computed one at a time (the head row may join
+// one other), each after the memory check `reserve_hook` (the system's available memory).
+//
+// Errors: a table_error (the table's form) stops the reading; the rows before it are computed
+// and written, then it is thrown. An io_error (output or pictures that cannot be written) stops
+// everything and is thrown. Anything else thrown by a row is thrown after the rows stop.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "cli/io.h"
+#include "cli/options.h"
+#include "cli/table.h"
+
+namespace cli {
+
+// Progress of a table, for the user: told after each row written.
+class progress_meter {
+  public:
+    virtual ~progress_meter() = default;
+    virtual void rows_written(std::uint64_t rows, std::uint64_t bytes_read) = 0;
+    // Takes the meter off the screen (before another message on the same stream, at the end).
+    virtual void clear() = 0;
+};
+
+// A bar on a terminal's error stream, shown once the table has taken a second and redrawn at
+// most ten times a second: "[#########...........]  45%  123456 rows", or "123456 rows" when
+// the table's size is unknown (a pipe).
+class terminal_progress final : public progress_meter {
+  public:
+    terminal_progress(int fd, std::uint64_t total_bytes);
+    void rows_written(std::uint64_t rows, std::uint64_t bytes_read) override;
+    void clear() override;
+
+  private:
+    int fd_;
+    std::uint64_t total_;
+    std::chrono::steady_clock::time_point start_, last_;
+    bool shown_ = false;
+};
+
+struct batch_settings {
+    output_format format = output_format::csv;  // csv or json
+    char16_t separator = u'.';
+    unsigned jobs = 1;
+    // Draws a finished row's pictures under the file stem (cli/file_names.h) given; empty: no
+    // pictures. Called on the rows' threads.
+    std::function<void(const std::string& stem, std::span<const double> moments,
+                       std::span<const double> axial_forces, std::int32_t n)>
+        pictures;
+    // The memory check before a row's store takes `length` entries (throws EOutOfMemory).
+    std::function<void(std::int32_t length)> reserve_hook;
+    progress_meter* progress = nullptr;
+    std::size_t window_bytes = std::size_t(64) << 20;
+};
+
+inline constexpr std::int32_t big_row_entries = 1 << 20;
+
+struct batch_summary {
+    std::uint64_t rows = 0;
+    std::uint64_t failed = 0;
+};
+
+// Computes and writes every row of `table`.
+batch_summary run_batch(table_reader& table, const batch_settings& settings, byte_sink& out,
+                        byte_sink& err);
+
+}  // namespace cli

@@ -1,0 +1,72 @@
+// Bytes in and out of the command-line tool: files and the standard streams through their
+// descriptors, and strings for the tests. A failed read or write throws io_error naming the
+// file and the system's reason.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "cli/table.h"
+
+namespace cli {
+
+class io_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where output goes.
+class byte_sink {
+  public:
+    virtual ~byte_sink() = default;
+    virtual void write(std::string_view bytes) = 0;
+    // Hands on what is buffered (before a message on another stream, and at the end).
+    virtual void flush() {}
+};
+
+class string_sink final : public byte_sink {
+  public:
+    void write(std::string_view bytes) override { text += bytes; }
+    std::string text;
+};
+
+// A descriptor, written through a buffer of 64 KiB. EINTR and short writes are taken care of;
+// any other failure throws io_error("NAME: REASON").
+class fd_sink final : public byte_sink {
+  public:
+    fd_sink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~fd_sink() override;
+    fd_sink(const fd_sink&) = delete;
+    fd_sink& operator=(const fd_sink&) = delete;
+    void write(std::string_view bytes) override;
+    void flush() override;
+
+  private:
+    int fd_;
+    std::string name_;
+    std::string buffer_;
+};
+
+// A descriptor read as it comes (a file, a pipe, standard input).
+class fd_source final : public byte_source {
+  public:
+    fd_source(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    std::size_t read(char* buffer, std::size_t size) override;
+
+  private:
+    int fd_;
+    std::string name_;
+};
+
+// Opens a table's file for reading ("-": standard input, not opened); throws io_error
+// ("cannot read FILE: REASON"), also for a folder.
+int open_for_reading(const std::string& path);
+
+// Writes `bytes` to the file at `path` (created or truncated). `folder_fd` >= 0: `path` is a
+// name inside that folder, and a symbolic link in its place is not followed. Throws io_error
+// naming the file as `shown_as` (default: `path`).
+void write_file(int folder_fd, const std::string& path, std::string_view bytes,
+                const std::string& shown_as = {});
+
+}  // namespace cli

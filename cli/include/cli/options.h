@@ -1,0 +1,92 @@
+// The command line of pmmcurve-cli.
+//
+//   pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT] [--Fy TEXT]
+//                [--steps TEXT] [--separator C] [--format list|csv|json]
+//                [--png FILE] [--svg FILE] [--size WxH]
+//   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
+//                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
+//   pmmcurve-cli --help | --version
+//
+// Conventions: "--name VALUE" and "--name=VALUE" are the same; a value is taken as it is, so it
+// may be empty or begin with "-" ("--Fy -300", "--as1="); "--" ends the options; names are
+// exact and case-sensitive (--As and --as1 differ); a later occurrence of an option replaces an
+// earlier one; -h is --help and "-j N" / "-jN" is --jobs N. No argument other than options
+// is taken. --help and --version are answered where they stand.
+//
+// With --batch, --svg takes no file (it asks for SVG pictures beside the PNGs); it is told
+// apart by looking for --batch among the options first.
+//
+// Values:
+//   TEXT          UTF-8, converted to UTF-16 exactly; read later as the window reads its boxes
+//   --separator   one UTF-16 unit ("." by default; the locale is never asked)
+//   --format      list (one section's default), csv (a table's default), json
+//   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523")
+//   --delimiter   ",", ";" or "tab" (else found from the header)
+//   --jobs        1 to 4096 (every core by default)
+//
+// Anything else is a usage_error whose message names the offending argument:
+//   {"--Bx"}                 -> "unknown option --Bx"
+//   {"--B"}                  -> "option --B needs a value"
+//   {"--separator", ",,"}    -> "--separator takes one character, not \",,\""
+//   {"--batch", "t", "--B", "1"} -> "--B is for one section; a table gives B in its column"
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/calculation.h"
+
+namespace cli {
+
+class usage_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class output_format { list, csv, json };
+
+// The seven texts of one section, owned; missing ones are the window's initial texts.
+struct section_texts {
+    std::u16string B{calc::initial_texts.B}, H{calc::initial_texts.H}, as1{calc::initial_texts.as1},
+        As{calc::initial_texts.As}, fcu{calc::initial_texts.fcu}, Fy{calc::initial_texts.Fy},
+        steps{calc::initial_texts.steps};
+    calc::input_texts view() const { return {B, H, as1, As, fcu, Fy, steps}; }
+    friend bool operator==(const section_texts&, const section_texts&) = default;
+};
+
+struct picture_size {
+    std::int32_t width = 624, height = 523;  // Image1 at 96 dpi
+    friend bool operator==(const picture_size&, const picture_size&) = default;
+};
+inline constexpr std::int32_t max_picture_side = 16384;
+
+enum class run_mode { section, batch, help, version };
+
+struct options {
+    run_mode mode = run_mode::section;
+    section_texts texts;
+    char16_t separator = u'.';
+    output_format format = output_format::list;
+    std::string png, svg;  // one section's pictures; empty: none
+    picture_size size;
+    std::string batch;              // the table's file, "-" for standard input
+    std::optional<char> delimiter;  // the table's; empty: found from the header
+    std::string pictures;           // a table's picture folder; empty: none
+    bool svg_pictures = false;      // a table's: SVG beside each PNG
+    unsigned jobs = 0;              // 0: every core
+    friend bool operator==(const options&, const options&) = default;
+};
+
+// Reads the arguments after the program's name.
+options parse_options(const std::vector<std::string_view>& args);
+
+// The text of --help: the usage lines and what each option does.
+std::string help_text();
+// The usage lines alone (after a usage error).
+std::string usage_text();
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+// UTF-8 in and out of the command-line tool. Arguments and tables are UTF-8; the core's texts
+// are UTF-16 units.
+//
+// Reading is strict (RFC 3629): a sequence that is overlong, encodes a surrogate, lies beyond
+// U+10FFFF or is cut short is malformed, and nothing is guessed.
+//   utf16_from_utf8("14.3")           -> u"14.3"
+//   utf16_from_utf8("\xd9\xab")       -> u"\u066B"
+//   utf16_from_utf8("\xf0\x9f\x98\x80") -> u"\U0001F600" (a surrogate pair)
+//   utf16_from_utf8("\xed\xa0\x80")   -> nullopt (an encoded surrogate)
+//   utf16_from_utf8("\xc0\xae")       -> nullopt (overlong)
+// Writing is arith::append_utf8 (an unpaired surrogate becomes U+FFFD).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// The offset of the first byte of the first malformed sequence, or bytes.size() when the
+// whole text is well formed.
+std::size_t utf8_valid_prefix(std::string_view bytes) noexcept;
+
+// UTF-8 -> UTF-16, or nullopt when the text is not well formed.
+std::optional<std::u16string> utf16_from_utf8(std::string_view bytes);
+// The same into `out` (replacing its contents), for texts known to be well formed.
+void assign_utf16(std::u16string& out, std::string_view well_formed);
+
+}  // namespace cli

@@ -1,0 +1,372 @@
+#include "cli/options.h"
+
+#include <charconv>
+
+#include "cli/utf8.h"
+
+namespace cli {
+
+namespace {
+
+enum class option_id {
+    B,
+    H,
+    as1,
+    As,
+    fcu,
+    Fy,
+    steps,
+    separator,
+    format,
+    png,
+    svg,
+    size,
+    batch,
+    delimiter,
+    pictures,
+    jobs,
+    help,
+    version
+};
+
+struct option_spec {
+    std::string_view name;  // without "--"
+    option_id id;
+    bool takes_value;  // --svg: only without --batch
+};
+
+constexpr option_spec specs[] = {
+    {"B", option_id::B, true},
+    {"H", option_id::H, true},
+    {"as1", option_id::as1, true},
+    {"As", option_id::As, true},
+    {"fcu", option_id::fcu, true},
+    {"Fy", option_id::Fy, true},
+    {"steps", option_id::steps, true},
+    {"separator", option_id::separator, true},
+    {"format", option_id::format, true},
+    {"png", option_id::png, true},
+    {"svg", option_id::svg, true},
+    {"size", option_id::size, true},
+    {"batch", option_id::batch, true},
+    {"delimiter", option_id::delimiter, true},
+    {"pictures", option_id::pictures, true},
+    {"jobs", option_id::jobs, true},
+    {"help", option_id::help, false},
+    {"version", option_id::version, false},
+};
+
+const option_spec* find_spec(std::string_view name) {
+    for (const option_spec& s : specs) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+std::u16string text_value(std::string_view option, std::string_view value) {
+    std::optional<std::u16string> t = utf16_from_utf8(value);
+    if (!t)
+        throw usage_error(std::string(option) + ": the text is not valid UTF-8");
+    return std::move(*t);
+}
+
+char16_t separator_value(std::string_view value) {
+    const std::optional<std::u16string> t = utf16_from_utf8(value);
+    if (!t || t->size() != 1)
+        throw usage_error("--separator takes one character, not " + quoted(value));
+    return (*t)[0];
+}
+
+output_format format_value(std::string_view value) {
+    if (value == "list")
+        return output_format::list;
+    if (value == "csv")
+        return output_format::csv;
+    if (value == "json")
+        return output_format::json;
+    throw usage_error("--format is list, csv or json, not " + quoted(value));
+}
+
+// A decimal number from `low` to `high`, digits only.
+std::optional<std::int64_t> bounded_number(std::string_view s, std::int64_t low,
+                                           std::int64_t high) {
+    if (s.empty() || s.size() > 9)
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high)
+        return std::nullopt;
+    return v;
+}
+
+picture_size size_value(std::string_view value) {
+    const std::size_t x = value.find_first_of("xX");
+    if (x != std::string_view::npos) {
+        const auto w = bounded_number(value.substr(0, x), 1, max_picture_side);
+        const auto h = bounded_number(value.substr(x + 1), 1, max_picture_side);
+        if (w && h)
+            return {std::int32_t(*w), std::int32_t(*h)};
+    }
+    throw usage_error("--size is WxH, each from 1 to " + std::to_string(max_picture_side) +
+                      " pixels (624x523), not " + quoted(value));
+}
+
+char delimiter_value(std::string_view value) {
+    if (value == "," || value == ";")
+        return value[0];
+    if (value == "tab" || value == "\t")
+        return '\t';
+    throw usage_error("--delimiter is \",\", \";\" or \"tab\", not " + quoted(value));
+}
+
+unsigned jobs_value(std::string_view value) {
+    if (const auto n = bounded_number(value, 1, 4096))
+        return unsigned(*n);
+    throw usage_error("--jobs is a number from 1 to 4096, not " + quoted(value));
+}
+
+// One option as written: its spec, how it was named, and its inline value ("--x=v").
+struct written_option {
+    const option_spec* spec = nullptr;
+    std::string_view as_written;
+    std::optional<std::string_view> inline_value;
+};
+
+// The option an argument names, or nullopt for an argument that is not an option.
+std::optional<written_option> option_of(std::string_view arg) {
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] == '-') {
+        std::string_view name = arg.substr(2);
+        std::optional<std::string_view> value;
+        if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const option_spec* spec = find_spec(name);
+        if (spec == nullptr)
+            throw usage_error("unknown option --" + std::string(name));
+        return written_option{spec, arg.substr(0, 2 + name.size()), value};
+    }
+    if (arg == "-h")
+        return written_option{find_spec("help"), arg, std::nullopt};
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] == 'j') {
+        std::optional<std::string_view> value;
+        if (arg.size() > 2)
+            value = arg.substr(2);
+        return written_option{find_spec("jobs"), "-j", value};
+    }
+    if (arg.size() >= 2 && arg[0] == '-')
+        throw usage_error("unknown option " + std::string(arg));
+    return std::nullopt;
+}
+
+// Whether --batch is among the options (the values of other options skipped).
+bool names_batch(const std::vector<std::string_view>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            return false;
+        std::optional<written_option> o;
+        try {
+            o = option_of(args[i]);
+        } catch (const usage_error&) {
+            continue;  // reported by the reading proper
+        }
+        if (!o)
+            continue;
+        if (o->spec->id == option_id::batch)
+            return true;
+        if (o->spec->takes_value && o->spec->id != option_id::svg && !o->inline_value)
+            ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+options parse_options(const std::vector<std::string_view>& args) {
+    options o;
+    const bool batch = names_batch(args);
+    std::optional<output_format> format;
+    std::vector<std::string> section_only;  // options given that only one section takes
+    std::vector<std::string> table_only;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            if (i + 1 < args.size())
+                throw usage_error("unexpected argument " + quoted(args[i + 1]));
+            break;
+        }
+        const std::optional<written_option> w = option_of(args[i]);
+        if (!w)
+            throw usage_error("unexpected argument " + quoted(args[i]));
+        const option_id id = w->spec->id;
+        const std::string name(w->as_written);
+        const bool takes_value = w->spec->takes_value && !(batch && id == option_id::svg);
+        std::string_view value;
+        if (takes_value) {
+            if (w->inline_value) {
+                value = *w->inline_value;
+            } else {
+                if (i + 1 >= args.size())
+                    throw usage_error("option " + name + " needs a value");
+                value = args[++i];
+            }
+        } else if (w->inline_value) {
+            throw usage_error("option " + name + " takes no value");
+        }
+        switch (id) {
+            case option_id::B:
+                o.texts.B = text_value(name, value);
+                break;
+            case option_id::H:
+                o.texts.H = text_value(name, value);
+                break;
+            case option_id::as1:
+                o.texts.as1 = text_value(name, value);
+                break;
+            case option_id::As:
+                o.texts.As = text_value(name, value);
+                break;
+            case option_id::fcu:
+                o.texts.fcu = text_value(name, value);
+                break;
+            case option_id::Fy:
+                o.texts.Fy = text_value(name, value);
+                break;
+            case option_id::steps:
+                o.texts.steps = text_value(name, value);
+                break;
+            case option_id::separator:
+                o.separator = separator_value(value);
+                break;
+            case option_id::format:
+                format = format_value(value);
+                break;
+            case option_id::png:
+                if (value.empty())
+                    throw usage_error("--png needs a file name");
+                o.png = value;
+                break;
+            case option_id::svg:
+                if (batch) {
+                    o.svg_pictures = true;
+                } else {
+                    if (value.empty())
+                        throw usage_error("--svg needs a file name");
+                    o.svg = value;
+                }
+                break;
+            case option_id::size:
+                o.size = size_value(value);
+                break;
+            case option_id::batch:
+                if (value.empty())
+                    throw usage_error("--batch needs a file name, or - for standard input");
+                o.batch = value;
+                break;
+            case option_id::delimiter:
+                o.delimiter = delimiter_value(value);
+                break;
+            case option_id::pictures:
+                if (value.empty())
+                    throw usage_error("--pictures needs a folder");
+                o.pictures = value;
+                break;
+            case option_id::jobs:
+                o.jobs = jobs_value(value);
+                break;
+            case option_id::help:
+                o.mode = run_mode::help;
+                return o;
+            case option_id::version:
+                o.mode = run_mode::version;
+                return o;
+        }
+        const bool for_section =
+            id <= option_id::steps || id == option_id::png || (id == option_id::svg && !batch);
+        const bool for_table =
+            id == option_id::delimiter || id == option_id::pictures || id == option_id::jobs;
+        if (for_section)
+            section_only.push_back(name);
+        if (for_table)
+            table_only.push_back(name);
+    }
+
+    if (batch) {
+        o.mode = run_mode::batch;
+        for (const std::string& name : section_only) {
+            if (name == "--png" || name == "--svg")
+                throw usage_error(name + " is for one section; a table's pictures go to " +
+                                  "--pictures DIR");
+            throw usage_error(name + " is for one section; a table gives " + name.substr(2) +
+                              " in its column");
+        }
+        if (format == output_format::list)
+            throw usage_error(
+                "--format list is for one section; a table is written as csv or "
+                "json");
+        o.format = format.value_or(output_format::csv);
+        if (o.svg_pictures && o.pictures.empty())
+            throw usage_error("--svg with --batch needs --pictures DIR");
+    } else {
+        for (const std::string& name : table_only)
+            throw usage_error(name + " is for a table (--batch FILE)");
+        o.format = format.value_or(output_format::list);
+    }
+    return o;
+}
+
+std::string usage_text() {
+    return "usage: pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT]\n"
+           "                    [--Fy TEXT] [--steps TEXT] [--separator C]\n"
+           "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
+           "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
+           "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
+           "       pmmcurve-cli --help | --version\n";
+}
+
+std::string help_text() {
+    return usage_text() +
+           "\n"
+           "Computes the P-M interaction curve of a rectangular reinforced-concrete section\n"
+           "exactly as the pmmcurve window does, for one section or a table of sections.\n"
+           "\n"
+           "One section:\n"
+           "  --B, --H, --as1, --As, --fcu, --Fy TEXT\n"
+           "                    width, height, face to bar centroid (mm), bar area of one\n"
+           "                    face (mm^2), concrete and steel strength (MPa); read as the\n"
+           "                    window reads its boxes (defaults 500 600 35 5024 14.3 300)\n"
+           "  --steps TEXT      number of axial force steps (default 30; $1E or 0x1E is hex)\n"
+           "  --format FORMAT   list: the point list, one \"N,M\" line per point (kN, kN*m);\n"
+           "                    csv: step,N_kN,M_kNm; json: ratio, points and failure\n"
+           "  --png FILE        the diagram as the window draws it (624x523 at 96 dpi)\n"
+           "  --svg FILE        the same drawing as SVG\n"
+           "  --size WxH        another picture size, in pixels\n"
+           "\n"
+           "A table (CSV with a header naming columns among name,B,H,as1,As,fcu,Fy,steps;\n"
+           "a missing column takes the default; quoted fields; \",\" or \";\"; UTF-8):\n"
+           "  --batch FILE      read the table from FILE, or standard input for -\n"
+           "  --format FORMAT   csv: name,step,N_kN,M_kNm rows; json: one object a row\n"
+           "  --delimiter C     \",\", \";\" or \"tab\" (default: found from the header)\n"
+           "  --pictures DIR    write NAME.png for each row into DIR (with --svg also NAME.svg)\n"
+           "  --jobs N          rows computed at once (default: every core)\n"
+           "\n"
+           "Both:\n"
+           "  --separator C     decimal separator of every number read and written\n"
+           "                    (default \".\"; the locale is never asked); with \",\" the\n"
+           "                    csv fields are separated by \";\"\n"
+           "  -h, --help        this text\n"
+           "  --version         the version\n"
+           "\n"
+           "Exit status: 0 done, 1 a calculation or drawing failed (its message on standard\n"
+           "error, what came before it written), 2 a usage, table or file error.\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,260 @@
+#include "cli/output.h"
+
+#include <charconv>
+
+#include "arith/errors.h"
+
+namespace cli {
+
+namespace {
+
+void put_int(std::string& out, std::int64_t v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+void put_unicode_escape(std::string& out, char16_t u) {
+    out += "\\u";
+    out += hex_digits[(u >> 12) & 15];
+    out += hex_digits[(u >> 8) & 15];
+    out += hex_digits[(u >> 4) & 15];
+    out += hex_digits[u & 15];
+}
+
+// The escape of a character below 0x80 that JSON does not take as it is, or nullptr.
+const char* json_escape(char16_t c) {
+    switch (c) {
+        case u'"':
+            return "\\\"";
+        case u'\\':
+            return "\\\\";
+        case u'\b':
+            return "\\b";
+        case u'\f':
+            return "\\f";
+        case u'\n':
+            return "\\n";
+        case u'\r':
+            return "\\r";
+        case u'\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
+
+bool needs_csv_quotes(std::string_view field, char delimiter) {
+    for (const char c : field) {
+        if (c == delimiter || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+point_texts split_point_line(std::u16string_view line) {
+    const std::size_t start = !line.empty() && line[0] == u'-' ? 1 : 0;
+    const std::u16string_view word = line.substr(start, 3);
+    std::size_t comma = std::u16string_view::npos;
+    if ((word == u"INF" || word == u"NAN") && line.size() > start + 3 && line[start + 3] == u',') {
+        comma = start + 3;
+    } else if (line.size() > start + 13) {
+        // [-]D S DDDDDD E (+|-) DDD[D]: the joining comma comes after at least three exponent
+        // digits; the separator, the only other place a comma can be, is before them.
+        comma = line.find(u',', start + 13);
+    }
+    if (comma == std::u16string_view::npos)
+        return {line, {}};
+    return {line.substr(0, comma), line.substr(comma + 1)};
+}
+
+char csv_delimiter(char16_t separator) {
+    return separator == u',' ? ';' : ',';
+}
+
+std::string csv_header(bool with_name, char delimiter) {
+    std::string h;
+    if (with_name) {
+        h += "name";
+        h += delimiter;
+    }
+    h += "step";
+    h += delimiter;
+    h += "N_kN";
+    h += delimiter;
+    h += "M_kNm\n";
+    return h;
+}
+
+void append_csv_field(std::string& out, std::string_view field, char delimiter) {
+    if (!needs_csv_quotes(field, delimiter)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void append_json_string(std::string& out, std::u16string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            out += static_cast<char>(c);
+        } else if (const char* e = c < 0x80 ? json_escape(c) : nullptr) {
+            out += e;
+        } else if (c < 0x20) {
+            put_unicode_escape(out, c);
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            arith::append_utf8(out, text.substr(i, 2));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            put_unicode_escape(out, c);  // unpaired: kept, as an escape
+        } else {
+            arith::append_utf8(out, text.substr(i, 1));
+        }
+    }
+    out += '"';
+}
+
+void append_json_string(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            out += ch;
+        } else if (const char* e = json_escape(c)) {
+            out += e;
+        } else {
+            put_unicode_escape(out, c);
+        }
+    }
+    out += '"';
+}
+
+section_writer::section_writer(output_format format, char16_t separator, std::string& out,
+                               std::string prefix, std::function<void()> flush,
+                               std::function<void(std::int32_t)> reserve_hook)
+    : format_(format),
+      separator_(separator),
+      delimiter_(csv_delimiter(separator)),
+      quote_numbers_(separator == u'"' || separator == u'\r' || separator == u'\n'),
+      out_(out),
+      prefix_(std::move(prefix)),
+      flush_(std::move(flush)),
+      reserve_hook_(std::move(reserve_hook)) {}
+
+void section_writer::begin() {
+    if (format_ == output_format::json) {
+        out_ += '{';
+        out_ += prefix_;
+    }
+}
+
+void section_writer::rebar_ratio(double, std::u16string_view text) {
+    if (format_ != output_format::json)
+        return;
+    out_ += "\"rebar_ratio\":";
+    append_json_string(out_, text);
+    out_ += ',';
+    ratio_written_ = true;
+}
+
+void section_writer::list_emptied() {
+    if (format_ != output_format::json)
+        return;
+    if (!ratio_written_) {
+        out_ += "\"rebar_ratio\":null,";
+        ratio_written_ = true;
+    }
+    out_ += "\"points\":[";
+    list_open_ = true;
+}
+
+bool section_writer::reserve(std::int32_t length) {
+    if (reserve_hook_)
+        reserve_hook_(length);
+    return true;
+}
+
+bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_view line) {
+    switch (format_) {
+        case output_format::list:
+            arith::append_utf8(out_, line);
+            out_ += '\n';
+            break;
+        case output_format::csv: {
+            const point_texts t = split_point_line(line);
+            out_ += prefix_;
+            put_int(out_, i);
+            for (const std::u16string_view number : {t.N, t.M}) {
+                out_ += delimiter_;
+                if (quote_numbers_) {
+                    std::string field;
+                    arith::append_utf8(field, number);
+                    append_csv_field(out_, field, delimiter_);
+                } else {
+                    arith::append_utf8(out_, number);
+                }
+            }
+            out_ += '\n';
+            break;
+        }
+        case output_format::json: {
+            const point_texts t = split_point_line(line);
+            out_ += first_point_ ? "{\"step\":" : ",{\"step\":";
+            first_point_ = false;
+            put_int(out_, i);
+            out_ += ",\"N\":";
+            append_json_string(out_, t.N);
+            out_ += ",\"M\":";
+            append_json_string(out_, t.M);
+            out_ += '}';
+            break;
+        }
+    }
+    if (flush_ && out_.size() >= flush_bytes)
+        flush_();
+    return true;
+}
+
+void section_writer::end(const std::optional<calc::failure>& failure) {
+    if (format_ != output_format::json)
+        return;
+    if (!ratio_written_)
+        out_ += "\"rebar_ratio\":null,";
+    out_ += list_open_ ? "]" : "\"points\":null";
+    out_ += ",\"failure\":";
+    if (failure) {
+        out_ += "{\"class\":";
+        append_json_string(out_, std::string_view(failure->class_name));
+        out_ += ",\"message\":";
+        append_json_string(out_, arith::failure_text(failure->message));
+        out_ += '}';
+    } else {
+        out_ += "null";
+    }
+    out_ += "}\n";
+}
+
+std::string failure_line(std::string_view where, const calc::failure& f) {
+    std::string line = "pmmcurve-cli: ";
+    line += where;
+    line += f.class_name;
+    line += ": ";
+    arith::append_utf8(line, arith::failure_text(f.message));
+    line += '\n';
+    return line;
+}
+
+}  // namespace cli

@@ -1,0 +1,261 @@
+#include "cli/table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/utf8.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t read_size = 64 * 1024;
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string column_list() {
+    std::string s;
+    for (const std::string_view name : column_names) {
+        if (!s.empty())
+            s += ", ";
+        s += name;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::size_t string_source::read(char* buffer, std::size_t size) {
+    const std::size_t n = std::min({size, chunk_, bytes_.size()});
+    std::memcpy(buffer, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+}
+
+table_reader::table_reader(byte_source& in, std::optional<char> delimiter) : in_(in) {
+    fill(3);
+    if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+        pos_ += 3;
+        consumed_ += 3;
+    }
+    if (delimiter) {
+        delimiter_ = *delimiter;
+    } else {
+        // The header's line: from its first character to the first line feed outside quotes.
+        std::size_t k = 0, commas = 0, semicolons = 0;
+        bool started = false, quoted = false;
+        while (k <= max_row_bytes && (pos_ + k < buffer_.size() || fill(k + 1))) {
+            const char c = buffer_[pos_ + k++];
+            if (!started && (c == '\n' || c == '\r'))
+                continue;
+            started = true;
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted) {
+                if (c == '\n')
+                    break;
+                commas += c == ',';
+                semicolons += c == ';';
+            }
+        }
+        delimiter_ = semicolons > 0 && commas == 0 ? ';' : ',';
+    }
+
+    table_row header;
+    if (!read_record(header))
+        fail(line_,
+             "the table is empty; its first line must name the columns (" + column_list() + ")");
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string_view name = trimmed(header.field(i));
+        const auto known = std::find(column_names.begin(), column_names.end(), name);
+        if (known == column_names.end()) {
+            fail(header.line, "unknown column \"" + std::string(name) + "\" (the columns are " +
+                                  column_list() + ")");
+        }
+        const auto c = static_cast<std::size_t>(known - column_names.begin());
+        if (index_[c] >= 0)
+            fail(header.line, "column \"" + std::string(name) + "\" named twice");
+        index_[c] = static_cast<int>(i);
+        columns_.push_back(static_cast<column>(c));
+    }
+    in_header_ = false;
+}
+
+void table_reader::fail(std::int64_t line, const std::string& message) const {
+    throw table_error(line, message, in_header_);
+}
+
+bool table_reader::fill(std::size_t wanted) {
+    while (buffer_.size() - pos_ < wanted && !at_end_) {
+        if (pos_ >= read_size || pos_ == buffer_.size()) {
+            buffer_.erase(0, pos_);
+            pos_ = 0;
+        }
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + read_size);
+        const std::size_t n = in_.read(buffer_.data() + old, read_size);
+        buffer_.resize(old + n);
+        at_end_ = n == 0;
+    }
+    return buffer_.size() - pos_ >= wanted;
+}
+
+int table_reader::peek(std::size_t ahead) {
+    if (!fill(ahead + 1))
+        return -1;
+    return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+}
+
+bool table_reader::read_record(table_row& row) {
+    row.bytes.clear();
+    row.ends.clear();
+    for (;;) {  // lines without any character
+        const int c = peek();
+        if (c < 0)
+            return false;
+        if (c == '\n') {
+            ++pos_, ++consumed_, ++line_;
+            continue;
+        }
+        if (c == '\r') {
+            const int d = peek(1);
+            if (d == '\n') {
+                pos_ += 2, consumed_ += 2, ++line_;
+                continue;
+            }
+            if (d < 0) {
+                ++pos_, ++consumed_;
+                continue;
+            }
+        }
+        break;
+    }
+    row.line = line_;
+    std::int64_t quote_line = 0;
+    read_state state = read_state::field_start;
+    bool ended_by_break = false;
+    const auto end_field = [&] {
+        if (row.bytes.size() > max_row_bytes)
+            fail(row.line, "a row longer than " + std::to_string(max_row_bytes >> 20) + " MiB");
+        row.ends.push_back(static_cast<std::uint32_t>(row.bytes.size()));
+    };
+    // The row's line break at buffer_[pos_] ("\n", "\r\n", or "\r" at the end): its length.
+    const auto line_break = [&](char c) -> std::size_t {
+        if (c == '\n')
+            return 1;
+        if (c == '\r') {
+            const int d = peek(1);
+            if (d == '\n')
+                return 2;
+            if (d < 0)
+                return 1;
+        }
+        return 0;
+    };
+    for (;;) {
+        if (pos_ == buffer_.size() && !fill(1))
+            break;
+        const char c = buffer_[pos_];
+        if (state == read_state::quoted) {
+            // The run of plain bytes up to the next quote, at once.
+            const char* begin = buffer_.data() + pos_;
+            const char* end = buffer_.data() + buffer_.size();
+            const char* quote = static_cast<const char*>(std::memchr(begin, '"', end - begin));
+            const char* stop = quote != nullptr ? quote : end;
+            row.bytes.append(begin, stop);
+            line_ += std::count(begin, stop, '\n');
+            const auto n = static_cast<std::size_t>(stop - begin);
+            pos_ += n, consumed_ += n;
+            if (row.bytes.size() > max_row_bytes)
+                end_field();  // fails
+            if (quote != nullptr) {
+                ++pos_, ++consumed_;
+                state = read_state::after_quote;
+            }
+            continue;
+        }
+        if (c == delimiter_ && state != read_state::quoted) {
+            ++pos_, ++consumed_;
+            end_field();
+            state = read_state::field_start;
+            continue;
+        }
+        if (const std::size_t n = line_break(c)) {
+            pos_ += n, consumed_ += n;
+            if (c == '\n' || n == 2)
+                ++line_;
+            end_field();
+            ended_by_break = true;
+            break;
+        }
+        switch (state) {
+            case read_state::field_start:
+                ++pos_, ++consumed_;
+                if (c == '"') {
+                    quote_line = line_;
+                    state = read_state::quoted;
+                } else {
+                    row.bytes += c;
+                    state = read_state::unquoted;
+                }
+                break;
+            case read_state::unquoted: {
+                if (c == '"')
+                    fail(line_, "a quote inside a field that does not begin with one");
+                // The run of plain bytes, at once.
+                std::size_t end = pos_ + 1;
+                while (end < buffer_.size()) {
+                    const char d = buffer_[end];
+                    if (d == delimiter_ || d == '"' || d == '\n' || d == '\r')
+                        break;
+                    ++end;
+                }
+                row.bytes.append(buffer_, pos_, end - pos_);
+                consumed_ += end - pos_;
+                pos_ = end;
+                if (row.bytes.size() > max_row_bytes)
+                    end_field();  // fails
+                break;
+            }
+            case read_state::after_quote:
+                if (c != '"')
+                    fail(line_, "text after the closing quote of a field");
+                ++pos_, ++consumed_;
+                row.bytes += '"';
+                state = read_state::quoted;
+                break;
+            case read_state::quoted:
+                break;
+        }
+    }
+    if (!ended_by_break) {  // the input ends inside the row
+        if (state == read_state::quoted)
+            fail(quote_line, "a quoted field that is not closed");
+        end_field();
+    }
+    row.end_offset = consumed_;
+    const std::size_t valid = utf8_valid_prefix(row.bytes);
+    if (valid != row.bytes.size()) {
+        const auto breaks = std::count(row.bytes.begin(), row.bytes.begin() + valid, '\n');
+        fail(row.line + breaks, "bytes that are not UTF-8 (a table must be UTF-8)");
+    }
+    return true;
+}
+
+bool table_reader::next(table_row& row) {
+    if (!read_record(row))
+        return false;
+    if (row.size() != columns_.size()) {
+        fail(row.line, std::to_string(row.size()) + (row.size() == 1 ? " field" : " fields") +
+                           " where the header has " + std::to_string(columns_.size()));
+    }
+    return true;
+}
+
+}  // namespace cli

@@ -1,0 +1,318 @@
+// Tables (cli/batch.h): each row as one section would be, failing rows beside good ones, the
+// same bytes whatever the number of threads and the size of the window, streaming of long rows.
+#include "cli/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arith/errors.h"
+#include "cli/output.h"
+#include "cli/section.h"
+
+namespace cli_test {
+namespace {
+
+using cli::output_format;
+
+struct batch_seen {
+    std::string out, err;
+    cli::batch_summary summary;
+    std::optional<std::string> table_error;  // "LINE: MESSAGE"
+};
+
+batch_seen run_table(std::string_view table, cli::batch_settings settings,
+                     std::size_t chunk = SIZE_MAX) {
+    batch_seen seen;
+    cli::string_source in(table, chunk);
+    cli::string_sink out, err;
+    try {
+        cli::table_reader reader(in);
+        seen.summary = cli::run_batch(reader, settings, out, err);
+    } catch (const cli::table_error& e) {
+        seen.table_error = std::to_string(e.line()) + ": " + e.what();
+    }
+    seen.out = out.text;
+    seen.err = err.text;
+    return seen;
+}
+
+cli::batch_settings settings_of(output_format format, char16_t separator = u'.',
+                                unsigned jobs = 1) {
+    cli::batch_settings s;
+    s.format = format;
+    s.separator = separator;
+    s.jobs = jobs;
+    return s;
+}
+
+// One section's list, as the single-section path writes it.
+std::string list_of(const cli::section_texts& texts, char16_t separator = u'.') {
+    std::string out;
+    cli::section_writer writer(output_format::list, separator, out);
+    cli::section_store store;
+    cli::run_section(texts.view(), separator, store, writer, {});
+    return out;
+}
+
+// A table's csv rows for one section: its list's lines with the name and step in front.
+std::string csv_rows(const std::string& name, const std::string& list, char delimiter = ',') {
+    std::string rows;
+    std::size_t step = 0, at = 0;
+    while (at < list.size()) {
+        const std::size_t end = list.find('\n', at);
+        std::string line = list.substr(at, end - at);
+        if (delimiter != ',') {
+            // "N,M" with "," as the separator too: the joining comma is the one after "E+ddd".
+            const std::size_t e = line.find('E');
+            const std::size_t joint = line.find(',', e);
+            line[joint] = delimiter;
+        }
+        rows += name + delimiter + std::to_string(step++) + delimiter + line + "\n";
+        at = end + 1;
+    }
+    return rows;
+}
+
+cli::section_texts texts(std::u16string B, std::u16string H, std::u16string as1, std::u16string As,
+                         std::u16string fcu, std::u16string Fy, std::u16string steps) {
+    return {std::move(B),   std::move(H),  std::move(as1),  std::move(As),
+            std::move(fcu), std::move(Fy), std::move(steps)};
+}
+
+TEST(batch, good_and_bad_rows_side_by_side) {
+    // BOM, CRLF, ";" found from the header, quoted decimal commas, missing columns (B, As, Fy
+    // take their initial texts), blank lines, a row failing at its ratio, one at its reading,
+    // one at a step.
+    const std::string table =
+        "\xEF\xBB\xBFname;H;as1;fcu;steps\r\n"
+        "\r\n"
+        "C1;600;35;\"14,3\";4\r\n"
+        "\"C;2\";0;35;\"14,3\";3\r\n"
+        "C3;600;35;14.3;2\r\n"
+        "\r\n"
+        "C4;700;\"40,5\";\"30\";$2\r\n"
+        "C5;600;35;\"14,3\";0\r\n";
+    const batch_seen seen = run_table(table, settings_of(output_format::csv, u','));
+    EXPECT_FALSE(seen.table_error.has_value());
+    const std::string c1 =
+        list_of(texts(u"500", u"600", u"35", u"5024", u"14,3", u"300", u"4"), u',');
+    const std::string c4 =
+        list_of(texts(u"500", u"700", u"40,5", u"5024", u"30", u"300", u"$2"), u',');
+    EXPECT_EQ(c1.size(), 5 * 28u);
+    EXPECT_EQ(seen.out,
+              "name;step;N_kN;M_kNm\n" + csv_rows("C1", c1, ';') + csv_rows("C4", c4, ';'));
+    EXPECT_EQ(seen.err,
+              "pmmcurve-cli: line 4 (C;2): EZeroDivide: Floating point division by zero.\n"
+              "pmmcurve-cli: line 5 (C3): EConvertError: '14.3' is not a valid floating point "
+              "value.\n"
+              "pmmcurve-cli: line 8 (C5): EInvalidOp: Invalid floating point operation.\n");
+    EXPECT_EQ(seen.summary.rows, 5u);
+    EXPECT_EQ(seen.summary.failed, 3u);
+}
+
+TEST(batch, json_lines_carry_the_name_or_the_line_number) {
+    struct case_t {
+        const char* name;
+        std::string table;
+        std::string out, err;
+    };
+    const case_t cases[] = {
+        {"names as strings", "name,B,steps\nC\"1,500,1\n\"C\"\"2\",0,1\n", "", ""},
+        {"line numbers without a name column", "B,steps\n500,1\n\n0,1\n",
+         "{\"name\":2,\"rebar_ratio\":\"3.349\",\"points\":[{\"step\":0,\"N\":\"0.000000E+000\","
+         "\"M\":\"7.988160E+002\"},{\"step\":1,\"N\":\"7.304400E+003\",\"M\":\"9.530441E-001\"}],"
+         "\"failure\":null}\n"
+         "{\"name\":4,\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":\"EZeroDivide\","
+         "\"message\":\"Floating point division by zero.\"}}\n",
+         "pmmcurve-cli: line 4: EZeroDivide: Floating point division by zero.\n"},
+        {"an empty name", "name,B\n,0\n",
+         "{\"name\":\"\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
+         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\"}}\n",
+         "pmmcurve-cli: line 2: EZeroDivide: Floating point division by zero.\n"},
+        {"a name JSON must escape", "name,B\n\"C\"\"2\n\",0\n",
+         "{\"name\":\"C\\\"2\\n\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
+         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\"}}\n",
+         "pmmcurve-cli: line 2 (C\"2\n): EZeroDivide: Floating point division by zero.\n"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const batch_seen seen = run_table(c.table, settings_of(output_format::json));
+        if (c.out.empty()) {  // a table error instead
+            ASSERT_TRUE(seen.table_error.has_value());
+            EXPECT_EQ(*seen.table_error, "2: a quote inside a field that does not begin with one");
+            continue;
+        }
+        EXPECT_EQ(seen.out, c.out);
+        EXPECT_EQ(seen.err, c.err);
+    }
+}
+
+TEST(batch, csv_names_are_quoted_when_they_must_be) {
+    const batch_seen seen =
+        run_table("name,steps\n\"a,b\",0\n\"say \"\"x\"\"\",1\n", settings_of(output_format::csv));
+    const std::string one = list_of(texts(u"500", u"600", u"35", u"5024", u"14.3", u"300", u"1"));
+    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm\n" + csv_rows("\"say \"\"x\"\"\"", one));
+    EXPECT_EQ(seen.err,
+              "pmmcurve-cli: line 2 (a,b): EInvalidOp: Invalid floating point operation.\n");
+}
+
+TEST(batch, a_table_error_comes_after_the_rows_before_it) {
+    const batch_seen seen =
+        run_table("name,B\nA,0\nB,500\nC,1,2\nD,500\n", settings_of(output_format::csv, u'.', 4));
+    ASSERT_TRUE(seen.table_error.has_value());
+    EXPECT_EQ(*seen.table_error, "4: 3 fields where the header has 2");
+    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm\n" + csv_rows("B", list_of({})));
+    EXPECT_EQ(seen.err,
+              "pmmcurve-cli: line 2 (A): EZeroDivide: Floating point division by zero.\n");
+}
+
+// A table of `rows` sections of every kind: good ones of 0 to 400 steps, failures of each
+// kind, some long rows.
+std::string mixed_table(int rows, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string t = "name,B,H,fcu,steps\n";
+    for (int i = 0; i < rows; ++i) {
+        const unsigned kind = rng() % 10;
+        std::string B = std::to_string(200 + rng() % 800), H = std::to_string(300 + rng() % 900);
+        std::string fcu = std::to_string(10 + rng() % 50) + "." + std::to_string(rng() % 10);
+        std::string steps = std::to_string(rng() % 400);
+        if (kind == 0)
+            B = "0";
+        if (kind == 1)
+            fcu = "x" + fcu;
+        if (kind == 2)
+            steps = "0";
+        if (kind == 3 && i % 50 == 0)
+            steps = "20000";  // about 560 kB of csv
+        t += "R" + std::to_string(i) + "," + B + "," + H + "," + fcu + "," + steps + "\n";
+    }
+    return t;
+}
+
+TEST(batch, the_same_bytes_whatever_the_threads_and_the_window) {
+    for (const output_format format : {output_format::csv, output_format::json}) {
+        SCOPED_TRACE(int(format));
+        const std::string table = mixed_table(600, 11);
+        const batch_seen reference = run_table(table, settings_of(format, u'.', 1));
+        EXPECT_EQ(reference.summary.rows, 600u);
+        EXPECT_GT(reference.summary.failed, 100u);
+        struct variant {
+            unsigned jobs;
+            std::size_t window_bytes;
+            std::size_t chunk;
+        };
+        for (const variant v : {variant{8, std::size_t(64) << 20, SIZE_MAX}, variant{8, 1, 7},
+                                variant{3, 200000, 4096}, variant{2, cli::flush_bytes, SIZE_MAX}}) {
+            SCOPED_TRACE(testing::Message() << v.jobs << " jobs, window " << v.window_bytes);
+            cli::batch_settings s = settings_of(format, u'.', v.jobs);
+            s.window_bytes = v.window_bytes;
+            const batch_seen seen = run_table(table, s, v.chunk);
+            EXPECT_TRUE(seen.out == reference.out);
+            EXPECT_EQ(seen.err, reference.err);
+            EXPECT_EQ(seen.summary.rows, reference.summary.rows);
+            EXPECT_EQ(seen.summary.failed, reference.summary.failed);
+        }
+    }
+}
+
+// Counts what is written and keeps only the largest single write.
+class counting_sink final : public cli::byte_sink {
+  public:
+    void write(std::string_view bytes) override {
+        total += bytes.size();
+        largest = std::max(largest, bytes.size());
+    }
+    std::size_t total = 0, largest = 0;
+};
+
+TEST(batch, a_long_row_streams_without_holding_its_output) {
+    // One row of 300000 steps (about 11 MB of csv) between short rows, a window of 1 MB.
+    std::string table = "name,steps\n";
+    for (const char* group : {"A", "B"}) {
+        for (int i = 0; i < 20; ++i) {
+            table += group;
+            table += std::to_string(i);
+            table += ",30\n";
+        }
+        if (*group == 'A')
+            table += "LONG,300000\n";
+    }
+    cli::string_source in(table);
+    cli::table_reader reader(in);
+    cli::batch_settings s = settings_of(output_format::csv, u'.', 4);
+    s.window_bytes = std::size_t(1) << 20;
+    counting_sink out;
+    cli::string_sink err;
+    const cli::batch_summary summary = cli::run_batch(reader, s, out, err);
+    EXPECT_EQ(summary.rows, 41u);
+    EXPECT_EQ(summary.failed, 0u);
+    EXPECT_EQ(err.text, "");
+    EXPECT_GT(out.total, 300001u * 30);
+    EXPECT_LE(out.largest, std::size_t(2) << 20);  // handed on in pieces, never all at once
+}
+
+TEST(batch, pictures_of_finished_rows_under_their_own_stems) {
+    std::mutex m;
+    std::multiset<std::string> stems;
+    cli::batch_settings s = settings_of(output_format::csv, u'.', 4);
+    s.pictures = [&](const std::string& stem, std::span<const double> moments,
+                     std::span<const double> forces, std::int32_t n) {
+        EXPECT_EQ(moments.size(), std::size_t(n) + 1);
+        EXPECT_EQ(forces.size(), std::size_t(n) + 1);
+        {
+            std::lock_guard lock(m);
+            stems.insert(stem);
+        }
+        if (stem.rfind("bad", 0) == 0)
+            arith::throw_zero_divide();
+    };
+    const batch_seen seen =
+        run_table("name,B,steps\nC1,500,2\n../x,500,2\nC1,500,2\nzero,0,2\n,500,1\nbad,500,3\n", s);
+    EXPECT_EQ(stems, (std::multiset<std::string>{"C1", "___x", "C1_line4", "6", "bad"}));
+    EXPECT_EQ(seen.err,
+              "pmmcurve-cli: line 5 (zero): EZeroDivide: Floating point division by zero.\n"
+              "pmmcurve-cli: line 7 (bad): EZeroDivide: Floating point division by zero.\n");
+    // The drawing failed after the row's points were written.
+    EXPECT_NE(seen.out.find("bad,3,"), std::string::npos);
+    EXPECT_EQ(seen.summary.failed, 2u);
+}
+
+TEST(batch, long_stores_are_taken_one_at_a_time) {
+    // Rows whose store would take more than big_row_entries entries: the memory check sees at
+    // most the head and one other at once (here it refuses them all, so nothing is computed).
+    std::atomic<int> inside{0}, most{0};
+    std::atomic<int> checks{0};
+    cli::batch_settings s = settings_of(output_format::csv, u'.', 8);
+    s.reserve_hook = [&](std::int32_t length) {
+        if (length <= cli::big_row_entries)
+            return;
+        ++checks;
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --inside;
+        arith::throw_out_of_memory();
+    };
+    std::string table = "name,steps\n";
+    for (int i = 0; i < 12; ++i)
+        table += "L" + std::to_string(i) + ",2000000\nS" + std::to_string(i) + ",30\n";
+    const batch_seen seen = run_table(table, s);
+    EXPECT_EQ(checks.load(), 12);
+    EXPECT_LE(most.load(), 2);
+    EXPECT_EQ(seen.summary.failed, 12u);
+    EXPECT_NE(seen.err.find("pmmcurve-cli: line 2 (L0): EOutOfMemory: Out of memory.\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace cli_test

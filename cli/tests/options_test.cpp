@@ -1,0 +1,199 @@
+// The command line (cli/options.h): what each argument list sets, and the usage errors, each
+// naming the offending argument.
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+namespace {
+
+using cli::options;
+using cli::output_format;
+using cli::run_mode;
+
+struct case_t {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::function<void(options&)> expected;  // changes from the defaults of one section
+};
+
+TEST(options, each_argument_list_sets_what_it_names) {
+    const case_t cases[] = {
+        {"nothing: the window's initial texts, the point list", {}, [](options&) {}},
+        {"every text, both spellings",
+         {"--B", "1", "--H=2", "--as1", "3", "--As=4", "--fcu", "5", "--Fy=6", "--steps", "$7"},
+         [](options& o) { o.texts = {u"1", u"2", u"3", u"4", u"5", u"6", u"$7"}; }},
+        {"a value may be empty or begin with -",
+         {"--Fy", "-300", "--as1=", "--B", "", "--H", "--", "--steps=-1"},
+         [](options& o) {
+             o.texts.Fy = u"-300";
+             o.texts.as1 = u"";
+             o.texts.B = u"";
+             o.texts.H = u"--";
+             o.texts.steps = u"-1";
+         }},
+        {"a value may name an option",
+         {"--B", "--batch"},
+         [](options& o) { o.texts.B = u"--batch"; }},
+        {"a value may hold = and blanks",
+         {"--fcu= 1=2 "},
+         [](options& o) { o.texts.fcu = u" 1=2 "; }},
+        {"UTF-8 texts to UTF-16",
+         {"--fcu",
+          "14\xd9\xab"
+          "3"},
+         [](options& o) { o.texts.fcu = u"14\u066B3"; }},
+        {"the later occurrence wins",
+         {"--B", "1", "--B", "2"},
+         [](options& o) { o.texts.B = u"2"; }},
+        {"separator", {"--separator", ","}, [](options& o) { o.separator = u','; }},
+        {"separator beyond ASCII",
+         {"--separator=\xd9\xab"},
+         [](options& o) { o.separator = u'\u066B'; }},
+        {"formats", {"--format", "json"}, [](options& o) { o.format = output_format::json; }},
+        {"csv", {"--format=csv"}, [](options& o) { o.format = output_format::csv; }},
+        {"pictures of one section",
+         {"--png", "a.png", "--svg=b.svg", "--size", "625x523"},
+         [](options& o) {
+             o.png = "a.png";
+             o.svg = "b.svg";
+             o.size = {625, 523};
+         }},
+        {"size with a capital X",
+         {"--size=1X16384"},
+         [](options& o) {
+             o.size = {1, 16384};
+         }},
+        {"-- ends the options", {"--B", "7", "--"}, [](options& o) { o.texts.B = u"7"; }},
+        {"a table: csv by default",
+         {"--batch", "t.csv"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "t.csv";
+             o.format = output_format::csv;
+         }},
+        {"a table from standard input, every table option",
+         {"--batch=-", "--format", "json", "--delimiter", ";", "--pictures", "out", "--svg",
+          "--size", "100x80", "-j", "3", "--separator", ","},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "-";
+             o.format = output_format::json;
+             o.delimiter = ';';
+             o.pictures = "out";
+             o.svg_pictures = true;
+             o.size = {100, 80};
+             o.jobs = 3;
+             o.separator = u',';
+         }},
+        {"--svg before --batch is still the flag",
+         {"--svg", "--pictures=pics", "--batch", "table.csv", "-j8", "--delimiter=tab"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "table.csv";
+             o.format = output_format::csv;
+             o.pictures = "pics";
+             o.svg_pictures = true;
+             o.jobs = 8;
+             o.delimiter = '\t';
+         }},
+        {"help where it stands",
+         {"--B", "1", "--help", "--nonsense"},
+         [](options& o) {
+             o.texts.B = u"1";
+             o.mode = run_mode::help;
+         }},
+        {"-h", {"-h"}, [](options& o) { o.mode = run_mode::help; }},
+        {"version", {"--version"}, [](options& o) { o.mode = run_mode::version; }},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        options expected;
+        c.expected(expected);
+        try {
+            EXPECT_TRUE(cli::parse_options(c.args) == expected);
+        } catch (const cli::usage_error& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(options, usage_errors_name_the_offending_argument) {
+    struct error_case {
+        std::vector<std::string_view> args;
+        std::string message;
+    };
+    const error_case cases[] = {
+        // The header's examples.
+        {{"--Bx"}, "unknown option --Bx"},
+        {{"--B"}, "option --B needs a value"},
+        {{"--separator", ",,"}, "--separator takes one character, not \",,\""},
+        {{"--batch", "t", "--B", "1"}, "--B is for one section; a table gives B in its column"},
+        // Names are exact.
+        {{"--b", "1"}, "unknown option --b"},
+        {{"--as", "1"}, "unknown option --as"},
+        {{"--form=csv"}, "unknown option --form"},
+        {{"-x"}, "unknown option -x"},
+        {{"--fcu=14.3", "30"}, "unexpected argument \"30\""},
+        {{"-"}, "unexpected argument \"-\""},
+        {{"--", "--B"}, "unexpected argument \"--B\""},
+        {{"--help=x"}, "option --help takes no value"},
+        {{"--steps=1", "--format"}, "option --format needs a value"},
+        // Values.
+        {{"--B", "\xff"}, "--B: the text is not valid UTF-8"},
+        {{"--separator="}, "--separator takes one character, not \"\""},
+        {{"--separator", "\xf0\x9f\x98\x80"},
+         "--separator takes one character, not \"\xf0\x9f\x98\x80\""},
+        {{"--format", "xml"}, "--format is list, csv or json, not \"xml\""},
+        {{"--size", "624"}, "--size is WxH, each from 1 to 16384 pixels (624x523), not \"624\""},
+        {{"--size", "0x523"},
+         "--size is WxH, each from 1 to 16384 pixels (624x523), not \"0x523\""},
+        {{"--size", "16385x1"},
+         "--size is WxH, each from 1 to 16384 pixels (624x523), not \"16385x1\""},
+        {{"--size", "-5x5"}, "--size is WxH, each from 1 to 16384 pixels (624x523), not \"-5x5\""},
+        {{"--png="}, "--png needs a file name"},
+        {{"--svg", ""}, "--svg needs a file name"},
+        // Options of the other mode.
+        {{"--pictures", "p"}, "--pictures is for a table (--batch FILE)"},
+        {{"--delimiter", ";"}, "--delimiter is for a table (--batch FILE)"},
+        {{"-j", "2"}, "-j is for a table (--batch FILE)"},
+        {{"--batch", "t", "--png", "a.png"},
+         "--png is for one section; a table's pictures go to --pictures DIR"},
+        {{"--batch", "t", "--format", "list"},
+         "--format list is for one section; a table is written as csv or json"},
+        {{"--batch", "t", "--svg"}, "--svg with --batch needs --pictures DIR"},
+        {{"--batch", "t", "--svg=x.svg"}, "option --svg takes no value"},
+        {{"--batch="}, "--batch needs a file name, or - for standard input"},
+        {{"--batch", "t", "--delimiter", "|"}, "--delimiter is \",\", \";\" or \"tab\", not \"|\""},
+        {{"--batch", "t", "--jobs", "0"}, "--jobs is a number from 1 to 4096, not \"0\""},
+        {{"--batch", "t", "-jx"}, "--jobs is a number from 1 to 4096, not \"x\""},
+        {{"--batch", "t", "--pictures="}, "--pictures needs a folder"},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            cli::parse_options(c.args);
+            ADD_FAILURE() << "no usage error";
+        } catch (const cli::usage_error& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(options, help_lists_every_option_and_the_usage_comes_first) {
+    const std::string help = cli::help_text();
+    EXPECT_EQ(help.rfind(cli::usage_text(), 0), 0u);
+    for (const char* name : {"--B", "--H", "--as1", "--As", "--fcu", "--Fy", "--steps",
+                             "--separator", "--format", "--png", "--svg", "--size", "--batch",
+                             "--delimiter", "--pictures", "--jobs", "--help", "--version"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(help.find(std::string(name) + " "), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,437 @@
+// The real pmmcurve-cli, run as a script runs it: arguments, standard input, exit status, both
+// output streams and the files it writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct result {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out, err;
+};
+
+std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const fs::path& p, std::string_view text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A fresh folder for one test's files.
+class scratch {
+  public:
+    scratch() {
+        char name[] = "/tmp/pmmcurve-cli-test-XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    ~scratch() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+    fs::path operator/(const std::string& name) const { return dir_ / name; }
+
+  private:
+    fs::path dir_;
+};
+
+// Runs `argv` (argv[0] is the program) with `input` on standard input and `env` on top of this
+// process's environment (an empty value removes a variable).
+result run_program(std::vector<std::string> argv, const std::string& input = {},
+                   const std::map<std::string, std::string>& env = {}) {
+    scratch files;
+    write_text(files / "in", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (files / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (files / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (files / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string s = *e;
+        const std::size_t eq = s.find('=');
+        vars[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty())
+            vars.erase(k);
+        else
+            vars[k] = v;
+    }
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : vars)
+        env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (std::string& s : env_strings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (std::string& s : argv)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    result r;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = file_text(files / "out");
+    r.err = file_text(files / "err");
+    return r;
+}
+
+result cli(std::vector<std::string> args, const std::string& input = {},
+           const std::map<std::string, std::string>& env = {}) {
+    args.insert(args.begin(), PMM_CLI);
+    return run_program(std::move(args), input, env);
+}
+
+std::size_t lines_in(const std::string& s) {
+    return std::size_t(std::count(s.begin(), s.end(), '\n'));
+}
+
+std::string first_line(const std::string& s) {
+    return s.substr(0, s.find('\n') + 1);
+}
+
+const std::string usage_head = "usage: pmmcurve-cli [--B TEXT]";
+
+bool is_png_of_size(const std::string& bytes, int width, int height) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return false;
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+               (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint8_t(bytes[at + 3]);
+    };
+    return be32(16) == std::uint32_t(width) && be32(20) == std::uint32_t(height);
+}
+
+TEST(program, worked_example_in_the_three_formats) {
+    const result list = cli({});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(lines_in(list.out), 31u);
+    EXPECT_EQ(list.out.substr(0, 56), "0.000000E+000,7.988160E+002\n2.434800E+002,8.677144E+002\n");
+    EXPECT_EQ(list.out.substr(list.out.size() - 28), "7.304400E+003,9.530441E-001\n");
+
+    const result csv = cli({"--format", "csv"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(lines_in(csv.out), 32u);
+    EXPECT_EQ(first_line(csv.out), "step,N_kN,M_kNm\n");
+    EXPECT_NE(csv.out.find("\n30,7.304400E+003,9.530441E-001\n"), std::string::npos);
+
+    const result json = cli({"--format=json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(lines_in(json.out), 1u);
+    EXPECT_EQ(json.out.rfind("{\"rebar_ratio\":\"3.349\",\"points\":[{\"step\":0,\"N\":"
+                             "\"0.000000E+000\",\"M\":\"7.988160E+002\"},",
+                             0),
+              0u);
+    EXPECT_NE(json.out.find(",{\"step\":30,\"N\":\"7.304400E+003\",\"M\":\"9.530441E-001\"}],"
+                            "\"failure\":null}\n"),
+              std::string::npos);
+}
+
+TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
+    struct case_t {
+        const char* name;
+        std::vector<std::string> args;
+        bool small_address_space;  // run under "ulimit -v" of 900 MB
+        std::string err;
+        std::string out;  // exact, or "lines:N"
+    };
+    scratch files;
+    const std::string png = (files / "d.png").string();
+    const case_t cases[] = {
+        {"EConvertError",
+         {"--fcu", "abc"},
+         false,
+         "pmmcurve-cli: EConvertError: 'abc' is not a valid floating point value.\n",
+         ""},
+        {"EOverflow",
+         {"--H", "1E400", "--format", "json"},
+         false,
+         "pmmcurve-cli: EOverflow: Floating point overflow.\n",
+         "{\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":\"EOverflow\","
+         "\"message\":\"Floating point overflow.\"}}\n"},
+        {"EZeroDivide",
+         {"--B", "0"},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         ""},
+        {"EInvalidOp",
+         {"--steps", "0", "--format", "json"},
+         false,
+         "pmmcurve-cli: EInvalidOp: Invalid floating point operation.\n",
+         "{\"rebar_ratio\":\"3.349\",\"points\":[],\"failure\":{\"class\":\"EInvalidOp\","
+         "\"message\":\"Invalid floating point operation.\"}}\n"},
+        {"ERangeError",
+         {"--steps", "-2", "--format", "csv"},
+         false,
+         "pmmcurve-cli: ERangeError: Range check error.\n",
+         "step,N_kN,M_kNm\n"},
+        // The memory of a long store, checked against the address space the process may have.
+        {"EOutOfMemory",
+         {"--steps", "100000000"},
+         true,
+         "pmmcurve-cli: EOutOfMemory: Out of memory.\n",
+         ""},
+        {"a step failing after the steps before it",
+         {"--B", "1", "--H", "5", "--as1", "1", "--As", "1", "--fcu", "1", "--Fy", "-1", "--steps",
+          "10"},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "lines:8"},
+        {"the drawing failing after the list (all moments equal)",
+         {"--B", "1", "--H", "2", "--as1", "1", "--As", "0", "--fcu", "1", "--steps", "1", "--png",
+          png},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "0.000000E+000,0.000000E+000\n2.000000E-003,0.000000E+000\n"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), PMM_CLI);
+        if (c.small_address_space) {
+            argv.insert(argv.begin(),
+                        {"/bin/sh", "-c",
+                         "ulimit -v " + std::to_string(900 * 1024) + " && exec \"$0\" \"$@\""});
+        }
+        const result r = run_program(argv);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        if (c.out.rfind("lines:", 0) == 0)
+            EXPECT_EQ(lines_in(r.out), std::stoul(c.out.substr(6)));
+        else
+            EXPECT_EQ(r.out, c.out);
+    }
+    // The picture of the failed drawing is written, with what was drawn: the background.
+    EXPECT_TRUE(is_png_of_size(file_text(png), 624, 523));
+}
+
+TEST(program, the_separator_is_the_option_never_the_locale) {
+    const std::map<std::string, std::string> german{{"LC_ALL", "de_DE.UTF-8"},
+                                                    {"LANG", "de_DE.UTF-8"}};
+    const result point = cli({"--steps", "1"}, {}, german);
+    EXPECT_EQ(point.status, 0);
+    EXPECT_EQ(point.out, "0.000000E+000,7.988160E+002\n7.304400E+003,9.530441E-001\n");
+    const result comma =
+        cli({"--separator", ",", "--fcu", "14,3", "--steps", "1", "--format", "csv"});
+    EXPECT_EQ(comma.status, 0);
+    EXPECT_EQ(comma.out,
+              "step;N_kN;M_kNm\n0;0,000000E+000;7,988160E+002\n1;7,304400E+003;9,530441E-001\n");
+    const result refused = cli({"--separator", ",", "--steps", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "pmmcurve-cli: EConvertError: '14.3' is not a valid floating point value.\n");
+    const result arabic = cli({"--separator=\xd9\xab", "--fcu",
+                               "14\xd9\xab"
+                               "3",
+                               "--steps", "1"});
+    EXPECT_EQ(arabic.out,
+              "0\xd9\xab"
+              "000000E+000,7\xd9\xab"
+              "988160E+002\n7\xd9\xab"
+              "304400E+003,9\xd9\xab"
+              "530441E-001\n");
+}
+
+TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
+    struct case_t {
+        std::vector<std::string> args;
+        std::string first_line;
+    };
+    const case_t cases[] = {
+        {{"--Bx", "1"}, "pmmcurve-cli: unknown option --Bx\n"},
+        {{"--B"}, "pmmcurve-cli: option --B needs a value\n"},
+        {{"--format", "xml"}, "pmmcurve-cli: --format is list, csv or json, not \"xml\"\n"},
+        {{"--", "x"}, "pmmcurve-cli: unexpected argument \"x\"\n"},
+        {{"--batch", "/nonexistent/t.csv"},
+         "pmmcurve-cli: cannot read /nonexistent/t.csv: No such file or directory\n"},
+        {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n"},
+        {{"--batch", "-"},
+         "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
+         "columns (name, B, H, as1, As, fcu, Fy, steps)\n"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        const result r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(first_line(r.err), c.first_line);
+        EXPECT_NE(r.err.find(usage_head), std::string::npos);
+    }
+}
+
+TEST(program, help_and_version) {
+    const result help = cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(usage_head, 0), 0u);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(cli({"-h"}).out, help.out);
+    const result version = cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "pmmcurve-cli " PMM_VERSION "\n");
+    EXPECT_EQ(version.out, "pmmcurve-cli 1.0.0.0\n");
+}
+
+const std::string good_and_bad_table =
+    "\xEF\xBB\xBFname;B;fcu;steps\r\n"
+    "C1;500;\"14,3\";1\r\n"
+    "\r\n"
+    "C2;0;\"14,3\";1\r\n"
+    "C3;500;\"14,3\";2\r\n";
+
+TEST(program, a_table_from_a_file_or_standard_input) {
+    scratch files;
+    write_text(files / "t.csv", good_and_bad_table);
+    const std::string expected_out =
+        "name;step;N_kN;M_kNm\n"
+        "C1;0;0,000000E+000;7,988160E+002\n"
+        "C1;1;7,304400E+003;9,530441E-001\n"
+        "C3;0;0,000000E+000;7,988160E+002\n"
+        "C3;1;3,652200E+003;";
+    for (const bool from_stdin : {false, true}) {
+        SCOPED_TRACE(from_stdin);
+        const result r =
+            from_stdin ? cli({"--batch", "-", "--separator", ",", "-j", "2"}, good_and_bad_table)
+                       : cli({"--batch=" + (files / "t.csv").string(), "--separator=,"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.rfind(expected_out, 0), 0u) << r.out;
+        EXPECT_EQ(lines_in(r.out), 6u);
+        EXPECT_EQ(r.err,
+                  "pmmcurve-cli: line 4 (C2): EZeroDivide: Floating point division by zero.\n");
+    }
+    const result json =
+        cli({"--batch", "-", "--format", "json", "--separator", ","}, "name;steps\nA;0\nB;1\n");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(lines_in(json.out), 2u);
+    EXPECT_EQ(json.out.rfind("{\"name\":\"A\",\"rebar_ratio\":", 0), 0u);
+    const result good = cli({"--batch", "-"}, "name,steps\nA,1\n");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+}
+
+TEST(program, table_errors_exit_2_after_the_rows_before_them) {
+    const result unknown = cli({"--batch", "-"}, "name,Bx\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(first_line(unknown.err),
+              "pmmcurve-cli: standard input:1: unknown column \"Bx\" (the columns are name, B, H, "
+              "as1, As, fcu, Fy, steps)\n");
+    EXPECT_NE(unknown.err.find(usage_head), std::string::npos);
+
+    const result later = cli({"--batch", "-", "--delimiter", ","}, "name,steps\nA,1\nB,1,2\nC,1\n");
+    EXPECT_EQ(later.status, 2);
+    EXPECT_EQ(lines_in(later.out), 3u);  // the header and row A
+    EXPECT_EQ(later.err, "pmmcurve-cli: standard input:3: 3 fields where the header has 2\n");
+}
+
+TEST(program, pictures_of_one_section) {
+    scratch files;
+    const result r = cli({"--png", (files / "a.png").string(), "--svg", (files / "a.svg").string(),
+                          "--size", "300x200", "--steps", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_in(r.out), 3u);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(is_png_of_size(file_text(files / "a.png"), 300, 200));
+    const std::string svg = file_text(files / "a.svg");
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(svg.find("width=\"300\" height=\"200\""), std::string::npos);
+    EXPECT_NE(svg.find(">Axial</text>"), std::string::npos);
+    // The default size is Image1's.
+    EXPECT_EQ(cli({"--png", (files / "b.png").string()}).status, 0);
+    EXPECT_TRUE(is_png_of_size(file_text(files / "b.png"), 624, 523));
+    // A failed calculation draws nothing.
+    EXPECT_EQ(cli({"--B", "0", "--png", (files / "c.png").string()}).status, 1);
+    EXPECT_FALSE(fs::exists(files / "c.png"));
+    // A picture that cannot be written.
+    const result unwritable = cli({"--png", (files / "no" / "d.png").string()});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err, "pmmcurve-cli: cannot write " + (files / "no" / "d.png").string() +
+                                  ": No such file or directory\n");
+}
+
+TEST(program, pictures_of_a_table_stay_in_their_folder) {
+    scratch files;
+    const fs::path pictures = files / "pictures";
+    const result r =
+        cli({"--batch", "-", "--pictures", pictures.string(), "--svg", "--size=200x150"},
+            "name,steps\nC1,1\n../up,1\n-rf,1\nC1,1\nzero,0\n,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pmmcurve-cli: line 6 (zero): EInvalidOp: Invalid floating point operation.\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pictures))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"7.png", "7.svg", "C1.png", "C1.svg", "C1_line5.png",
+                                               "C1_line5.svg", "___up.png", "___up.svg", "_rf.png",
+                                               "_rf.svg"}));
+    EXPECT_TRUE(is_png_of_size(file_text(pictures / "C1.png"), 200, 150));
+    EXPECT_FALSE(fs::exists(files / "up.png"));
+    // A link planted where a picture goes is not followed.
+    fs::remove(pictures / "C1.png");
+    fs::create_symlink(files / "outside.png", pictures / "C1.png");
+    const result linked = cli({"--batch", "-", "--pictures", pictures.string()}, "name\nC1\n");
+    EXPECT_EQ(linked.status, 2);
+    EXPECT_EQ(first_line(linked.err), "pmmcurve-cli: cannot write " +
+                                          (pictures / "C1.png").string() +
+                                          ": Too many levels of symbolic links\n");
+    EXPECT_FALSE(fs::exists(files / "outside.png"));
+}
+
+TEST(program, no_display_and_no_qt_application_unless_it_draws) {
+    scratch files;
+    // Qt's plugins cannot be found: a Qt application could not start, the lists still work.
+    const std::map<std::string, std::string> no_plugins{
+        {"QT_PLUGIN_PATH", "/nonexistent"},
+        {"QT_QPA_PLATFORM_PLUGIN_PATH", "/nonexistent"},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""}};
+    const result plain = cli({"--format", "json"}, {}, no_plugins);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    const result table = cli({"--batch", "-"}, "name\nA\n", no_plugins);
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.err, "");
+    // Without a display, and with another platform asked for, the pictures are drawn offscreen.
+    const result drawn =
+        cli({"--png", (files / "a.png").string()}, {},
+            {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_TRUE(is_png_of_size(file_text(files / "a.png"), 624, 523));
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,275 @@
+#include "plot/svg_canvas.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace plot {
+
+namespace {
+
+void put_int(std::string& out, std::int64_t v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+// v + 0.5, the centre of pixel v, exactly: "62.5", "-0.5".
+void put_centre(std::string& out, std::int64_t v) {
+    const std::int64_t twice = 2 * v + 1;
+    if (twice < 0)
+        out += '-';
+    put_int(out, (twice < 0 ? -twice : twice) / 2);
+    out += ".5";
+}
+
+void put_color(std::string& out, rgb c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '#';
+    for (const std::uint8_t v : {c.r, c.g, c.b}) {
+        out += hex[v >> 4];
+        out += hex[v & 15];
+    }
+}
+
+void put_code_point(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool xml_char(char32_t c) {
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// UTF-16 text as XML character data or attribute value.
+void put_escaped(std::string& out, std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || !xml_char(c)) {
+            c = 0xFFFD;
+        }
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                put_code_point(out, c);
+        }
+    }
+}
+
+// The same for UTF-8 text that is known to be well formed (the font family).
+void put_escaped(std::string& out, std::string_view s) {
+    for (const char ch : s) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
+        }
+    }
+}
+
+void put_rect(std::string& out, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+              rgb fill) {
+    out += "<rect x=\"";
+    put_int(out, x);
+    out += "\" y=\"";
+    put_int(out, y);
+    out += "\" width=\"";
+    put_int(out, w);
+    out += "\" height=\"";
+    put_int(out, h);
+    out += "\" fill=\"";
+    put_color(out, fill);
+    out += "\"/>\n";
+}
+
+}  // namespace
+
+svg_canvas::svg_canvas(std::int32_t width, std::int32_t height, svg_font font, rgb text_color)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      font_(std::move(font)),
+      text_color_(text_color) {}
+
+void svg_canvas::set_pen_color(rgb c) {
+    pen_ = c;
+}
+
+void svg_canvas::set_brush_color(rgb c) {
+    brush_ = c;
+    brush_clear_ = false;
+}
+
+void svg_canvas::set_brush_clear() {
+    brush_clear_ = true;
+}
+
+void svg_canvas::end_path() {
+    if (path_.empty())
+        return;
+    body_ += "<path d=\"";
+    body_ += path_;
+    body_ += "\" fill=\"none\" stroke=\"";
+    put_color(body_, path_color_);
+    body_ += "\"/>\n";
+    path_.clear();
+}
+
+void svg_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    end_path();
+    const std::int64_t l = std::min(x1, x2), r = std::max(x1, x2);
+    const std::int64_t t = std::min(y1, y2), b = std::max(y1, y2);
+    if (r - l < 1 || b - t < 1)
+        return;
+    const bool has_interior = r - l > 2 && b - t > 2;
+    if (!brush_clear_) {
+        put_rect(body_, l, t, r - l, b - t, pen_);
+        if (has_interior && brush_ != pen_)
+            put_rect(body_, l + 1, t + 1, r - l - 2, b - t - 2, brush_);
+        return;
+    }
+    if (!has_interior) {  // all outline
+        put_rect(body_, l, t, r - l, b - t, pen_);
+        return;
+    }
+    body_ += "<path d=\"M";
+    put_int(body_, l);
+    body_ += ' ';
+    put_int(body_, t);
+    body_ += 'H';
+    put_int(body_, r);
+    body_ += 'V';
+    put_int(body_, b);
+    body_ += 'H';
+    put_int(body_, l);
+    body_ += "ZM";
+    put_int(body_, l + 1);
+    body_ += ' ';
+    put_int(body_, t + 1);
+    body_ += 'V';
+    put_int(body_, b - 1);
+    body_ += 'H';
+    put_int(body_, r - 1);
+    body_ += 'V';
+    put_int(body_, t + 1);
+    body_ += "Z\" fill=\"";
+    put_color(body_, pen_);
+    body_ += "\" fill-rule=\"evenodd\"/>\n";
+}
+
+void svg_canvas::move_to(std::int32_t x, std::int32_t y) {
+    x_ = x;
+    y_ = y;
+}
+
+void svg_canvas::line_to(std::int32_t x, std::int32_t y) {
+    const std::int32_t from_x = std::exchange(x_, x), from_y = std::exchange(y_, y);
+    if (from_x == x && from_y == y)
+        return;  // an empty line draws nothing
+    const bool joined =
+        !path_.empty() && path_color_ == pen_ && path_x_ == from_x && path_y_ == from_y;
+    if (!joined) {
+        end_path();
+        path_color_ = pen_;
+        path_ += 'M';
+        put_centre(path_, from_x);
+        path_ += ' ';
+        put_centre(path_, from_y);
+    }
+    path_ += 'L';
+    put_centre(path_, x);
+    path_ += ' ';
+    put_centre(path_, y);
+    path_x_ = x;
+    path_y_ = y;
+}
+
+void svg_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) {
+    end_path();
+    if (s.empty())
+        return;
+    if (!brush_clear_)
+        put_rect(body_, x, y, text_width(s), font_.height, brush_);
+    body_ += "<text x=\"";
+    put_int(body_, x);
+    body_ += "\" y=\"";
+    put_int(body_, std::int64_t{y} + font_.ascent);
+    body_ += "\" fill=\"";
+    put_color(body_, text_color_);
+    body_ += "\">";
+    put_escaped(body_, s);
+    body_ += "</text>\n";
+}
+
+std::int32_t svg_canvas::text_width(std::u16string_view s) {
+    return font_.width ? font_.width(s) : 0;
+}
+
+std::int32_t svg_canvas::text_height(std::u16string_view) {
+    return font_.height;
+}
+
+std::string svg_canvas::document() {
+    end_path();
+    std::string doc;
+    doc.reserve(body_.size() + 400);
+    doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+    put_int(doc, width_);
+    doc += "\" height=\"";
+    put_int(doc, height_);
+    doc += "\" viewBox=\"0 0 ";
+    put_int(doc, width_);
+    doc += ' ';
+    put_int(doc, height_);
+    doc += "\" shape-rendering=\"crispEdges\" font-family=\"";
+    put_escaped(doc, std::string_view(font_.family));
+    doc += "\" font-size=\"";
+    put_int(doc, font_.pixel_size);
+    doc += "\" xml:space=\"preserve\">\n";
+    doc += body_;
+    doc += "</svg>\n";
+    return doc;
+}
+
+}  // namespace plot
