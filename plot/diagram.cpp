@@ -36,6 +36,36 @@ bool holds_steps(std::size_t size, std::int32_t n) {
 
 }  // namespace
 
+marker_placement::marker_placement(std::int32_t width, std::int32_t height,
+                                   std::span<const double> moments,
+                                   std::span<const double> axial_forces)
+    : width_(width), height_(height) {
+    double m_min = moments[0], m_max = moments[0];
+    double n_min = axial_forces[0], n_max = axial_forces[0];
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        const double m = moments[i];
+        const double f = axial_forces[i];
+        if (!arith::greater(m_max, m))
+            m_max = m;
+        if (!arith::greater(m, m_min))
+            m_min = m;
+        if (!arith::greater(n_max, f))
+            n_max = f;
+        if (!arith::greater(f, n_min))
+            n_min = f;
+    }
+    sx_ = arith::store(xf(width) * 0.8L / (xf(m_max) - xf(m_min)));
+    sy_ = arith::store(xf(height) * 0.8L / (xf(n_max) - xf(n_min)));
+}
+
+std::int32_t marker_placement::x(double moment) const {
+    return to_pixel(xf(0.1L) * xf(width_) + xf(moment) * sx_);
+}
+
+std::int32_t marker_placement::y(double axial_force) const {
+    return to_pixel(xf(0.9L) * xf(height_) - xf(axial_force) * sy_);
+}
+
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
                   std::int32_t n, char16_t separator) {

@@ -98,6 +98,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Memo1->setFocus(Qt::OtherFocusReason);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    set_up_exports();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen != nullptr)
@@ -147,11 +148,22 @@ class window_sink final : public calc::calculation_sink {
         lines_.reserve(std::size_t(length) * calc::line_units);
         return true;
     }
-    bool point(std::int32_t, const calc::point&, std::u16string_view line) override {
+    bool point(std::int32_t i, const calc::point&, std::u16string_view line) override {
         lines_ += line;
         lines_ += u'\n';
+        // The listed steps are kept only once one was skipped (a negative N0).
+        if (i != next_ && !skipped_) {
+            skipped_ = true;
+            for (std::int32_t k = 0; k < next_; ++k)
+                listed_.push_back(k);
+        }
+        if (skipped_)
+            listed_.push_back(i);
+        next_ = i + 1;
         return true;
     }
+    // The steps listed, when not every one was (else empty).
+    std::vector<std::int32_t> take_listed() { return std::move(listed_); }
     // Hands the lines to the list, also after a failing step.
     void show_lines() {
         if (!emptied_ || lines_.empty())
@@ -165,27 +177,36 @@ class window_sink final : public calc::calculation_sink {
     ui::memo& list_;
     std::u16string lines_;
     bool emptied_ = false;
+    std::int32_t next_ = 0;
+    bool skipped_ = false;
+    std::vector<std::int32_t> listed_;
     std::optional<busy_cursor> busy_;
 };
 
 }  // namespace
 
 void TForm1::calculate() {
-    const QString texts[] = {Edit2->text(), Edit3->text(), Edit4->text(), Edit5->text(),
-                             Edit6->text(), Edit7->text(), Edit8->text()};
+    const std::array<QString, 7> texts = {Edit2->text(), Edit3->text(), Edit4->text(),
+                                          Edit5->text(), Edit6->text(), Edit7->text(),
+                                          Edit8->text()};
     const calc::input_texts in{ui::utf16_of(texts[0]), ui::utf16_of(texts[1]),
                                ui::utf16_of(texts[2]), ui::utf16_of(texts[3]),
                                ui::utf16_of(texts[4]), ui::utf16_of(texts[5]),
                                ui::utf16_of(texts[6])};
+    const char16_t separator = text::decimal_separator();
     window_sink sink(*Edit9, *Memo1);
-    const calc::outcome run = calc::run_calculation(in, text::decimal_separator(),
-                                                    {axial_forces, moments, step_count}, sink);
+    const calc::outcome run =
+        calc::run_calculation(in, separator, {axial_forces, moments, step_count}, sink);
+    if (run.steps)
+        show_results(false);  // the store no longer matches the diagram
     sink.show_lines();
     if (run.failed) {
         ui::report_failure(run.failed->message);
         return;
     }
     draw_image();
+    shown_ = shown_results{texts, separator, Edit9->text(), *run.capacities, sink.take_listed()};
+    show_results(true);
 }
 
 void TForm1::draw_image() {

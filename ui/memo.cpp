@@ -825,6 +825,11 @@ void memo::contextMenuEvent(QContextMenuEvent* e) {
     add(tr("&Delete"), has_selection(), [this] { remove_char(true); });
     menu.addSeparator();
     add(tr("Select &All"), !text_.empty(), [this] { select_all(); });
+    if (!extra_actions_.empty()) {
+        menu.addSeparator();
+        for (QAction* a : extra_actions_)
+            menu.addAction(a);
+    }
     menu.exec(e->globalPos());
     e->accept();
 }

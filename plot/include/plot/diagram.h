@@ -64,4 +64,22 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
                   std::int32_t n, char16_t separator);
 
+// Where draw_diagram places the points of entries 0..n (the spans hold exactly those): the
+// ranges and the scales sx, sy as the drawing forms them, and the marker centre of a value.
+// Throws what the drawing throws at its scales (EZeroDivide, EInvalidOp, EOverflow); x() and
+// y() throw EInvalidOp for a coordinate beyond the 64-bit range.
+class marker_placement {
+  public:
+    marker_placement(std::int32_t width, std::int32_t height, std::span<const double> moments,
+                     std::span<const double> axial_forces);
+    std::int32_t x(double moment) const;
+    std::int32_t y(double axial_force) const;
+    double sx() const { return sx_; }
+    double sy() const { return sy_; }
+
+  private:
+    std::int32_t width_, height_;
+    double sx_ = 0, sy_ = 0;
+};
+
 }  // namespace plot

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "calc/curve.h"
 #include "calc/growable_array.h"
 #include "ui/memo.h"
 
@@ -13,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QFrame;
+class QAction;
 
 namespace Ui {
 class TForm1;
@@ -67,12 +72,50 @@ class TForm1 : public QWidget {
     void apply_dpi(int dots_per_inch);
     int current_dpi() const { return dpi_; }
 
+    // Taking the results out (Image1's context menu, and "Save List As CSV..." in Memo1's).
+    // They are there while the diagram shows the result store: from a calculation that drew
+    // its diagram until one that changed the store fails.
+    bool results_shown() const { return shown_.has_value(); }
+    // The bitmap as shown, on the clipboard as an image (PNG offered too).
+    void copy_picture();
+    // The file contents: the bitmap as PNG, the same drawing as SVG, the report as PDF, the
+    // points as the command-line tool's csv. Empty when no results are shown.
+    QByteArray picture_png() const;
+    QByteArray picture_svg() const;
+    QByteArray report_pdf() const;
+    QByteArray list_csv() const;
+    // The readout of the point nearest to (x, y) on Image1: "Step i\nN = ... kN\nM = ... kN·m",
+    // the numbers exactly as the list writes them; empty when none is shown.
+    QString readout_at(QPoint image_position) const;
+    // The menu actions: ask for a file (a name that tells the section, in the session's last
+    // folder), then save all or nothing; a file that cannot be written is reported.
+    void save_picture_as();
+    void save_report_as();
+    void save_list_as();
+    QAction* copy_picture_action;
+    QAction* save_picture_action;
+    QAction* save_report_action;
+    QAction* save_list_action;
+
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void calculate();
     void follow_screen();
+    void set_up_exports();
+    void show_results(bool shown);
+
+    // What the calculation behind the diagram read and formed.
+    struct shown_results {
+        std::array<QString, 7> inputs;  // B, H, as1, As, fcu, Fy, steps, as typed
+        char16_t separator = u'.';
+        QString rebar_ratio;
+        calc::capacities capacities;
+        std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
+    };
+    std::optional<shown_results> shown_;
 
     std::unique_ptr<Ui::TForm1> ui_;
     int dpi_ = 96;

@@ -49,6 +49,8 @@
 #include <string_view>
 #include <vector>
 
+class QAction;
+
 namespace ui {
 
 class memo : public QAbstractScrollArea {
@@ -92,6 +94,10 @@ class memo : public QAbstractScrollArea {
     // the view may start partway down a wrapped line.
     std::size_t first_visible_line() const { return top_.at.line; }
 
+    // Adds an action of the window's to the end of the context menu, after a separator (the
+    // window keeps it and its enabled state).
+    void add_context_action(QAction* action) { extra_actions_.push_back(action); }
+
   public slots:
     void cut();
     void copy() const;
@@ -118,6 +124,7 @@ class memo : public QAbstractScrollArea {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    std::vector<QAction*> extra_actions_;
     // A laid-out unit: piece `piece` of line `line` (piece 0 for a line that fits in one).
     struct piece_id {
         std::size_t line = 0;

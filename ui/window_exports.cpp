@@ -1,0 +1,216 @@
+// The main window's exports: Image1's context menu (Copy Picture, Save Picture As...,
+// Save Report As PDF...), "Save List As CSV..." for Memo1, and the readout over the diagram.
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolTip>
+#include <string>
+
+#include "cli/output.h"
+#include "plot/diagram.h"
+#include "plot/nearest.h"
+#include "text/number_forms.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/diagram_picture.h"
+#include "ui/exports.h"
+#include "ui/image_control.h"
+#include "ui/report.h"
+#include "ui/utf16.h"
+
+void TForm1::set_up_exports() {
+    copy_picture_action = new QAction(QStringLiteral("&Copy Picture"), this);
+    save_picture_action = new QAction(QStringLiteral("&Save Picture As..."), this);
+    save_report_action = new QAction(QStringLiteral("Save &Report As PDF..."), this);
+    save_list_action = new QAction(QStringLiteral("Save List As CS&V..."), this);
+    connect(copy_picture_action, &QAction::triggered, this, &TForm1::copy_picture);
+    connect(save_picture_action, &QAction::triggered, this, &TForm1::save_picture_as);
+    connect(save_report_action, &QAction::triggered, this, &TForm1::save_report_as);
+    connect(save_list_action, &QAction::triggered, this, &TForm1::save_list_as);
+    show_results(false);
+
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(copy_picture_action);
+        menu.addAction(save_picture_action);
+        menu.addAction(save_report_action);
+        menu.exec(Image1->mapToGlobal(at));
+    });
+    Image1->installEventFilter(this);
+    Memo1->add_context_action(save_list_action);
+}
+
+void TForm1::show_results(bool shown) {
+    if (!shown)
+        shown_.reset();
+    for (QAction* a :
+         {copy_picture_action, save_picture_action, save_report_action, save_list_action}) {
+        a->setEnabled(shown);
+    }
+}
+
+void TForm1::copy_picture() {
+    if (!shown_)
+        return;
+    auto* data = new QMimeData;
+    data->setImageData(Image1->bitmap());
+    data->setData(QStringLiteral("image/png"), picture_png());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QByteArray TForm1::picture_png() const {
+    if (!shown_)
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image1->bitmap().save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray TForm1::picture_svg() const {
+    if (!shown_)
+        return {};
+    const QImage& bitmap = Image1->bitmap();
+    plot::svg_canvas canvas =
+        ui::svg_canvas_for(bitmap.width(), bitmap.height(), ui::canvas_font(dpi_),
+                           palette().color(QPalette::WindowText));
+    plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
+                       axial_forces.values(), step_count, shown_->separator);
+    const std::string svg = canvas.document();
+    return QByteArray(svg.data(), qsizetype(svg.size()));
+}
+
+QByteArray TForm1::report_pdf() const {
+    if (!shown_)
+        return {};
+    ui::report_data d;
+    d.inputs = shown_->inputs;
+    d.separator = shown_->separator;
+    d.rebar_ratio = shown_->rebar_ratio;
+    d.capacities = shown_->capacities;
+    d.axial_forces = axial_forces.values();
+    d.moments = moments.values();
+    d.step_count = step_count;
+    d.listed_steps = shown_->listed_steps;
+    d.image_width = Image1->bitmap().width();
+    d.image_height = Image1->bitmap().height();
+    d.version = QCoreApplication::applicationVersion().isEmpty()
+                    ? QStringLiteral(PMM_VERSION)
+                    : QCoreApplication::applicationVersion();
+    d.made = QDateTime::currentDateTime();
+    return ui::report_pdf(d);
+}
+
+QByteArray TForm1::list_csv() const {
+    if (!shown_)
+        return {};
+    std::string out;
+    cli::section_writer writer(cli::output_format::csv, shown_->separator, out);
+    writer.begin();
+    const auto write = [&](std::int32_t i) {
+        const calc::point p{axial_forces[std::size_t(i)], moments[std::size_t(i)]};
+        std::u16string line;
+        calc::append_line(line, p, shown_->separator);
+        writer.point(i, p, line);
+    };
+    writer.list_emptied();
+    if (shown_->listed_steps.empty()) {
+        for (std::int32_t i = 0; i <= step_count; ++i)
+            write(i);
+    } else {
+        for (const std::int32_t i : shown_->listed_steps)
+            write(i);
+    }
+    writer.end(std::nullopt);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+namespace {
+
+QString section_file_name(const std::array<QString, 7>& inputs, const char* suffix) {
+    return ui::export_file_name(inputs[0], inputs[1], QString::fromLatin1(suffix));
+}
+
+}  // namespace
+
+void TForm1::save_picture_as() {
+    if (!shown_)
+        return;
+    const QString png = QStringLiteral("PNG image (*.png)");
+    const QString svg = QStringLiteral("SVG drawing (*.svg)");
+    QString filter;
+    QString path = ui::ask_save_path(this, QStringLiteral("Save Picture As"),
+                                     section_file_name(shown_->inputs, "png"), {png, svg}, &filter);
+    if (path.isEmpty())
+        return;
+    const bool as_svg = filter == svg || (filter != png && path.endsWith(QStringLiteral(".svg")));
+    if (QFileInfo(path).suffix().isEmpty())
+        path += as_svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    ui::save_or_report(path, as_svg ? picture_svg() : picture_png());
+}
+
+void TForm1::save_report_as() {
+    if (!shown_)
+        return;
+    QString path = ui::ask_save_path(this, QStringLiteral("Save Report As PDF"),
+                                     section_file_name(shown_->inputs, "pdf"),
+                                     {QStringLiteral("PDF document (*.pdf)")});
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    ui::save_or_report(path, report_pdf());
+}
+
+void TForm1::save_list_as() {
+    if (!shown_)
+        return;
+    QString path = ui::ask_save_path(this, QStringLiteral("Save List As CSV"),
+                                     section_file_name(shown_->inputs, "csv"),
+                                     {QStringLiteral("CSV table (*.csv)")});
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    ui::save_or_report(path, list_csv());
+}
+
+QString TForm1::readout_at(QPoint at) const {
+    if (!shown_)
+        return {};
+    const QImage& bitmap = Image1->bitmap();
+    if (!bitmap.rect().contains(at))
+        return {};
+    const std::optional<std::int32_t> i =
+        plot::nearest_point(bitmap.width(), bitmap.height(), moments.values(),
+                            axial_forces.values(), step_count, at.x(), at.y(), 12);
+    if (!i)
+        return {};
+    const auto number = [&](long double v) {
+        return ui::to_qstring(text::format_exponent7(v, shown_->separator));
+    };
+    return QStringLiteral("Step %1\nN = %2 kN\nM = %3 kN\u00b7m")
+        .arg(*i)
+        .arg(number(calc::kilonewtons(axial_forces[std::size_t(*i)])),
+             number(calc::kilonewton_metres(moments[std::size_t(*i)])));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = readout_at(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, Image1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
