@@ -35,7 +35,7 @@ void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each = byt
 
 // Asks the system to back the whole 2 MiB pages inside [data, data + bytes) with large pages
 // where it can: a fresh buffer written from start to end then costs one page fault per 2 MiB
-// instead of one per 4 KiB (10^6 point lines, 56 MB, took 14 000 faults and a third of the
+// instead of one per 4 KiB (10^6 point lines, 56 MB, took 14 000 faults and a quarter of the
 // click). Nothing the program reads changes; a system that declines is not an error.
 void prefer_large_pages(void* data, std::size_t bytes);
 
