@@ -22,11 +22,14 @@
 #include <vector>
 
 #include "arith/errors.h"
+#include "calc/calculation.h"
 #include "calc/curve.h"
+#include "plot/diagram.h"
 #include "snprintf_baseline.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/image_control.h"
 
 extern char** environ;
 
@@ -140,6 +143,83 @@ BENCHMARK(handler)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The store of a calculation of the window's initial inputs with `steps` steps.
+struct calculated_store {
+    calc::growable_array axial_forces, moments;
+    std::int32_t step_count = 0;
+};
+
+calculated_store calculate_store(std::int32_t steps) {
+    struct no_list final : calc::calculation_sink {
+        void rebar_ratio(double, std::u16string_view) override {}
+        void list_emptied() override {}
+        bool point(std::int32_t, const calc::point&, std::u16string_view) override { return true; }
+    } sink;
+    calculated_store s;
+    const std::string digits = std::to_string(steps);
+    const std::u16string steps_text(digits.begin(), digits.end());
+    calc::input_texts texts = calc::initial_texts;
+    texts.steps = steps_text;
+    calc::run_calculation(texts, u'.', {s.axial_forces, s.moments, s.step_count}, sink);
+    return s;
+}
+
+// A canvas that only counts what reaches it: the drawing's own arithmetic.
+class counting_canvas final : public plot::canvas {
+  public:
+    std::int64_t drawn = 0;
+    void set_pen_color(plot::rgb) override {}
+    void set_brush_color(plot::rgb) override {}
+    void set_brush_clear() override {}
+    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++drawn; }
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override { ++drawn; }
+    void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
+    std::int32_t text_width(std::u16string_view) override { return 0; }
+    std::int32_t text_height(std::u16string_view) override { return 0; }
+};
+
+// The diagram of a calculated store of N steps on Image1's 624 x 523 bitmap (`diagram`), the
+// same with every call drawn (`diagram_every_call`), and its arithmetic alone onto a counting
+// canvas (`diagram_points`); `drawn` counts the rectangles and lines that reached the canvas.
+template <plot::calls which, bool paint>
+void diagram(benchmark::State& state) {
+    const calculated_store s = calculate_store(std::int32_t(state.range(0)));
+    ui::image_control image;
+    image.resize(624, 523);
+    counting_canvas counter;
+    for (auto _ : state) {
+        if (paint) {
+            plot::draw_diagram(image.canvas(), 624, 523, s.moments.values(),
+                               s.axial_forces.values(), s.step_count, u'.', which);
+            image.canvas().finish();
+        } else {
+            counter.drawn = 0;
+            plot::draw_diagram(counter, 624, 523, s.moments.values(), s.axial_forces.values(),
+                               s.step_count, u'.', which);
+        }
+    }
+    if (!paint)
+        state.counters["drawn"] = double(counter.drawn);
+}
+BENCHMARK(diagram<plot::calls::changing, true>)
+    ->Name("diagram")
+    ->Arg(30)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(diagram<plot::calls::every, true>)
+    ->Name("diagram_every_call")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(diagram<plot::calls::changing, false>)
+    ->Name("diagram_points")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(diagram<plot::calls::every, false>)
+    ->Name("diagram_points_every_call")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // From the start of a process to the first painted frame of the window: the process is this
 // program again, started with --startup-child, which shows the window and exits at its first paint.

@@ -1,7 +1,9 @@
 #include "plot/diagram.h"
 
 #include <cstddef>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "arith/extended.h"
 #include "text/number_forms.h"
@@ -28,6 +30,11 @@ std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
 std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
+
+struct pixel {
+    std::int32_t x = 0, y = 0;
+    friend bool operator==(const pixel&, const pixel&) = default;
+};
 
 // Entries 0..n exist in a span of `size` entries.
 bool holds_steps(std::size_t size, std::int32_t n) {
@@ -68,7 +75,7 @@ std::int32_t marker_placement::y(double axial_force) const {
 
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
-                  std::int32_t n, char16_t separator) {
+                  std::int32_t n, char16_t separator, calls which) {
     const xf W = width;
     const xf H = height;
 
@@ -133,31 +140,60 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.text_out(wrap_sub(left, 25), wrap_sub(top, 20), u"Axial");
     c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), 25), wrap_add(bottom, 20), u"Moment");
 
-    const auto point_x = [&](std::size_t i) {
-        return to_pixel(xf(0.1L) * W + xf(moments[i]) * sx);
+    // The placing of a point, with 0.1 W and 0.9 H formed once: the same 80-bit values as
+    // formed in place. x is rounded before y, so a failing x stops the drawing first.
+    const xf x_origin = xf(0.1L) * W;
+    const xf y_origin = xf(0.9L) * H;
+    const auto point_at = [&](std::size_t i) {
+        const std::int32_t x = to_pixel(x_origin + xf(moments[i]) * sx);
+        return pixel{x, to_pixel(y_origin - xf(axial_forces[i]) * sy)};
     };
-    const auto point_y = [&](std::size_t i) {
-        return to_pixel(xf(0.9L) * H - xf(axial_forces[i]) * sy);
-    };
+    const bool skip = which == calls::changing;
+
+    // The markers drawn while skipping are the points where the curve moves to another pixel:
+    // the first of each run of steps on one pixel. Up to `kept_limit` of them are kept, so the
+    // curve needs no second placing of every step (10^6 steps of the calculation make about
+    // a thousand).
+    constexpr std::size_t kept_limit = std::size_t(1) << 16;
+    std::vector<pixel> kept;
+    bool all_kept = skip;
 
     c.set_pen_color(red);
     c.set_brush_color(red);
+    pixel last{};
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t x = point_x(i);
-        const std::int32_t y = point_y(i);
-        c.rectangle(wrap_sub(x, 2), wrap_sub(y, 2), wrap_add(x, 2), wrap_add(y, 2));
+        const pixel p = point_at(i);
+        if (skip && i > 0 && p == last)
+            continue;  // the same 4 x 4 red pixels again
+        last = p;
+        c.rectangle(wrap_sub(p.x, 2), wrap_sub(p.y, 2), wrap_add(p.x, 2), wrap_add(p.y, 2));
+        if (all_kept) {
+            try {
+                all_kept = kept.size() < kept_limit;
+                if (all_kept)
+                    kept.push_back(p);
+            } catch (const std::bad_alloc&) {
+                all_kept = false;  // placed again below: the drawing fails as it always did
+            }
+        }
     }
 
     c.set_pen_color(blue);
     c.set_brush_color(blue);
+    if (all_kept && !kept.empty()) {
+        c.move_to(kept[0].x, kept[0].y);
+        for (std::size_t k = 1; k < kept.size(); ++k)
+            c.line_to(kept[k].x, kept[k].y);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t x = point_x(i);
-        const std::int32_t y = point_y(i);
+        const pixel p = point_at(i);
         if (i == 0) {
-            c.move_to(x, y);
-        } else {
-            c.line_to(x, y);
-        }
+            c.move_to(p.x, p.y);
+        } else if (!skip || p != last) {
+            c.line_to(p.x, p.y);
+        }  // else a line to the current position: nothing drawn, nothing moved
+        last = p;
     }
 }
 

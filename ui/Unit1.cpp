@@ -146,6 +146,7 @@ class window_sink final : public calc::calculation_sink {
             busy_.emplace(true);
         ui::ensure_memory_for_steps(std::uint64_t(length));
         lines_.reserve(std::size_t(length) * calc::line_units);
+        ui::prefer_large_pages(lines_.data(), lines_.capacity() * sizeof(char16_t));
         return true;
     }
     bool point(std::int32_t i, const calc::point&, std::u16string_view line) override {

@@ -16,7 +16,10 @@ namespace ui {
 QFont canvas_font(int dots_per_inch) {
     QFont font(QStringLiteral("MS Shell Dlg 2"));
     font.setPixelSize(mul_div(8, dots_per_inch, 72));
-    font.setStyleStrategy(QFont::NoAntialias);
+    // Grayscale smoothing, as the desktop draws text: without it the 11-pixel glyphs lose
+    // strokes ("Moment" reads "Mament"). Lines and markers stay aliased (qt_canvas).
+    font.setStyleStrategy(
+        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

@@ -1,5 +1,6 @@
 #include "ui/memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -144,6 +145,17 @@ void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each) {
     const std::uint64_t available = available_memory();
     if (needed > available || margin > available - needed)
         arith::throw_out_of_memory();
+}
+
+void prefer_large_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    if (bytes < large_page || start > UINTPTR_MAX - bytes)
+        return;
+    const std::uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(large_page - 1);
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace ui

@@ -75,6 +75,7 @@ QPainter& qt_canvas::painter() {
     if (!painter_.isActive()) {
         painter_.begin(&image_);
         painter_.setRenderHint(QPainter::Antialiasing, false);
+        painter_.setRenderHint(QPainter::TextAntialiasing, true);
         line_pen_ = QColor();
     }
     give_back_end_pixel();

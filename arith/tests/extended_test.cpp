@@ -153,6 +153,8 @@ TEST(extended, round_to_int64_ties_to_even_within_the_signed_range) {
         {0x1p63L - 1, std::numeric_limits<std::int64_t>::max(), ""},
         {-0x1p63L, std::numeric_limits<std::int64_t>::min(), ""},
         {0x1p63L, 0, "EInvalidOp"},
+        {0x1p63L - 1.5L, std::numeric_limits<std::int64_t>::max() - 1, ""},
+        {-0x1p63L + 0.5L, std::numeric_limits<std::int64_t>::min(), ""},
         {0x1p63L - 0.5L, 0, "EInvalidOp"},  // the tie goes to the even 2^63
         {-0x1p63L - 1, 0, "EInvalidOp"},
         {nan, 0, "EInvalidOp"},

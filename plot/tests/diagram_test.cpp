@@ -33,12 +33,12 @@ struct outcome {
     std::u16string message;
 };
 
-outcome draw(const store& s, std::int32_t w = 624, std::int32_t h = 523,
-             char16_t separator = u'.') {
+outcome draw(const store& s, std::int32_t w = 624, std::int32_t h = 523, char16_t separator = u'.',
+             plot::calls which = plot::calls::changing) {
     recording_canvas c;
     outcome o;
     try {
-        plot::draw_diagram(c, w, h, s.moments, s.forces, s.n, separator);
+        plot::draw_diagram(c, w, h, s.moments, s.forces, s.n, separator, which);
     } catch (const arith::Exception& e) {
         o.failure = e.class_name();
         o.message = e.message();
@@ -429,6 +429,102 @@ TEST(draw_diagram, default_calculation_marks_and_joins_all_31_points) {
                                                   text_at(37, 32, u"Axial"),
                                                   text_at(287, 491, u"Moment"),
                                               });
+}
+
+// The calls of a drawing less those that cannot change a pixel by the canvas's rules: a
+// rectangle right after the same rectangle (nothing drawn between, pen and brush unchanged),
+// and a line_to the current position (its one pixel is the end pixel, which is left out).
+std::vector<call> without_unchanging(const std::vector<call>& calls) {
+    std::vector<call> out;
+    std::int32_t x = 0, y = 0;
+    for (const call& k : calls) {
+        if (k.kind == op::rectangle && !out.empty() && out.back() == k)
+            continue;
+        if (k.kind == op::line_to && k.a == x && k.b == y)
+            continue;
+        if (k.kind == op::move_to || k.kind == op::line_to) {
+            x = k.a;
+            y = k.b;
+        }
+        out.push_back(k);
+    }
+    return out;
+}
+
+// A store of `count` points that alternate between two pixels: no two steps in a row share
+// one, so every marker and segment is drawn.
+store zigzag(std::int32_t count) {
+    store s;
+    for (std::int32_t i = 0; i < count; ++i) {
+        s.moments.push_back(i % 2 == 0 ? 0 : 1e8);
+        s.forces.push_back(i % 2 == 0 ? 0 : 1e6);
+    }
+    s.n = count - 1;
+    return s;
+}
+
+TEST(draw_diagram, every_call_draws_a_marker_and_a_segment_for_each_step) {
+    const store s{{1e8, 1e8, 2e8, 2e8, 2e8, 1e8}, {0, 0, 1e6, 1e6, 1e6, 2e6}, 5};
+    const outcome o = draw(s, 624, 523, u'.', plot::calls::every);
+    EXPECT_EQ(o.failure, "");
+    EXPECT_EQ(only(o.calls, op::rectangle).size(), 1u + 6u);  // background and 6 markers
+    EXPECT_EQ(only(o.calls, op::line_to).size(), 12u + 5u);   // grid lines and 5 segments
+}
+
+// Left out are exactly the calls that cannot change a pixel; the rest come in the same order.
+TEST(draw_diagram, only_calls_that_cannot_change_a_pixel_are_left_out) {
+    struct skip_case {
+        const char* name;
+        store data;
+        std::int32_t width, height;
+        std::size_t markers, segments;  // drawn while leaving calls out
+    };
+    const skip_case cases[] = {
+        {"worked example: none", worked_example, 624, 523, 3, 2},
+        // Pixels A A B B B A: markers A, B, A (B drew between the two runs of A).
+        {"runs of steps on one pixel",
+         {{1e8, 1e8, 2e8, 2e8, 2e8, 1e8}, {0, 0, 1e6, 1e6, 1e6, 2e6}, 5},
+         624,
+         523,
+         3,
+         2},
+        {"different values on one pixel",
+         {{0, 1, 1e6, 1e6 + 1, 4e8}, {0, 1, 2e6, 2e6 - 1, 2.5e6}, 4},
+         624,
+         523,
+         3,
+         2},
+        {"one row, another column, and one column, another row",
+         {{0, 1e8, 1e8, 4e8}, {0, 0, 1e6, 2.5e6}, 3},
+         624,
+         523,
+         4,
+         3},
+        {"the last step on the pixel before it",
+         {{0, 4e8, 4e8}, {0, 2.5e6, 2.5e6}, 2},
+         624,
+         523,
+         2,
+         1},
+        {"back and forth, nothing repeated", zigzag(9), 624, 523, 9, 8},
+        {"more markers than are kept for the curve", zigzag(70000), 624, 523, 70000, 69999},
+        // sx = 1, sy = 8: x = 1 + moment wraps from the int32 maximum to its minimum.
+        {"corners wrapping at the int32 limits",
+         {{2147483646, 2147483646.25, 2147483654, 2147483654}, {0, 0, 1, 1}, 3},
+         10,
+         10,
+         2,
+         1},
+    };
+    for (const skip_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const outcome every = draw(k.data, k.width, k.height, u'.', plot::calls::every);
+        const outcome changing = draw(k.data, k.width, k.height);
+        EXPECT_EQ(changing.failure, "");
+        expect_calls(changing.calls, without_unchanging(every.calls));
+        EXPECT_EQ(only(changing.calls, op::rectangle).size(), 1 + k.markers);
+        EXPECT_EQ(only(changing.calls, op::line_to).size(), 12 + k.segments);
+    }
 }
 
 }  // namespace

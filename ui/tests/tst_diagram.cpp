@@ -1,13 +1,20 @@
 // The diagram as the user sees it: real pixels of Image1's bitmap after real clicks.
 #include <QApplication>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "arith/errors.h"
+#include "calc/calculation.h"
+#include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/image_control.h"
@@ -35,6 +42,100 @@ mapping mapping_of_store() {
         nmax = std::max(nmax, axial_forces[i]);
     }
     return {double((624 * 0.8L) / (mmax - mmin)), double((523 * 0.8L) / (nmax - nmin))};
+}
+
+// Passes every call on to `to` and counts the markers and segments that reach it; keeps the
+// text cells drawn, measured by `to`.
+class counting_canvas final : public plot::canvas {
+  public:
+    explicit counting_canvas(plot::canvas& to) : to_(to) {}
+    std::int64_t rectangles = 0, lines = 0;
+    std::vector<QRect> text_cells;
+
+    void set_pen_color(plot::rgb c) override { to_.set_pen_color(c); }
+    void set_brush_color(plot::rgb c) override { to_.set_brush_color(c); }
+    void set_brush_clear() override { to_.set_brush_clear(); }
+    void rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
+        ++rectangles;
+        to_.rectangle(x1, y1, x2, y2);
+    }
+    void move_to(std::int32_t x, std::int32_t y) override { to_.move_to(x, y); }
+    void line_to(std::int32_t x, std::int32_t y) override {
+        ++lines;
+        to_.line_to(x, y);
+    }
+    void text_out(std::int32_t x, std::int32_t y, std::u16string_view s) override {
+        text_cells.emplace_back(x, y, to_.text_width(s), to_.text_height(s));
+        to_.text_out(x, y, s);
+    }
+    std::int32_t text_width(std::u16string_view s) override { return to_.text_width(s); }
+    std::int32_t text_height(std::u16string_view s) override { return to_.text_height(s); }
+
+  private:
+    plot::canvas& to_;
+};
+
+struct drawing {
+    QImage bitmap;
+    std::int64_t rectangles = 0, lines = 0;
+    std::vector<QRect> text_cells;
+    QString failure;
+};
+
+// The diagram of a store on a fresh image control of `width` x `height` with the window's canvas
+// font: Image1 as the window makes it.
+drawing draw_store(const QList<double>& moments, const QList<double>& forces, int width, int height,
+                   plot::calls which) {
+    ui::image_control image;
+    image.resize(width, height);
+    counting_canvas c(image.canvas());
+    drawing d;
+    try {
+        plot::draw_diagram(c, width, height, moments, forces, std::int32_t(moments.size() - 1),
+                           u'.', which);
+    } catch (const arith::Exception& e) {
+        d.failure = QString::fromLatin1(e.class_name());
+    }
+    image.canvas().finish();
+    d.bitmap = image.bitmap();
+    d.rectangles = c.rectangles;
+    d.lines = c.lines;
+    d.text_cells = std::move(c.text_cells);
+    return d;
+}
+
+// Where two bitmaps of one size first differ, or an empty text.
+QString first_difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return QStringLiteral("pixel (%1, %2): %3 vs %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixelColor(x, y).name(), b.pixelColor(x, y).name());
+            }
+        }
+    }
+    return {};
+}
+
+// The store of a calculation of the window's initial inputs with `steps` steps.
+std::pair<QList<double>, QList<double>> calculated(std::int32_t steps) {
+    struct no_list final : calc::calculation_sink {
+        void rebar_ratio(double, std::u16string_view) override {}
+        void list_emptied() override {}
+        bool point(std::int32_t, const calc::point&, std::u16string_view) override { return true; }
+    } sink;
+    calc::growable_array forces, moments;
+    std::int32_t n = 0;
+    const std::u16string steps_text = QString::number(steps).toStdU16String();
+    calc::input_texts texts = calc::initial_texts;
+    texts.steps = steps_text;
+    calc::run_calculation(texts, u'.', {forces, moments, n}, sink);
+    const auto list = [](std::span<const double> v) { return QList<double>(v.begin(), v.end()); };
+    return {list(moments.values()), list(forces.values())};
 }
 
 }  // namespace
@@ -140,21 +241,30 @@ class tst_diagram : public QObject {
         QVERIFY(found);
     }
 
+    // Text is smoothed in grayscale: its pixels are shades between the text colour (black) and
+    // the white background, without the colour fringes of subpixel smoothing, and its stems
+    // reach close to the text colour.
     void titles_and_labels_are_drawn_in_the_text_colour() {
         click();
         const QImage& img = bitmap();
-        auto has_text_pixels = [&](QRect r) {
+        auto darkest_shade = [&](QRect r) {
+            int darkest = 255;
             for (int x = r.left(); x <= r.right(); ++x) {
                 for (int y = r.top(); y <= r.bottom(); ++y) {
-                    if (img.pixelColor(x, y) == black)
-                        return true;
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.red() != c.green() || c.green() != c.blue())
+                        return -1;
+                    darkest = std::min(darkest, c.red());
                 }
             }
-            return false;
+            return darkest;
         };
-        QVERIFY(has_text_pixels(QRect(37, 32, 25, 13)));    // "Axial"
-        QVERIFY(has_text_pixels(QRect(287, 491, 40, 13)));  // "Moment"
-        QVERIFY(has_text_pixels(QRect(40, 465, 21, 13)));   // "0" left of the lowest line
+        for (const QRect r : {QRect(37, 32, 25, 13),      // "Axial"
+                              QRect(287, 491, 40, 13),    // "Moment"
+                              QRect(40, 465, 21, 13)}) {  // "0" left of the lowest line
+            const int darkest = darkest_shade(r);
+            QVERIFY2(darkest >= 0 && darkest <= 64, qPrintable(QString::number(darkest)));
+        }
     }
 
     void second_calculation_leaves_no_trace() {
@@ -181,6 +291,147 @@ class tst_diagram : public QObject {
         for (int y = 1; y < 522; y += 7) {
             for (int x = 1; x < 623; x += 7)
                 QCOMPARE(img.pixelColor(x, y), white);
+        }
+    }
+
+    // The calls the drawing leaves out change no pixel: drawn with every call and without the
+    // calls left out, the bitmaps are the same pixel for pixel, text included.
+    void calls_left_out_change_no_pixel_data() {
+        QTest::addColumn<QList<double>>("moments");
+        QTest::addColumn<QList<double>>("forces");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("leaves_out");  // whether the data has calls to leave out
+
+        const QList<double> example_m{300e6, 400e6, 20e6}, example_f{0, 1e6, 2.5e6};
+        QTest::newRow("worked example") << example_m << example_f << 624 << 523 << false;
+        // 62.5, 562.5, 312.5 and 52.5, 472.5 to the even neighbour; 63.5, 571.5, 53.5, 481.5 up.
+        QTest::newRow("625 wide") << example_m << example_f << 625 << 523 << false;
+        QTest::newRow("635 x 535") << example_m << example_f << 635 << 535 << false;
+        QTest::newRow("525 high") << example_m << example_f << 624 << 525 << false;
+        for (const std::int32_t steps : {30, 10000, 1000000}) {
+            const auto [m, f] = calculated(steps);
+            QTest::addRow("calculation, %d steps", steps) << m << f << 624 << 523 << (steps > 30);
+        }
+
+        constexpr int many = 50000;
+        QList<double> m, f;
+        // Steep: the force climbs over the height while the moment barely moves, the ends
+        // setting the moment's range.
+        for (int i = 0; i <= many; ++i) {
+            m << (i == 0 ? 0 : i == many ? 1000 : 500 + 5 * std::sin(i * 0.001));
+            f << i * 10.0;
+        }
+        QTest::newRow("steep") << m << f << 624 << 523 << true;
+        // Flat: the same with the axes swapped.
+        QTest::newRow("flat") << f << m << 624 << 523 << true;
+
+        // Negative values, a loop around the origin running off the left and bottom edges.
+        m.clear();
+        f.clear();
+        for (int i = 0; i <= many; ++i) {
+            const double t = i * 4e-4;
+            m << 2e8 * std::cos(t) * (1 + 0.3 * std::sin(3 * t)) - 5e7;
+            f << 1.5e6 * std::sin(t) - 2e5;
+        }
+        QTest::newRow("negative values, clipped") << m << f << 624 << 523 << true;
+
+        // No two steps in a row on one pixel: every call drawn, more than the drawing keeps
+        // for the curve.
+        m.clear();
+        f.clear();
+        for (int i = 0; i < 70000; ++i) {
+            m << (i % 3) * 1e8 + (i % 7) * 1e7;
+            f << (i % 5) * 1e6;
+        }
+        QTest::newRow("zigzag") << m << f << 624 << 523 << false;
+
+        // sx = sy = 1: x = 10 + moment runs past the int32 maximum and wraps to the minimum,
+        // so segments cross the whole range and the bitmap with it.
+        m.clear();
+        f.clear();
+        for (int i = 0; i <= 8000; ++i) {
+            m << 2147483600.0 + i * 0.01;
+            f << i * 0.01;
+        }
+        QTest::newRow("wrapping past the int32 limits") << m << f << 100 << 100 << true;
+
+        // sx = 800: 100 + 800 moment has low 32 bits on the bitmap though the value is beyond
+        // 2^49.
+        m.clear();
+        f.clear();
+        const double p40 = std::ldexp(1.0, 40);
+        for (int i = 0; i <= 5000; ++i) {
+            const double t = i / 5000.0;
+            m << p40 + std::ldexp(std::round(t * 4096), -12);
+            f << t * t;
+        }
+        QTest::newRow("values whose low 32 bits land on the bitmap")
+            << m << f << 1000 << 1000 << true;
+    }
+    void calls_left_out_change_no_pixel() {
+        QFETCH(QList<double>, moments);
+        QFETCH(QList<double>, forces);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, leaves_out);
+        const drawing every = draw_store(moments, forces, width, height, plot::calls::every);
+        const drawing changing = draw_store(moments, forces, width, height, plot::calls::changing);
+        QCOMPARE(changing.failure, QString());
+        QCOMPARE(every.failure, QString());
+        QCOMPARE(every.rectangles, moments.size() + 1);  // background and a marker a step
+        QCOMPARE(every.lines, 12 + moments.size() - 1);  // grid and a segment a step
+        QCOMPARE(changing.rectangles < every.rectangles, leaves_out);
+        QCOMPARE(changing.lines < every.lines, leaves_out);
+        const QString difference = first_difference(changing.bitmap, every.bitmap);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Text is smoothed in shades of the text colour over the background; every pixel outside
+    // the text cells keeps one of the five colours of the diagram, unblended.
+    void text_alone_is_smoothed() {
+        const auto [m, f] = calculated(30);
+        const drawing d = draw_store(m, f, 624, 523, plot::calls::changing);
+        QCOMPARE(d.failure, QString());
+        QCOMPARE(d.text_cells.size(), std::size_t(14));
+        const QColor five[] = {black, white, gray, red, blue};
+        int shaded = 0;
+        for (int y = 0; y < d.bitmap.height(); ++y) {
+            for (int x = 0; x < d.bitmap.width(); ++x) {
+                const QColor c = d.bitmap.pixelColor(x, y);
+                const bool plain = std::find(std::begin(five), std::end(five), c) != std::end(five);
+                const bool in_text = std::any_of(d.text_cells.begin(), d.text_cells.end(),
+                                                 [&](const QRect& r) { return r.contains(x, y); });
+                if (!in_text) {
+                    QVERIFY2(plain, qPrintable(QStringLiteral("(%1, %2) is %3 outside the text")
+                                                   .arg(x)
+                                                   .arg(y)
+                                                   .arg(c.name())));
+                }
+                shaded += in_text && !plain;
+            }
+        }
+        QVERIFY(shaded > 100);  // the glyphs' edges in shades between text and background
+
+        // Drawn with the same font unsmoothed, as before, no pixel outside the text differs.
+        QImage aliased(624, 523, QImage::Format_RGB32);
+        QFont font(QStringLiteral("MS Shell Dlg 2"));
+        font.setPixelSize(11);
+        font.setStyleStrategy(QFont::NoAntialias);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        ui::qt_canvas canvas(aliased, font, Qt::black);
+        counting_canvas counted(canvas);
+        plot::draw_diagram(counted, 624, 523, m, f, 30, u'.');
+        canvas.finish();
+        std::vector<QRect> cells = d.text_cells;
+        cells.insert(cells.end(), counted.text_cells.begin(), counted.text_cells.end());
+        for (int y = 0; y < aliased.height(); ++y) {
+            for (int x = 0; x < aliased.width(); ++x) {
+                if (std::none_of(cells.begin(), cells.end(),
+                                 [&](const QRect& r) { return r.contains(x, y); })) {
+                    QCOMPARE(d.bitmap.pixel(x, y), aliased.pixel(x, y));
+                }
+            }
         }
     }
 

@@ -92,12 +92,13 @@ inline bool less_equal(double a, double b) {
 // 64-bit signed range (or NaN) is an invalid operation.
 inline std::int64_t round_to_int64(xf x) {
     const long double v = x.value();
-    if (!(v >= -0x1p63L && v < 0x1p63L))
+    // 2^63 - 0.5 is the tie between 2^63 - 1 and the even 2^63, and rounds out of the range.
+    if (!(v >= -0x1p63L && v < 0x1p63L - 0.5L))
         throw_invalid_op();
-    const long double r = std::nearbyint(v);  // the environment's mode: to nearest, ties to even
-    if (r >= 0x1p63L)
-        throw_invalid_op();
-    return static_cast<std::int64_t>(r);
+    // In the environment's mode, to nearest with ties to even, as nearbyint rounds, but without
+    // saving and restoring the floating-point environment around it: nearbyint costs about ten
+    // times as much, and the diagram rounds two coordinates a point.
+    return std::llrint(v);
 }
 
 }  // namespace arith

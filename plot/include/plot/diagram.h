@@ -22,6 +22,16 @@
 // intermediates (the fractions 0.1, 0.9, 0.8, 0.5 and i / 5 included); only sx and sy are
 // doubles. round() goes to the nearest integer, an exact half to the even neighbour.
 //
+// Calls that cannot change a pixel are left out unless every call is asked for (calls::every),
+// by the canvas's own rules, whatever the data:
+//   - in step 5, a marker on the centre of the marker just before it: nothing is drawn between
+//     them and pen and brush stay red, so it would paint the same pixels in the colour they
+//     hold;
+//   - in step 6, a line_to the point of the step before it, where the polyline already stands:
+//     such a line is its end pixel alone, which is left out, and the position stays.
+// So the bitmap is the same pixel for pixel. A calculation of 10^6 steps puts hundreds of
+// consecutive steps on one pixel: about 2 000 markers and segments of the 2 * 10^6 are drawn.
+//
 // Coordinates: a rounded value is a 64-bit integer of which the low 32 bits, as a two's-complement
 // int32, are the coordinate; the +-2 of a marker, the label offsets and the title offsets wrap
 // the same way. So the canvas may receive any int32 value: points far outside the surface and,
@@ -59,10 +69,16 @@
 
 namespace plot {
 
+// Which calls of the drawing reach the canvas.
+enum class calls {
+    changing,  // those that can change a pixel (above)
+    every,     // every call of steps 1 to 6
+};
+
 // Draws entries 0..n of `moments` (N*mm) and `axial_forces` (N); labels use `separator`.
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
-                  std::int32_t n, char16_t separator);
+                  std::int32_t n, char16_t separator, calls which = calls::changing);
 
 // Where draw_diagram places the points of entries 0..n (the spans hold exactly those): the
 // ranges and the scales sx, sy as the drawing forms them, and the marker centre of a value.

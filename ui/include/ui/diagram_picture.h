@@ -17,8 +17,9 @@
 namespace ui {
 
 // The canvas font at a resolution: 8 points (pixel size mul_div(8, dots_per_inch, 72), 11 at
-// 96 dpi) in the substitute of "MS Shell Dlg 2" (install_font_substitutes), without
-// antialiasing, fully hinted.
+// 96 dpi) in the substitute of "MS Shell Dlg 2" (install_font_substitutes), smoothed in
+// grayscale and fully hinted (whole-pixel advances: a label measured by text_width ends where
+// its glyphs end).
 QFont canvas_font(int dots_per_inch);
 
 // A bitmap as Image1 makes it before its first drawing: RGB32, `size` (at least 1 x 1),

@@ -24,7 +24,9 @@ class image_control : public QWidget {
     qt_canvas& canvas();
     // The bitmap as drawn so far (null before the first drawing).
     const QImage& bitmap() const { return bitmap_; }
-    // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface.
+    // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface,
+    // smoothed in grayscale and fully hinted (whole-pixel advances, so a label measured by
+    // text_width ends where its glyphs end).
     void set_canvas_dpi(int dots_per_inch);
 
   protected:

@@ -33,4 +33,10 @@ void set_memory_probe(std::function<std::uint64_t()> probe);
 // by default; the command-line tool, which writes its lines as they come, needs only the store).
 void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each = bytes_per_step);
 
+// Asks the system to back the whole 2 MiB pages inside [data, data + bytes) with large pages
+// where it can: a fresh buffer written from start to end then costs one page fault per 2 MiB
+// instead of one per 4 KiB (10^6 point lines, 56 MB, took 14 000 faults and a quarter of the
+// click). Nothing the program reads changes; a system that declines is not an error.
+void prefer_large_pages(void* data, std::size_t bytes);
+
 }  // namespace ui

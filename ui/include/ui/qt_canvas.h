@@ -1,7 +1,8 @@
 // The diagram's canvas on a QImage, with the pixel rules the drawing relies on:
 // rectangles cover x1..x2-1 and y1..y2-1 (outline in the pen, interior in the brush unless it
-// is clear), lines leave out their end pixel, 1-pixel solid pens, no anti-aliasing, text in the
-// canvas font with a transparent background while the brush is clear.
+// is clear), lines leave out their end pixel, 1-pixel solid pens; lines and rectangles are not
+// anti-aliased, so they hold exactly the pen and brush colours. Text is drawn in the canvas font
+// (smoothed as the font asks) with a transparent background while the brush is clear.
 #pragma once
 
 #include <QColor>
