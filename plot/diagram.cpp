@@ -45,32 +45,35 @@ bool holds_steps(std::size_t size, std::int32_t n) {
 
 marker_placement::marker_placement(std::int32_t width, std::int32_t height,
                                    std::span<const double> moments,
-                                   std::span<const double> axial_forces)
-    : width_(width), height_(height) {
-    double m_min = moments[0], m_max = moments[0];
-    double n_min = axial_forces[0], n_max = axial_forces[0];
-    for (std::size_t i = 0; i < moments.size(); ++i) {
+                                   std::span<const double> axial_forces, std::size_t count)
+    : m_min_(moments[0]),
+      m_max_(moments[0]),
+      n_min_(axial_forces[0]),
+      n_max_(axial_forces[0]),
+      x_origin_((xf(0.1L) * xf(width)).value()),
+      y_origin_((xf(0.9L) * xf(height)).value()) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double m = moments[i];
         const double f = axial_forces[i];
-        if (!arith::greater(m_max, m))
-            m_max = m;
-        if (!arith::greater(m, m_min))
-            m_min = m;
-        if (!arith::greater(n_max, f))
-            n_max = f;
-        if (!arith::greater(f, n_min))
-            n_min = f;
+        if (!arith::greater(m_max_, m))
+            m_max_ = m;
+        if (!arith::greater(m, m_min_))
+            m_min_ = m;
+        if (!arith::greater(n_max_, f))
+            n_max_ = f;
+        if (!arith::greater(f, n_min_))
+            n_min_ = f;
     }
-    sx_ = arith::store(xf(width) * 0.8L / (xf(m_max) - xf(m_min)));
-    sy_ = arith::store(xf(height) * 0.8L / (xf(n_max) - xf(n_min)));
+    sx_ = arith::store(xf(width) * 0.8L / (xf(m_max_) - xf(m_min_)));
+    sy_ = arith::store(xf(height) * 0.8L / (xf(n_max_) - xf(n_min_)));
 }
 
 std::int32_t marker_placement::x(double moment) const {
-    return to_pixel(xf(0.1L) * xf(width_) + xf(moment) * sx_);
+    return to_pixel(xf(x_origin_) + xf(moment) * sx_);
 }
 
 std::int32_t marker_placement::y(double axial_force) const {
-    return to_pixel(xf(0.9L) * xf(height_) - xf(axial_force) * sy_);
+    return to_pixel(xf(y_origin_) - xf(axial_force) * sy_);
 }
 
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
@@ -92,23 +95,10 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     const std::size_t count = n < 0 ? 0 : static_cast<std::size_t>(n) + 1;
 
     // Seeded from entry 0 whatever n is, so with n < 0 the ranges are empty and sx divides by zero.
-    double m_min = moments[0], m_max = moments[0];
-    double n_min = axial_forces[0], n_max = axial_forces[0];
-    for (std::size_t i = 0; i < count; ++i) {
-        const double m = moments[i];
-        const double f = axial_forces[i];
-        if (!arith::greater(m_max, m))
-            m_max = m;
-        if (!arith::greater(m, m_min))
-            m_min = m;
-        if (!arith::greater(n_max, f))
-            n_max = f;
-        if (!arith::greater(f, n_min))
-            n_min = f;
-    }
-
-    const double sx = arith::store(W * 0.8L / (xf(m_max) - xf(m_min)));
-    const double sy = arith::store(H * 0.8L / (xf(n_max) - xf(n_min)));
+    const marker_placement place(width, height, moments, axial_forces, count);
+    const double m_min = place.m_min(), m_max = place.m_max();
+    const double n_min = place.n_min(), n_max = place.n_max();
+    const double sx = place.sx(), sy = place.sy();
 
     const std::int32_t left = to_pixel(xf(0.1L) * W);
     const std::int32_t right = to_pixel(xf(0.9L) * W);
@@ -140,13 +130,10 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.text_out(wrap_sub(left, 25), wrap_sub(top, 20), u"Axial");
     c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), 25), wrap_add(bottom, 20), u"Moment");
 
-    // The placing of a point, with 0.1 W and 0.9 H formed once: the same 80-bit values as
-    // formed in place. x is rounded before y, so a failing x stops the drawing first.
-    const xf x_origin = xf(0.1L) * W;
-    const xf y_origin = xf(0.9L) * H;
+    // x is placed before y, so a failing x stops the drawing first.
     const auto point_at = [&](std::size_t i) {
-        const std::int32_t x = to_pixel(x_origin + xf(moments[i]) * sx);
-        return pixel{x, to_pixel(y_origin - xf(axial_forces[i]) * sy)};
+        const std::int32_t x = place.x(moments[i]);
+        return pixel{x, place.y(axial_forces[i])};
     };
     const bool skip = which == calls::changing;
 

@@ -15,8 +15,7 @@ std::optional<std::int32_t> nearest_point(std::int32_t width, std::int32_t heigh
     if (n < 0 || moments.size() <= std::size_t(n) || axial_forces.size() <= std::size_t(n))
         return std::nullopt;
     try {
-        const marker_placement place(width, height, moments.first(std::size_t(n) + 1),
-                                     axial_forces.first(std::size_t(n) + 1));
+        const marker_placement place(width, height, moments, axial_forces, std::size_t(n) + 1);
         std::optional<std::int32_t> best;
         std::int64_t best_d2 = std::int64_t(reach) * reach;
         for (std::int32_t i = 0; i <= n; ++i) {

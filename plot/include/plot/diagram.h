@@ -62,6 +62,7 @@
 // each round to the even neighbour).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -80,22 +81,28 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
                   std::int32_t n, char16_t separator, calls which = calls::changing);
 
-// Where draw_diagram places the points of entries 0..n (the spans hold exactly those): the
-// ranges and the scales sx, sy as the drawing forms them, and the marker centre of a value.
-// Throws what the drawing throws at its scales (EZeroDivide, EInvalidOp, EOverflow); x() and
-// y() throw EInvalidOp for a coordinate beyond the 64-bit range.
+// Where draw_diagram places the points: the ranges of the first `count` entries (seeded from
+// entry 0 whatever `count` is, so the spans must hold at least one entry), the scales sx, sy
+// as the drawing forms them, and the marker centre of a value. Throws what the drawing throws
+// at its scales (EZeroDivide, EInvalidOp, EOverflow); x() and y() throw EInvalidOp for a
+// coordinate beyond the 64-bit range.
 class marker_placement {
   public:
     marker_placement(std::int32_t width, std::int32_t height, std::span<const double> moments,
-                     std::span<const double> axial_forces);
+                     std::span<const double> axial_forces, std::size_t count);
     std::int32_t x(double moment) const;
     std::int32_t y(double axial_force) const;
+    double m_min() const { return m_min_; }
+    double m_max() const { return m_max_; }
+    double n_min() const { return n_min_; }
+    double n_max() const { return n_max_; }
     double sx() const { return sx_; }
     double sy() const { return sy_; }
 
   private:
-    std::int32_t width_, height_;
+    double m_min_, m_max_, n_min_, n_max_;
     double sx_ = 0, sy_ = 0;
+    long double x_origin_, y_origin_;  // 0.1 W and 0.9 H, formed as in place
 };
 
 }  // namespace plot
