@@ -111,7 +111,7 @@ QByteArray TForm1::report_pdf() const {
 QByteArray TForm1::list_csv() const {
     if (!shown_)
         return {};
-    std::string out;
+    std::string out = cli::csv_header(false, cli::csv_delimiter(shown_->separator));
     cli::section_writer writer(cli::output_format::csv, shown_->separator, out);
     writer.begin();
     const auto write = [&](std::int32_t i) {
