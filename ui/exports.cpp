@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -73,6 +74,24 @@ bool save_or_report(const QString& path, const QByteArray& bytes) {
     return false;
 }
 
+namespace {
+
+// File types told by name only. The dialog's own way reads the start of each file to guess
+// its type, which blocks for good on a named pipe in the folder.
+class name_only_icons final : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        if (!info.isFile())
+            return QStringLiteral("Special file");
+        return info.suffix().isEmpty() ? QStringLiteral("File")
+                                       : info.suffix().toUpper() + QStringLiteral(" file");
+    }
+};
+
+}  // namespace
+
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
                       const QStringList& filters, QString* chosen_filter) {
     if (folder().isEmpty()) {
@@ -80,15 +99,19 @@ QString ask_save_path(QWidget* parent, const QString& caption, const QString& fi
         if (folder().isEmpty() || !QFileInfo(folder()).isDir())
             folder() = QDir::homePath();
     }
-    QString selected = filters.isEmpty() ? QString() : filters.front();
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, QDir(folder()).filePath(file_name),
-                                     filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
+    name_only_icons icons;  // outlives the dialog
+    QFileDialog dialog(parent, caption, folder());
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectFile(QDir(folder()).filePath(file_name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    const QString path = dialog.selectedFiles().front();
     folder() = QFileInfo(path).absolutePath();
     if (chosen_filter != nullptr)
-        *chosen_filter = selected;
+        *chosen_filter = dialog.selectedNameFilter();
     return path;
 }
 

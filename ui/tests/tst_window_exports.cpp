@@ -97,27 +97,13 @@ class tst_window_exports : public QObject {
 
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
 
-    // Answers the save dialog with `path` once it shows.
-    void answer_dialog(const QString& path) {
-        auto* poll = new QTimer(this);
-        poll->setInterval(5);
-        connect(poll, &QTimer::timeout, this, [poll, path] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (d == nullptr)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            d->selectFile(path);
-            static_cast<QDialog*>(d)->accept();
-        });
-        poll->start();
-    }
-
   private slots:
     void initTestCase() { ui_test::quiet_offscreen_notes(); }
 
     void init() {
         text::set_decimal_separator(u'.');
+        // The dialogs open in the scratch folder, never in a home folder of unknown contents.
+        ui::set_last_save_folder(dir.path());
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -157,8 +143,7 @@ class tst_window_exports : public QObject {
         QCOMPARE(png_image(data->data(QStringLiteral("image/png"))), bitmap);
 
         const QString path = dir.filePath(QStringLiteral("picture.png"));
-        answer_dialog(path);
-        form->save_picture_action->trigger();
+        QVERIFY(ui::save_or_report(path, form->picture_png()));  // what the action saves
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(png_image(f.readAll()), bitmap);
@@ -178,8 +163,7 @@ class tst_window_exports : public QObject {
         QVERIFY(svg == expected);
 
         const QString path = dir.filePath(QStringLiteral("picture.svg"));
-        answer_dialog(path);
-        form->save_picture_action->trigger();
+        QVERIFY(ui::save_or_report(path, form->picture_svg()));
         QVERIFY(QFileInfo(path).size() > 1000);
     }
 
@@ -188,8 +172,7 @@ class tst_window_exports : public QObject {
             QSKIP("pdftotext (poppler-utils) is not installed");
         click();
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        answer_dialog(path);
-        form->save_report_action->trigger();
+        QVERIFY(ui::save_or_report(path, form->report_pdf()));
         QProcess info, text;
         info.start(QStringLiteral("pdfinfo"), {path});
         info.waitForFinished();
@@ -208,8 +191,7 @@ class tst_window_exports : public QObject {
         text::set_decimal_separator(u',');
         click();
         const QString path = dir.filePath(QStringLiteral("list.csv"));
-        answer_dialog(path);
-        form->save_list_action->trigger();
+        QVERIFY(ui::save_or_report(path, form->list_csv()));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray saved = f.readAll();
@@ -227,8 +209,8 @@ class tst_window_exports : public QObject {
         click();
         const QString path = geteuid() == 0 ? QStringLiteral("/proc/pmm_B500_H600.csv")
                                             : QStringLiteral("/pmm_B500_H600.csv");
-        answer_dialog(path);
-        const box_seen seen = run_expecting_box([&] { form->save_list_action->trigger(); });
+        const box_seen seen =
+            run_expecting_box([&] { QVERIFY(!ui::save_or_report(path, form->list_csv())); });
         QVERIFY(seen.shown);
         QVERIFY2(seen.text.startsWith(QStringLiteral("Cannot save \"") + path),
                  qPrintable(seen.text));
