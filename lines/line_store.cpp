@@ -245,6 +245,20 @@ std::optional<history_step> line_store::step(std::deque<entry>& from, std::deque
     return history_step{c, undoing ? done.before : caret{end, end}};
 }
 
+std::pair<std::size_t, std::size_t> line_store::undo_span() const {
+    if (undo_.empty())
+        return {0, 0};
+    const entry& e = undo_.back();
+    return {e.from, e.from + e.inserted.size()};
+}
+
+std::pair<std::size_t, std::size_t> line_store::redo_span() const {
+    if (redo_.empty())
+        return {0, 0};
+    const entry& e = redo_.back();
+    return {e.from, e.from + e.removed.size()};
+}
+
 std::optional<history_step> line_store::undo() {
     return step(undo_, redo_, true);
 }
@@ -322,13 +336,15 @@ std::size_t line_store::next_piece(std::size_t line, std::size_t start, std::siz
         const std::size_t row = breaker_ ? breaker_(part, hint) : 0;
         if (row > 0 && row < chunk)
             return start + row;
+        const bool pair = is_high_surrogate(rest[chunk - 1]) && is_low_surrogate(rest[chunk]);
+        if (row == chunk)
+            return start + chunk - (pair ? 1 : 0);
         if (chunk < widest_chunk)
             continue;
         for (std::size_t at = chunk; at > 0; --at) {
             if (is_blank(part[at - 1]))
                 return start + at;
         }
-        const bool pair = is_high_surrogate(rest[chunk - 1]) && is_low_surrogate(rest[chunk]);
         return start + chunk - (pair ? 1 : 0);
     }
 }

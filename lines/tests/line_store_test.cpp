@@ -88,13 +88,23 @@ struct editor {
         s.close_group();
     }
     bool undo() {
+        const auto span = s.undo_span();
         const auto step = s.undo();
+        if (step) {
+            EXPECT_EQ(step->what.from, span.first);
+            EXPECT_EQ(step->what.removed, span.second - span.first);
+        }
         if (step)
             c = step->after;
         return step.has_value();
     }
     bool redo() {
+        const auto span = s.redo_span();
         const auto step = s.redo();
+        if (step) {
+            EXPECT_EQ(step->what.from, span.first);
+            EXPECT_EQ(step->what.removed, span.second - span.first);
+        }
         if (step)
             c = step->after;
         return step.has_value();
@@ -133,10 +143,13 @@ std::vector<std::size_t> wrap(std::u16string_view text, std::size_t width) {
     return rows;
 }
 
+// The row breaker of wrap(): a chunk without a blank is one word that may be cut anywhere.
 line_store::row_breaker wrapping_breaker(std::size_t width, int* calls = nullptr) {
     return [width, calls](std::u16string_view chunk, std::size_t hint) {
         if (calls != nullptr)
             ++*calls;
+        if (chunk.find(u' ') == std::u16string_view::npos)
+            return chunk.size();
         const std::vector<std::size_t> rows = wrap(chunk, width);
         return hint > 0 && std::binary_search(rows.begin(), rows.end(), hint) ? hint : rows.back();
     };
@@ -162,12 +175,28 @@ std::vector<std::size_t> piece_starts(const line_store& s, std::size_t line) {
     return out;
 }
 
-// Every piece of line `line` starts at a row of the whole line wrapped at `width`, the rows of
-// each piece wrapped alone are the whole line's rows, and every position finds its piece.
+// The pieces of line `line` against the line wrapped whole at `width`: every piece starts at a
+// row of the whole line, except cuts inside a word of more than piece_length units (no blank in
+// the piece_length units before the cut); the rows of the pieces, each wrapped alone, are those of
+// the whole line with the cuts as forced breaks; and every position finds its piece.
 void expect_pieces_follow_rows(const line_store& s, std::size_t line, std::size_t width) {
+    constexpr std::size_t n = line_store::piece_length;
     const std::u16string text(s.line(line));
-    const std::vector<std::size_t> rows = wrap(text, width);
     const std::vector<std::size_t> starts = piece_starts(s, line);
+    std::vector<std::size_t> rows;
+    std::size_t segment = 0;
+    for (std::size_t p = 1; p <= starts.size(); ++p) {
+        const bool cut =
+            p == starts.size() ||
+            (starts[p] >= n && text.substr(starts[p] - n, n).find(u' ') == std::u16string::npos);
+        if (!cut)
+            continue;
+        const std::size_t end = p == starts.size() ? text.size() : starts[p];
+        for (const std::size_t r :
+             wrap(std::u16string_view(text).substr(segment, end - segment), width))
+            rows.push_back(segment + r);
+        segment = end;
+    }
     std::vector<std::size_t> pieced_rows;
     for (std::size_t p = 0; p < starts.size(); ++p) {
         const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
@@ -482,6 +511,20 @@ TEST(line_store, pieces_start_where_rows_start) {
         EXPECT_GT(s.piece_count(1), 1u);
         expect_pieces_follow_rows(s, 1, k.width);
     }
+}
+
+// A word longer than a chunk is cut at the chunk's ends, without a layout, and never inside a
+// surrogate pair.
+TEST(line_store, long_words_are_cut_every_piece_length) {
+    constexpr std::size_t n = line_store::piece_length;
+    std::u16string pair(3 * n, u'x');
+    pair[n - 1] = 0xD83D;
+    pair[n] = 0xDE00;
+    line_store s;
+    s.set_row_breaker(wrapping_breaker(37));
+    s.set_text(u"ab\n" + std::u16string(3 * n + 10, u'x') + u"\n" + pair);
+    EXPECT_EQ(piece_starts(s, 1), (std::vector<std::size_t>{0, n, 2 * n, 3 * n}));
+    EXPECT_EQ(s.piece_start({2, 1}) - s.line_start(2), n - 1);
 }
 
 // A chunk that makes one row is doubled; past eight times piece_length the piece ends after the

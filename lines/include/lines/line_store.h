@@ -34,17 +34,19 @@
 // square of its length and only the pieces on screen are ever shaped. Where a piece ends comes
 // from the widget's row breaker, which lays out a chunk of up to piece_length units that starts
 // at a visual row and tells where the last row of that chunk starts: the next piece starts
-// there. Every piece therefore starts where laying out the whole line at once would start a row
-// (the rows before the chunk's last are final: the text after the chunk can only lengthen the
-// last one), so pieces never show as breaks of their own. Should the chunk make one row only (a
-// row wider than piece_length units), the chunk is doubled, up to 8 * piece_length units; past
-// that the piece ends after the chunk's last blank, or at its end (never between the halves of a
-// surrogate pair). Without a breaker every chunk makes one row. Pieces are found from the start
-// of a line as far as a query needs. After an edit those from the edit on are found again; the
-// old ones past the edit are offered to the breaker as hints (any row start of a chunk is as
-// good a piece start as its last), and as soon as a new piece starts where an old one did, the
-// old ones from there on are taken back: the rows after a row start depend only on the text
-// after it.
+// there. Every such piece starts where laying out the whole line at once would start a row (the
+// rows before the chunk's last are final: the text after the chunk can only lengthen the last
+// one), so pieces never show as breaks of their own. A chunk with no place to wrap in it (one
+// word, longer than piece_length units) is cut at its end instead, without laying it out: such a
+// word shows a short row every piece_length units, where no word boundary was to be had anyway.
+// Should the chunk make one row only (a row wider than piece_length units), the chunk is
+// doubled, up to 8 * piece_length units; past that the piece ends after the chunk's last blank,
+// or at its end. A cut never falls between the halves of a surrogate pair. Without a breaker
+// every chunk makes one row. Pieces are found from the start of a line as far as a query needs.
+// After an edit those from the edit on are found again; the old ones past the edit are offered
+// to the breaker as hints (any row start of a chunk is as good a piece start as its last), and as
+// soon as a new piece starts where an old one did, the old ones from there on are taken back: the
+// rows after a row start depend only on the text after it.
 #pragma once
 
 #include <compare>
@@ -56,6 +58,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lines {
@@ -104,8 +107,9 @@ class line_store {
     static constexpr std::size_t default_history_budget = std::size_t(64) << 20;
 
     // Given a chunk of a line that starts at a visual row and is cut off before the line's end,
-    // and an offset `hint` in it (0 for none): `hint` if a row of the chunk starts there,
-    // otherwise the offset at which the chunk's last row starts (0 when it makes one row).
+    // and an offset `hint` in it (0 for none): chunk.size() if there is no place in the chunk
+    // where a line may wrap; else `hint` if a row of the chunk starts there; else the offset at
+    // which the chunk's last row starts (0 when it makes one row).
     using row_breaker = std::function<std::size_t(std::u16string_view chunk, std::size_t hint)>;
 
     line_store();
@@ -144,6 +148,10 @@ class line_store {
     // Undoes or redoes one step; nothing when there is none.
     std::optional<history_step> undo();
     std::optional<history_step> redo();
+    // The span [first, second) of the text that undo() or redo() would replace; {0, 0} when
+    // there is nothing to undo or redo.
+    std::pair<std::size_t, std::size_t> undo_span() const;
+    std::pair<std::size_t, std::size_t> redo_span() const;
     // The next edit starts a new undo step.
     void close_group() { group_open_ = false; }
     void clear_history() noexcept;
@@ -159,7 +167,7 @@ class line_store {
     // Sets the rule for where pieces end and forgets the pieces found so far (also call
     // drop_pieces() when what the rule depends on, such as the width, changes).
     void set_row_breaker(row_breaker breaker);
-    void drop_pieces() noexcept { pieces_.clear(); }
+    void drop_pieces() const noexcept { pieces_.clear(); }
     std::size_t piece_count(std::size_t line) const;
     std::size_t piece_start(piece_id p) const;
     std::size_t piece_end(piece_id p) const;
