@@ -292,7 +292,7 @@ void memo::changed(const lines::change& c, const QString& removed, lines::caret 
     anchor_ = after.anchor;
     goal_x_ = -1;
     emit textChanged();
-    announce_text(c.from, removed, c.inserted);
+    announce_text(c, removed);
     caret_moved();
     update_scroll_bars();
     ensure_cursor_visible();
@@ -471,26 +471,25 @@ void memo::announce(QAccessibleEvent& event) const {
     }
 }
 
-void memo::announce_text(std::size_t from, const QString& removed, std::size_t inserted) const {
+void memo::announce_text(const lines::change& c, const QString& removed) const {
     if (!announcing())
         return;
-    const auto at = static_cast<int>(std::min<std::size_t>(from, INT_MAX));
-    const std::size_t removed_size = static_cast<std::size_t>(removed.size());
-    if (removed_size + inserted <= announced_text_limit && (removed_size > 0 || inserted > 0)) {
-        // `removed` is empty also when the removed text was too long to tell.
-        const QString added = to_qstring(store_.text().substr(from, inserted));
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent e(const_cast<memo*>(this), at, added);
+    auto* self = const_cast<memo*>(this);
+    const auto at = static_cast<int>(std::min<std::size_t>(c.from, INT_MAX));
+    if (c.removed + c.inserted <= announced_text_limit) {
+        const QString added = to_qstring(store_.text().substr(c.from, c.inserted));
+        if (c.removed == 0 && c.inserted > 0) {
+            QAccessibleTextInsertEvent e(self, at, added);
             announce(e);
-        } else if (added.isEmpty()) {
-            QAccessibleTextRemoveEvent e(const_cast<memo*>(this), at, removed);
+        } else if (c.inserted == 0 && c.removed > 0) {
+            QAccessibleTextRemoveEvent e(self, at, removed);
             announce(e);
-        } else {
-            QAccessibleTextUpdateEvent e(const_cast<memo*>(this), at, removed, added);
+        } else if (c.removed > 0) {
+            QAccessibleTextUpdateEvent e(self, at, removed, added);
             announce(e);
         }
     }
-    QAccessibleValueChangeEvent value(const_cast<memo*>(this), QVariant());
+    QAccessibleValueChangeEvent value(self, QVariant());
     announce(value);
 }
 
@@ -657,10 +656,18 @@ std::size_t memo::from_layout(piece_id p, int offset) const {
 
 // ---- geometry --------------------------------------------------------------------------------
 
-bool memo::has_room() const {
+void memo::sync_width() const {
     // Pieces and layouts found at another width are of no use.
-    if (layout_width_ != -1 && layout_width_ != std::max(1, text_width()))
-        drop_layouts();
+    const int width = std::max(1, text_width());
+    if (width != layout_width_) {
+        layouts_.clear();
+        store_.drop_pieces();
+        layout_width_ = width;
+    }
+}
+
+bool memo::has_room() const {
+    sync_width();
     return isVisible() && text_width() > 0 && viewport()->height() - 2 * margin > 0;
 }
 
@@ -722,12 +729,8 @@ std::size_t memo::row_break(std::u16string_view chunk, std::size_t hint) const {
 }
 
 QTextLayout& memo::layout_of(piece_id p) const {
-    const int width = std::max(1, text_width());
-    if (width != layout_width_) {
-        layouts_.clear();
-        store_.drop_pieces();
-        layout_width_ = width;
-    }
+    sync_width();
+    const int width = layout_width_;
     if (const auto found = layouts_.find(p); found != layouts_.end())
         return *found->second;
     if (layouts_.size() >= layout_cache_limit)
@@ -849,6 +852,31 @@ memo::row_pos memo::bottom_limit() const {
     return advance(last_row(), -(full_rows() - 1));
 }
 
+long long memo::rows_below(row_pos t, long long cap) const {
+    long long n = row_count(t.at) - 1 - t.row;
+    for (piece_id p = t.at; n < cap && !is_last(p);) {
+        p = next(p);
+        n += row_count(p);
+    }
+    return std::min(n, cap);
+}
+
+memo::row_pos memo::clamp_top(row_pos t) const {
+    // Only near the end of the text are the rows at its end needed: a long last line is then
+    // found piece by piece up to the view, not to its end.
+    const long long page = full_rows() - 1;
+    return rows_below(t, page) >= page ? t : std::min(t, bottom_limit());
+}
+
+std::size_t memo::bar_limit() const {
+    // A last line that fills a page by itself is the bar's end; counting its rows up to a page
+    // finds as many pieces as there are on a page at most.
+    const std::size_t last = store_.line_count() - 1;
+    if (rows_below(row_pos{piece_id{last, 0}, 0}, full_rows() - 1) >= full_rows() - 1)
+        return last;
+    return bottom_limit().at.line;
+}
+
 memo::row_pos memo::top() const {
     const row_pos r = row_of(std::min(top_pos_, store_.size()));
     return {r.at, std::min(r.row, row_count(r.at) - 1)};
@@ -858,10 +886,8 @@ void memo::update_scroll_bars() {
     top_pos_ = std::min(top_pos_, store_.size());
     std::size_t limit_line = store_.line_count() - 1;
     if (has_room()) {
-        const row_pos limit = bottom_limit();
-        const row_pos t = std::min(top(), limit);
-        top_pos_ = row_start(t);
-        limit_line = limit.at.line;
+        top_pos_ = row_start(clamp_top(top()));
+        limit_line = bar_limit();
     } else {
         top_pos_ = store_.line_start(store_.line_of(top_pos_));
     }
@@ -888,7 +914,7 @@ void memo::set_top(row_pos top) {
 void memo::scroll_rows(long long delta) {
     if (!has_room())
         return;
-    set_top(std::min(advance(top(), delta), bottom_limit()));
+    set_top(clamp_top(advance(top(), delta)));
 }
 
 void memo::scrollContentsBy(int, int) {

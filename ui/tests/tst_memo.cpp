@@ -422,6 +422,12 @@ class tst_memo : public QObject {
         QTest::newRow("Delete the final break") << "a\n"
                                                 << 1 << 1 << QKeySequence(Qt::Key_Delete) << ""
                                                 << "a" << 1 << 1;
+        QTest::newRow("Ctrl+Backspace removes the word before")
+            << "one two" << 7 << 7 << QKeySequence(Qt::CTRL | Qt::Key_Backspace) << ""
+            << "one " << 4 << 1;
+        QTest::newRow("Ctrl+Delete removes the word after")
+            << "one two" << 0 << 0 << QKeySequence(Qt::CTRL | Qt::Key_Delete) << ""
+            << "two" << 0 << 1;
         QTest::newRow("Ctrl+letter inserts nothing")
             << "abc" << 1 << 1 << QKeySequence(Qt::CTRL | Qt::Key_Q) << ""
             << "abc" << 1 << 0;
@@ -1525,6 +1531,14 @@ class tst_memo : public QObject {
         r.events.clear();
         s.m->set_text(point_lines(1000000));
         QCOMPARE(r.count(QAccessible::TextUpdated), 0);
+        QCOMPARE(r.count(QAccessible::ValueChanged), 1);
+        QVERIFY(r.has(heard(QAccessible::TextCaretMoved, 0)));
+        // So is removing all of it.
+        r.events.clear();
+        QTest::keyClick(s.m, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s.m, Qt::Key_Delete);
+        QCOMPARE(s.m->text().size(), std::size_t(0));
+        QCOMPARE(r.count(QAccessible::TextRemoved), 0);
         QCOMPARE(r.count(QAccessible::ValueChanged), 1);
         QVERIFY(r.has(heard(QAccessible::TextCaretMoved, 0)));
     }

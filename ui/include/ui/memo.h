@@ -263,10 +263,14 @@ class memo : public QAbstractScrollArea {
     // Accessibility.
     bool announcing() const;
     void announce(QAccessibleEvent& event) const;
-    void announce_text(std::size_t from, const QString& removed, std::size_t inserted) const;
+    // Tells listeners of change `c`; `removed` is the text it removed when that was short enough
+    // to tell (see memo.cpp).
+    void announce_text(const lines::change& c, const QString& removed) const;
 
     // Geometry. All of it needs a shown box with room for text; otherwise nothing is laid out.
     bool has_room() const;
+    // Forgets the pieces and layouts when the width they were found at is no longer the width.
+    void sync_width() const;
     int text_width() const;
     int full_rows() const;
     std::size_t row_break(std::u16string_view chunk, std::size_t hint) const;
@@ -292,6 +296,12 @@ class memo : public QAbstractScrollArea {
     row_pos last_row() const;
     // The top position of the last full page.
     row_pos bottom_limit() const;
+    // Rows below `t` down to the end of the text, counting at most `cap`.
+    long long rows_below(row_pos t, long long cap) const;
+    // `t`, or the top of the last full page when that is above it.
+    row_pos clamp_top(row_pos t) const;
+    // The vertical bar's maximum: the line of the top of the last full page.
+    std::size_t bar_limit() const;
     row_pos top() const;
     void drop_layouts() const noexcept;
     void forget_layouts(const lines::change& c) noexcept;
@@ -325,7 +335,7 @@ class memo : public QAbstractScrollArea {
     lines::caret announced_;                           // the caret last told to listeners
     mutable bool paint_failed_ = false;
     mutable std::map<piece_id, std::unique_ptr<QTextLayout>> layouts_;
-    mutable int layout_width_ = -1;
+    mutable int layout_width_ = -1;  // the width of the pieces and layouts held; -1: none
 };
 
 // Where the memo's accessibility events go instead of Qt's accessibility, which passes them on
