@@ -953,12 +953,16 @@ void memo::ensure_cursor_visible() {
 QRect memo::caret_rect(std::size_t pos, int extra) const {
     if (!has_room())
         return {};
-    const row_pos c = row_of(pos);
+    // With `extra` the caret may sit in the preedit text, on a row of its own.
+    const piece_id p = store_.piece_of(pos);
+    const int offset = to_layout(p, pos) + extra;
+    const QTextLayout& layout = layout_of(p);
+    const QTextLine at = layout.lineForTextPosition(offset);
+    const row_pos c{p, at.isValid() ? at.lineNumber() : std::max(0, layout.lineCount() - 1)};
     const row_pos t = top();
     const long long cap = full_rows() + 1;
     const long long rows = c < t ? -rows_between(c, t, cap) : rows_between(t, c, cap);
-    const QTextLine l = layout_of(c.at).lineAt(c.row);
-    const qreal x = l.cursorToX(to_layout(c.at, pos) + extra);
+    const qreal x = layout_of(p).lineAt(c.row).cursorToX(offset);
     return QRect(margin + qRound(x), margin + static_cast<int>(rows) * pitch_, 1, pitch_);
 }
 
