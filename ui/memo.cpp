@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "memo_accessible.h"
+#include "ui/utf16.h"
 
 namespace ui {
 namespace {
@@ -37,19 +38,11 @@ constexpr std::size_t surrounding_reach = 1000;
 // The most text (removed and inserted together) that a change announces with its text.
 constexpr std::size_t announced_text_limit = 65536;
 
-QString to_qstring(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
-
-std::u16string_view view_of(const QString& s) {
-    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
-}
-
 // Pasted or typed text with "\r\n" and "\r" turned into "\n".
 std::u16string with_plain_breaks(const QString& s) {
     std::u16string out;
     out.reserve(static_cast<std::size_t>(s.size()));
-    const std::u16string_view in = view_of(s);
+    const std::u16string_view in = utf16_of(s);
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] != u'\r') {
             out += in[i];
@@ -255,7 +248,7 @@ void memo::set_text(std::u16string text) {
 }
 
 void memo::setPlainText(const QString& text) {
-    set_text(std::u16string(view_of(text)));
+    set_text(std::u16string(utf16_of(text)));
 }
 
 QString memo::toPlainText() const {

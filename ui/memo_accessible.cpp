@@ -7,16 +7,13 @@
 #include <utility>
 
 #include "ui/memo.h"
+#include "ui/utf16.h"
 
 namespace ui {
 namespace {
 
 // Units on either side of an offset that word, sentence and character segments are looked for in.
 constexpr std::size_t segment_reach = 1000;
-
-QString to_qstring(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
 
 int to_int(std::size_t v) {
     return static_cast<int>(std::min<std::size_t>(v, INT_MAX));
@@ -167,10 +164,7 @@ class memo_accessible : public QAccessibleWidget,
             std::size_t b = position(end);
             if (a > b)
                 std::swap(a, b);
-            m->edit(a, b,
-                    {reinterpret_cast<const char16_t*>(text.utf16()),
-                     static_cast<std::size_t>(text.size())},
-                    lines::edit_kind::whole);
+            m->edit(a, b, utf16_of(text), lines::edit_kind::whole);
         });
     }
 
