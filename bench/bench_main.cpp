@@ -1,4 +1,5 @@
-// Benchmarks of the program: the point line, the calculation step, the whole click and start-up.
+// Benchmarks of the program: the point line, the calculation step, the whole click, start-up and
+// the point list box (set_text, typing, long lines).
 //
 //   pmm_bench                         all benchmarks, after a differential check of the writer
 //                                     (its note goes to stderr, so stdout holds only the figures)

@@ -17,6 +17,11 @@ long fail_countdown = -1;  // allocations left before one fails; -1: none fails
 
 }  // namespace
 
+// GCC takes the free() below, once inlined where a replaced new allocated, for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
     if (fail_countdown >= 0 && fail_countdown-- == 0)
         throw std::bad_alloc();

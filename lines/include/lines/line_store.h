@@ -25,7 +25,8 @@
 //     undo step on its own; typing over a selection starts a new run.
 // close_group() ends the current run (the widget calls it when the caret moves by other means
 // than an edit). set_text() empties the history, as replacing a text box's text does. The
-// history holds at most history_budget() bytes (text of both directions plus bookkeeping):
+// history holds at most history_budget() bytes, 64 MiB unless set (the text of both directions
+// plus bookkeeping):
 // beyond that the oldest steps are forgotten; a single edit larger than the budget empties the
 // history and cannot be undone.
 //
@@ -135,8 +136,9 @@ class line_store {
     std::size_t line_of(std::size_t pos) const;
 
     // ---- edits ----
-    // Replaces [from, to) by `insert` (from <= to <= size()) and records it for undo as an edit
-    // of kind `kind` made with the caret and selection `before`.
+    // Replaces [from, to) by `insert` (from <= to <= size(); `insert` must not view the store's
+    // own text) and records it for undo as an edit of kind `kind` made with the caret and
+    // selection `before`.
     //   u"abc": replace(1, 2, u"XY") -> u"aXYc", change{1, 1, 2, 0, 0, 0}
     //   u"a\nb\nc": replace(1, 3, u"") -> u"a\nc", change{1, 2, 0, 0, 1, 0}
     change replace(std::size_t from, std::size_t to, std::u16string_view insert,
