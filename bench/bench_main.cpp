@@ -1,4 +1,5 @@
-// Benchmarks of the program: the point line, the calculation step, the whole click and start-up.
+// Benchmarks of the program: the point line, the calculation step, the whole click, start-up and
+// the point list box (set_text, typing, long lines).
 //
 //   pmm_bench                         all benchmarks, after a differential check of the writer
 //                                     (its note goes to stderr, so stdout holds only the figures)
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <chrono>
@@ -30,6 +32,7 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
+#include "ui/memo.h"
 
 extern char** environ;
 
@@ -220,6 +223,79 @@ BENCHMARK(diagram<plot::calls::every, false>)
     ->Name("diagram_points_every_call")
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+// The point list box as the window holds it (233 x 236 pixels), shown, with `lines` point lines.
+struct shown_memo {
+    QWidget window;
+    ui::memo* memo = new ui::memo(&window);
+
+    explicit shown_memo(std::size_t lines) {
+        memo->setGeometry(8, 8, 233, 236);
+        window.resize(249, 252);
+        memo->set_text(point_list(lines));
+        window.show();
+        QApplication::processEvents();
+        memo->setFocus();
+    }
+
+    static std::u16string point_list(std::size_t lines) {
+        std::u16string s;
+        s.reserve(lines * 28);
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (i > 0)
+                s += u'\n';
+            s += u"2.434800E+002,8.677144E+002";
+        }
+        return s;
+    }
+};
+
+// set_text of N point lines into a shown memo: the list handed over, indexed and the view reset.
+void memo_set_text(benchmark::State& state) {
+    shown_memo m(1);
+    const std::u16string list = shown_memo::point_list(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::u16string copy = list;
+        state.ResumeTiming();
+        m.memo->set_text(std::move(copy));
+    }
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(memo_set_text)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One typed character in a shown memo of 10^6 point lines, with the frame it shows: the caret at
+// the start (arg 0), in the middle (1) or at the end (2) of the list.
+void memo_typing(benchmark::State& state) {
+    shown_memo m(1000000);
+    const std::size_t size = m.memo->text().size();
+    m.memo->set_cursor_position(state.range(0) == 0 ? 0 : state.range(0) == 1 ? size / 2 : size);
+    m.memo->viewport()->repaint();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(m.memo, &press);
+        m.memo->viewport()->repaint();
+    }
+}
+BENCHMARK(memo_typing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ctrl+End in a shown memo whose one line is 10^6 characters of point lines with blanks between
+// them, and the frame it shows: every piece of the line found, the last ones laid out.
+void memo_long_line_end(benchmark::State& state) {
+    std::u16string line;
+    while (line.size() < 1000000)
+        line += u"2.434800E+002,8.677144E+002 ";
+    shown_memo m(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.memo->set_text(line);
+        m.memo->viewport()->repaint();
+        state.ResumeTiming();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(m.memo, &end);
+        m.memo->viewport()->repaint();
+    }
+}
+BENCHMARK(memo_long_line_end)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // From the start of a process to the first painted frame of the window: the process is this
 // program again, started with --startup-child, which shows the window and exits at its first paint.

@@ -96,6 +96,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     setFont(f);
     resize(design_client_size);
     Memo1->setFocus(Qt::OtherFocusReason);
+    Memo1->on_out_of_memory = ui::report_out_of_memory;
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     set_up_exports();
