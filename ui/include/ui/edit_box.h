@@ -1,0 +1,269 @@
+// The window's single-line input boxes (Edit2..Edit9): a light edit box that takes a text of any
+// length, as typed, pasted or set.
+//
+// It looks and behaves like QLineEdit with the desktop's style and key bindings, and offers the
+// part of QLineEdit's interface that the program uses. The difference is the cost with long
+// texts: the text lives in one QString and only a window of it around the visible part is laid
+// out and painted, so a key press in a box of 10^6 characters costs about what it costs in a box
+// of ten, and a caret blink repaints the caret's rectangle alone.
+//
+// Text rules (all positions are UTF-16 offsets 0 ... text().size(); the caret sits before the unit
+// at its position):
+//   setText(t)          -> text() == t unit for unit (no length limit; setMaxLength is accepted
+//                          and ignored), caret at the end, no selection, undo history emptied;
+//                          emits textChanged(t) when t differs, never textEdited.
+//   typing "7" in "1|2" -> "17|2"; textChanged and textEdited.
+//   the text on screen  -> the text with each control character below U+0020 other than Tab and
+//                          each U+2028, U+2029 drawn as a blank; text() keeps them.
+//
+// Drawing: the frame is QStyle::PE_PanelLineEdit with the option that QLineEdit fills in, the
+// text sits 2 px inside the style's content rectangle, vertically centred, scrolled so that the
+// caret is in view. Texts of up to whole_layout_limit units are laid out whole and scroll
+// exactly as in QLineEdit, so the box shows the same pixels. A longer text is laid out from a
+// character index (the first character in view) as far as the box is wide; only that window is
+// shaped, and the view moves by re-anchoring that index when the caret leaves it.
+//
+// Keys (the platform's QKeySequence bindings): typed text inserts, replacing the selection;
+// Left/Right by character (a grapheme), Ctrl+Left/Right by word, Home/End, Shift extends the
+// selection; Backspace removes one unit (a surrogate pair as one), Delete one character or the
+// selection, Ctrl+Backspace/Ctrl+Delete a word; Ctrl+A, Ctrl+C/X/V and Ctrl+Insert,
+// Shift+Delete, Shift+Insert; Ctrl+K deletes to the end and Ctrl+U the whole line (X11 bindings);
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo. Enter and Escape are left to the window (Enter
+// emits returnPressed and editingFinished). Tab and Shift+Tab move the focus; entering a box by
+// Tab selects its whole text, leaving it drops the selection.
+//
+// Undo: each paste, cut, delete of a selection or word, clear() and undo step of its own;
+// consecutive typing, consecutive Backspaces and consecutive Deletes at the caret each form one
+// step, ended by any move of the caret. Undo restores the text and the caret or selection as
+// they were before the step; setText empties the history.
+//
+// Mouse: click places the caret, drag and Shift+click select, double-click selects a word,
+// triple-click the whole text; the context menu has Undo, Redo, Cut, Copy, Paste, Delete and
+// Select All with their shortcuts. Dropped text is inserted where it is dropped.
+//
+// Input methods: the preedit text is shown at the caret with the formats the input method gives;
+// a commit inserts like typing. ImSurroundingText is the whole text when it has at most
+// surrounding_limit units, otherwise the surrounding_limit units around the caret, and
+// ImCursorPosition / ImAnchorPosition count from the start of what ImSurroundingText gives.
+//
+// Accessibility: role EditableText with the text and editable-text interfaces; text changes,
+// caret moves and selections are announced.
+#pragma once
+
+#include <QBasicTimer>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QStyleOptionFrame;
+
+namespace ui {
+
+class edit_box : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition)
+    Q_PROPERTY(QString selectedText READ selectedText)
+  public:
+    // Texts up to this length are laid out whole; longer ones in windows.
+    static constexpr qsizetype whole_layout_limit = 4096;
+    // What input methods see of a longer text: this many units around the caret.
+    static constexpr qsizetype surrounding_limit = 2048;
+
+    explicit edit_box(QWidget* parent = nullptr);
+    ~edit_box() override;
+
+    QString text() const { return text_; }
+    // No limit: the boxes take texts of any length.
+    int maxLength() const;
+    void setMaxLength(int) {}
+    bool isReadOnly() const { return read_only_; }
+    void setReadOnly(bool read_only);
+
+    int cursorPosition() const { return int(cursor_); }
+    // Moves the caret to `pos` (ignored beyond the text) and drops the selection.
+    void setCursorPosition(int pos);
+    bool hasSelectedText() const { return cursor_ != anchor_; }
+    QString selectedText() const;
+    // The selection's start, or -1 without a selection.
+    int selectionStart() const;
+    int selectionEnd() const;
+    int selectionLength() const;
+    // Selects `length` units from `start` (a negative length selects backwards; the caret ends at
+    // start + length).
+    void setSelection(int start, int length);
+    void deselect();
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+
+    // The caret's rectangle in widget coordinates, as QLineEdit gives it (what a blink repaints).
+    QRect cursorRect() const;
+    // The text position at widget x `x` (between characters).
+    int position_at(int x) const;
+    // The rectangle of the character at `offset` in widget coordinates; empty when it is not
+    // laid out (far outside the view of a long text).
+    QRect character_rect(int offset) const;
+    // Replaces [from, to) by `with` as one undo step (for assistive tools).
+    void replace(int from, int to, const QString& with);
+    // The context menu with its actions (the caller owns it).
+    QMenu* createStandardContextMenu();
+    void initStyleOption(QStyleOptionFrame* option) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
+  public slots:
+    void setText(const QString& text);
+    // Removes the whole text as one undo step (emits textChanged, not textEdited).
+    void clear();
+    void selectAll();
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    // Inserts `text` at the caret, replacing the selection.
+    void insert(const QString& text);
+
+  signals:
+    void textChanged(const QString& text);
+    void textEdited(const QString& text);
+    void cursorPositionChanged(int old_pos, int new_pos);
+    void selectionChanged();
+    void returnPressed();
+    void editingFinished();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    enum class group : unsigned char { none, typing, backspace, del };
+    struct edit_step {
+        qsizetype pos = 0;
+        QString removed;
+        QString inserted;
+        qsizetype cursor_before = 0;
+        qsizetype anchor_before = 0;
+        group kind = group::none;
+    };
+    // The laid-out part of the text: [from, to), with the preedit text inside when the caret is.
+    struct window {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        qsizetype preedit_at = -1;  // text position of the preedit text, -1 when not inside
+        qsizetype preedit_size = 0;
+        std::unique_ptr<QTextLayout> layout;
+        quint64 version = 0;
+        // Layout position of text position `pos` (before the preedit text at preedit_at).
+        int at(qsizetype pos) const;
+        // Text position of layout position `at`; inside the preedit text: preedit_at.
+        qsizetype text_pos(int at) const;
+    };
+
+    qsizetype selection_start() const { return std::min(cursor_, anchor_); }
+    qsizetype selection_end() const { return std::max(cursor_, anchor_); }
+
+    // Replaces [from, to) by `with` as an undoable step, caret after the inserted text.
+    void edit(qsizetype from, qsizetype to, const QString& with, group kind, bool edited = true);
+    // After a change of the text: layout, signals, accessibility.
+    void text_replaced(qsizetype pos, const QString& removed, const QString& inserted, bool edited,
+                       qsizetype old_cursor, bool selection_moved);
+    void move_caret(qsizetype pos, bool mark);
+    void set_caret(qsizetype cursor, qsizetype anchor);
+    void after_caret_change(qsizetype old_cursor, bool selection_moved);
+    void end_group() { group_open_ = false; }
+    void remove_selection();
+    void delete_forward();
+    void delete_backward();
+    void commit_preedit();
+    void paste_from(int mode);
+    void shortcut_override(QKeyEvent* event);
+    bool mouse_to_input_method(QMouseEvent* event);
+    // The part of the text that input methods see.
+    std::pair<qsizetype, qsizetype> surrounding() const;
+
+    qsizetype next_char(qsizetype pos) const;
+    qsizetype previous_char(qsizetype pos) const;
+    qsizetype next_word(qsizetype pos) const;
+    qsizetype previous_word(qsizetype pos) const;
+    void select_word_at(qsizetype pos);
+    bool right_to_left() const;
+
+    // Geometry, as QLineEdit computes it.
+    QRect contents_rect() const;
+    QRect line_rect() const;
+    int cursor_width() const;
+    // Lays out [from, to) (the one cached window).
+    const window& layout_window(qsizetype from, qsizetype to) const;
+    void fill_window(window& w, qsizetype from, qsizetype to) const;
+    // The window of the view: the whole text, or a long text's part from view_start_ on.
+    const window& view_window() const;
+    // Moves the view so that the caret is in it (QLineEdit's rules).
+    void update_view() const;
+    // Starts the view so that position `pos` is at the right edge.
+    void anchor_right(qsizetype pos, int width) const;
+    int caret_at(const window& w) const;
+    QRect rect_for(qsizetype pos) const;
+
+    void set_caret_visible(bool visible);
+    void restart_blinking();
+
+    QString text_;
+    qsizetype cursor_ = 0;
+    qsizetype anchor_ = 0;
+    bool read_only_ = false;
+    bool edited_ = false;  // edited since the last editingFinished
+
+    std::vector<edit_step> undo_;
+    std::size_t undo_at_ = 0;  // steps before this are done, from it on undone
+    bool group_open_ = false;
+
+    QString preedit_;
+    int preedit_cursor_ = 0;
+    bool hide_caret_ = false;
+    QList<QTextLayout::FormatRange> preedit_formats_;  // starts relative to the preedit text
+
+    quint64 version_ = 1;         // changes with the text, the preedit, the font
+    mutable int direction_ = -1;  // -1 unknown, 0 left to right, 1 right to left
+    mutable window view_;
+    mutable qsizetype view_start_ = 0;
+    mutable int hscroll_ = 0;
+
+    QBasicTimer blink_;
+    bool blink_enabled_ = false;
+    bool caret_on_ = true;
+    bool caret_visible_ = false;
+
+    QPoint press_pos_;
+    QPoint triple_click_pos_;
+    QBasicTimer triple_click_;
+    bool drop_caret_ = false;
+};
+
+}  // namespace ui
