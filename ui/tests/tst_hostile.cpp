@@ -41,8 +41,8 @@ class tst_hostile : public QObject {
 
     std::unique_ptr<TForm1> form;
 
-    QLineEdit* box(int edit) const {
-        QLineEdit* edits[] = {nullptr,     nullptr,     form->Edit2, form->Edit3, form->Edit4,
+    ui::edit_box* box(int edit) const {
+        ui::edit_box* edits[] = {nullptr,     nullptr,     form->Edit2, form->Edit3, form->Edit4,
                               form->Edit5, form->Edit6, form->Edit7, form->Edit8};
         return edits[edit];
     }
