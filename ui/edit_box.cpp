@@ -95,20 +95,52 @@ QString shown_text(QStringView s) {
     return out;
 }
 
-// QString::isRightToLeft (the first strong character outside isolates decides), with a quick
-// path for ASCII, whose only strong characters are the letters.
-bool text_is_right_to_left(const QString& s) {
+// The bidirectional class of the characters that decide a text's direction (strong ones) or
+// open and close isolates; everything else is passed over.
+bool is_direction_mark(char32_t c) {
+    switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether `s` holds any such character (unit by unit: half a pair counts, to be safe). ASCII's
+// only strong characters are the letters.
+bool has_direction_marks(const QString& s) {
+    for (const QChar q : s) {
+        const char16_t u = q.unicode();
+        if (u < 0x80 ? (u | 0x20) >= u'a' && (u | 0x20) <= u'z' : is_direction_mark(u))
+            return true;
+    }
+    return false;
+}
+
+// QString::isRightToLeft: the first strong character outside isolates decides. Gives its index
+// in `decided_at`, -1 when none decides.
+bool text_is_right_to_left(const QString& s, qsizetype& decided_at) {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
     const qsizetype n = s.size();
     int isolates = 0;
+    decided_at = -1;
     for (qsizetype i = 0; i < n;) {
         const char16_t u = p[i];
         if (u < 0x80) {
-            if (isolates == 0 && (u | 0x20) >= u'a' && (u | 0x20) <= u'z')
+            if (isolates == 0 && (u | 0x20) >= u'a' && (u | 0x20) <= u'z') {
+                decided_at = i;
                 return false;
+            }
             ++i;
             continue;
         }
+        const qsizetype at = i;
         char32_t c = u;
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             c = QChar::surrogateToUcs4(u, p[i + 1]);
@@ -127,13 +159,17 @@ bool text_is_right_to_left(const QString& s) {
                     --isolates;
                 break;
             case QChar::DirL:
-                if (isolates == 0)
+                if (isolates == 0) {
+                    decided_at = at;
                     return false;
+                }
                 break;
             case QChar::DirR:
             case QChar::DirAL:
-                if (isolates == 0)
+                if (isolates == 0) {
+                    decided_at = at;
                     return true;
+                }
                 break;
             default:
                 break;
@@ -157,6 +193,15 @@ bool is_acceptable_input(const QKeyEvent* e) {
     if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
         return true;
     return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
+}
+
+// The platform's key scheme, read from its bindings: only the X11 scheme binds Ctrl+U to
+// DeleteCompleteLine, and the Windows scheme binds nothing to DeleteEndOfLine.
+bool x11_keys() {
+    return !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
+}
+bool windows_keys() {
+    return QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).isEmpty();
 }
 
 bool selection_clipboard() {
@@ -454,7 +499,7 @@ void edit_box::edit(qsizetype from, qsizetype to, const QString& with, group kin
 void edit_box::text_replaced(qsizetype pos, const QString& removed, const QString& inserted,
                              bool edited, qsizetype old_cursor, bool selection_moved) {
     ++version_;
-    direction_ = -1;
+    track_direction(pos, removed, inserted);
     if (QAccessible::isActive()) {
         if (removed.isEmpty()) {
             QAccessibleTextInsertEvent ev(this, int(pos), inserted);
@@ -683,8 +728,21 @@ void edit_box::select_word_at(qsizetype pos) {
 
 bool edit_box::right_to_left() const {
     if (direction_ < 0)
-        direction_ = text_is_right_to_left(text_) ? 1 : 0;
+        direction_ = text_is_right_to_left(text_, decided_at_) ? 1 : 0;
     return direction_ == 1;
+}
+
+void edit_box::track_direction(qsizetype pos, const QString& removed, const QString& inserted) {
+    if (direction_ < 0 || (decided_at_ >= 0 && pos > decided_at_))
+        return;
+    // Nothing that counts changed before the deciding character (or in a text without one):
+    // the direction stays, a scan of 10^6 characters per key is spared.
+    if (!has_direction_marks(removed) && !has_direction_marks(inserted)) {
+        if (decided_at_ >= 0)
+            decided_at_ += inserted.size() - removed.size();
+        return;
+    }
+    direction_ = -1;
 }
 
 // ---- editing commands -------------------------------------------------------------------------
@@ -768,7 +826,8 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
     } else if (e->matches(K::Copy)) {
         copy();
     } else if (e->matches(K::Paste)) {
-        const bool selection_mode = e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+        const bool selection_mode = x11_keys() &&
+                                    e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
                                     e->key() == Qt::Key_Insert;
         paste_from(selection_mode ? QClipboard::Selection : QClipboard::Clipboard);
     } else if (e->matches(K::Cut)) {
@@ -788,14 +847,14 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
     } else if (e->matches(K::SelectEndOfLine) || e->matches(K::SelectEndOfBlock)) {
         move_caret(n, true);
     } else if (e->matches(K::MoveToNextChar)) {
-        if (hasSelectedText())
+        if (hasSelectedText() && !windows_keys())
             move_caret(selection_end(), false);
         else
             move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), false);
     } else if (e->matches(K::SelectNextChar)) {
         move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), true);
     } else if (e->matches(K::MoveToPreviousChar)) {
-        if (hasSelectedText())
+        if (hasSelectedText() && !windows_keys())
             move_caret(selection_start(), false);
         else
             move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), false);

@@ -214,6 +214,7 @@ class edit_box : public QWidget {
     qsizetype previous_word(qsizetype pos) const;
     void select_word_at(qsizetype pos);
     bool right_to_left() const;
+    void track_direction(qsizetype pos, const QString& removed, const QString& inserted);
 
     // Geometry, as QLineEdit computes it.
     QRect contents_rect() const;
@@ -251,6 +252,7 @@ class edit_box : public QWidget {
 
     quint64 version_ = 1;         // changes with the text, the preedit, the font
     mutable int direction_ = -1;  // -1 unknown, 0 left to right, 1 right to left
+    mutable qsizetype decided_at_ = -1;  // the character that decided it, -1 none
     mutable window view_;
     mutable qsizetype view_start_ = 0;
     mutable int hscroll_ = 0;
