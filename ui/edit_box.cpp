@@ -35,6 +35,10 @@ constexpr int horizontal_margin = 2;
 // A window of a long text starts with this many units and doubles until it covers the box.
 constexpr qsizetype first_span = 256;
 constexpr qsizetype max_span = qsizetype(1) << 16;
+// Characters laid out left of the first one in view of a long text (they show in the margin),
+// and pixels laid out right of the box.
+constexpr qsizetype lead_chars = 8;
+constexpr int outside_px = 32;
 // Units looked at on either side of a position to find grapheme boundaries.
 constexpr qsizetype grapheme_reach = 64;
 
@@ -248,12 +252,13 @@ class edit_box_accessible : public QAccessibleWidget,
         return s;
     }
 
+    // As QLineEdit's: -1, -1 without a selection.
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;
-        if (index == 0 && box()->hasSelectedText()) {
-            *start = box()->selectionStart();
-            *end = box()->selectionEnd();
-        }
+        if (index != 0)
+            return;
+        *start = box()->selectionStart();
+        *end = *start + box()->selectedText().size();
     }
     int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
@@ -384,7 +389,7 @@ QSize edit_box::minimumSizeHint() const {
     ensurePolished();
     const QFontMetrics fm = fontMetrics();
     const int h = fm.height() + qMax(2 * vertical_margin, fm.leading());
-    const int w = fm.maxWidth();
+    const int w = fm.maxWidth() + 2 * horizontal_margin;
     QStyleOptionFrame o;
     initStyleOption(&o);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &o, QSize(w, h), this);
@@ -401,13 +406,11 @@ void edit_box::setReadOnly(bool read_only) {
     QCoreApplication::sendEvent(this, &change);
     restart_blinking();
     update();
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.readOnly = true;
-        changed.editable = true;
-        QAccessibleStateChangeEvent ev(this, changed);
-        QAccessible::updateAccessibility(&ev);
-    }
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent ev(this, changed);
+    QAccessible::updateAccessibility(&ev);
 }
 
 // ---- text -------------------------------------------------------------------------------------
@@ -422,7 +425,7 @@ void edit_box::setText(const QString& text) {
     hide_caret_ = false;
     undo_.clear();
     undo_at_ = 0;
-    group_open_ = false;
+    separated_ = false;
     const QString old_text = text_;
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
@@ -431,10 +434,8 @@ void edit_box::setText(const QString& text) {
     cursor_ = anchor_ = text_.size();
     ++version_;
     direction_ = -1;
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent ev(this, 0, old_text, text_);
-        QAccessible::updateAccessibility(&ev);
-    }
+    QAccessibleTextUpdateEvent ev(this, 0, old_text, text_);
+    QAccessible::updateAccessibility(&ev);
     if (changed)
         emit textChanged(text_);
     after_caret_change(old_cursor, had_selection);
@@ -445,8 +446,7 @@ void edit_box::clear() {
         return;
     if (!preedit_.isEmpty())
         QGuiApplication::inputMethod()->reset();
-    end_group();
-    edit(0, text_.size(), QString(), group::none, false);
+    edit(0, text_.size(), QString(), group::closed, false);
 }
 
 void edit_box::insert(const QString& text) {
@@ -457,42 +457,60 @@ void edit_box::replace(int from, int to, const QString& with) {
     const qsizetype n = text_.size();
     const qsizetype a = std::clamp<qsizetype>(from, 0, n);
     const qsizetype b = std::clamp<qsizetype>(to, a, n);
-    end_group();
-    edit(a, b, with, group::none);
+    edit(a, b, with, group::closed);
 }
 
 void edit_box::edit(qsizetype from, qsizetype to, const QString& with, group kind, bool edited) {
     if (from == to && with.isEmpty())
         return;
     const QString removed = text_.mid(from, to - from);
+    const bool begins = separated_ || kind == group::closed || kind == group::removal ||
+                        (kind == group::typing && to > from);
     bool merged = false;
-    if (group_open_ && kind != group::none && undo_at_ == undo_.size() && !undo_.empty()) {
+    if (!begins && undo_at_ == undo_.size() && !undo_.empty()) {
         edit_step& last = undo_.back();
-        if (last.kind == kind) {
+        if (last.kind == kind || last.kind == group::removal) {
             if (kind == group::typing && removed.isEmpty() &&
                 from == last.pos + last.inserted.size()) {
                 last.inserted += with;
                 merged = true;
-            } else if (kind == group::backspace && with.isEmpty() && to == last.pos) {
+            } else if (kind == group::backspace && with.isEmpty() && last.inserted.isEmpty() &&
+                       to == last.pos) {
                 last.removed.prepend(removed);
                 last.pos = from;
                 merged = true;
-            } else if (kind == group::del && with.isEmpty() && from == last.pos) {
+            } else if (kind == group::del && with.isEmpty() && last.inserted.isEmpty() &&
+                       from == last.pos) {
                 last.removed += removed;
                 merged = true;
             }
         }
+        if (merged)
+            last.kind = kind;
     }
     if (!merged) {
         undo_.erase(undo_.begin() + std::ptrdiff_t(undo_at_), undo_.end());
-        undo_.push_back({from, removed, with, cursor_, anchor_, kind});
+        edit_step step{from, removed, with, cursor_, anchor_, kind, begins && !undo_.empty()};
+        // Where a redo of the step before leaves the caret: QLineEdit notes the caret as it is
+        // after the first unit of this step is done (a removed selection counts as one).
+        if (to > from && kind != group::backspace && kind != group::del) {
+            step.redo_cursor = cursor_;
+            step.redo_anchor = cursor_ == from ? to : from;
+        } else if (!with.isEmpty()) {
+            step.redo_cursor = step.redo_anchor = cursor_ + 1;
+        } else if (kind == group::backspace) {
+            step.redo_cursor = step.redo_anchor = cursor_ - 1;
+        } else {
+            step.redo_cursor = step.redo_anchor = cursor_;
+        }
+        undo_.push_back(std::move(step));
         undo_at_ = undo_.size();
     }
+    separated_ = kind == group::closed;
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
     text_.replace(from, to - from, with);
     cursor_ = anchor_ = from + with.size();
-    group_open_ = kind != group::none;
     text_replaced(from, removed, with, edited, old_cursor, had_selection);
 }
 
@@ -500,17 +518,15 @@ void edit_box::text_replaced(qsizetype pos, const QString& removed, const QStrin
                              bool edited, qsizetype old_cursor, bool selection_moved) {
     ++version_;
     track_direction(pos, removed, inserted);
-    if (QAccessible::isActive()) {
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent ev(this, int(pos), inserted);
-            QAccessible::updateAccessibility(&ev);
-        } else if (inserted.isEmpty()) {
-            QAccessibleTextRemoveEvent ev(this, int(pos), removed);
-            QAccessible::updateAccessibility(&ev);
-        } else {
-            QAccessibleTextUpdateEvent ev(this, int(pos), removed, inserted);
-            QAccessible::updateAccessibility(&ev);
-        }
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent ev(this, int(pos), inserted);
+        QAccessible::updateAccessibility(&ev);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent ev(this, int(pos), removed);
+        QAccessible::updateAccessibility(&ev);
+    } else {
+        QAccessibleTextUpdateEvent ev(this, int(pos), removed, inserted);
+        QAccessible::updateAccessibility(&ev);
     }
     if (edited)
         edited_ = true;
@@ -537,7 +553,7 @@ void edit_box::undo() {
     text_.replace(s.pos, s.inserted.size(), s.removed);
     cursor_ = std::min(s.cursor_before, text_.size());
     anchor_ = std::min(s.anchor_before, text_.size());
-    group_open_ = false;
+    separate();
     text_replaced(s.pos, s.inserted, s.removed, true, old_cursor,
                   had_selection || hasSelectedText());
 }
@@ -550,7 +566,11 @@ void edit_box::redo() {
     const bool had_selection = hasSelectedText();
     text_.replace(s.pos, s.removed.size(), s.inserted);
     cursor_ = anchor_ = s.pos + s.inserted.size();
-    group_open_ = false;
+    // As in QLineEdit, the caret ends where it was when the next step began.
+    if (undo_at_ < undo_.size() && undo_[undo_at_].separated) {
+        cursor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_cursor, 0, text_.size());
+        anchor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_anchor, 0, text_.size());
+    }
     text_replaced(s.pos, s.removed, s.inserted, true, old_cursor, had_selection);
 }
 
@@ -613,8 +633,8 @@ void edit_box::set_caret(qsizetype cursor, qsizetype anchor) {
     const qsizetype e0 = selection_end();
     cursor_ = cursor;
     anchor_ = anchor;
-    if (cursor_ != old_cursor || selection_start() != s0 || selection_end() != e0)
-        end_group();
+    if (cursor_ != old_cursor)
+        separate();
     const bool selection_moved =
         (s0 != e0 || hasSelectedText()) && (s0 != selection_start() || e0 != selection_end());
     after_caret_change(old_cursor, selection_moved);
@@ -631,18 +651,14 @@ void edit_box::after_caret_change(qsizetype old_cursor, bool selection_moved) {
                     : hasFocus());
         }
         emit selectionChanged();
-        if (QAccessible::isActive()) {
-            QAccessibleTextSelectionEvent ev(this, selectionStart(), selectionEnd());
-            ev.setCursorPosition(int(cursor_));
-            QAccessible::updateAccessibility(&ev);
-        }
+        QAccessibleTextSelectionEvent ev(this, selectionStart(), selectionEnd());
+        ev.setCursorPosition(int(cursor_));
+        QAccessible::updateAccessibility(&ev);
     }
     if (cursor_ != old_cursor) {
         emit cursorPositionChanged(int(old_cursor), int(cursor_));
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent ev(this, int(cursor_));
-            QAccessible::updateAccessibility(&ev);
-        }
+        QAccessibleTextCursorEvent ev(this, int(cursor_));
+        QAccessible::updateAccessibility(&ev);
     }
     update();
     updateMicroFocus();
@@ -756,7 +772,7 @@ void edit_box::cut() {
     if (read_only_ || !hasSelectedText())
         return;
     copy();
-    remove_selection();
+    remove_selection(group::removal);
 }
 
 void edit_box::paste() {
@@ -769,20 +785,17 @@ void edit_box::paste_from(int mode) {
     const QString clip = QGuiApplication::clipboard()->text(QClipboard::Mode(mode));
     if (clip.isEmpty() && !hasSelectedText())
         return;
-    end_group();
-    edit(selection_start(), selection_end(), clip, group::none);
+    edit(selection_start(), selection_end(), clip, group::closed);
 }
 
-void edit_box::remove_selection() {
-    if (!hasSelectedText())
-        return;
-    end_group();
-    edit(selection_start(), selection_end(), QString(), group::none);
+void edit_box::remove_selection(group kind) {
+    if (hasSelectedText())
+        edit(selection_start(), selection_end(), QString(), kind);
 }
 
 void edit_box::delete_forward() {
     if (hasSelectedText()) {
-        remove_selection();
+        remove_selection(group::removal);
         return;
     }
     const qsizetype to = next_char(cursor_);
@@ -792,7 +805,7 @@ void edit_box::delete_forward() {
 
 void edit_box::delete_backward() {
     if (hasSelectedText()) {
-        remove_selection();
+        remove_selection(group::removal);
         return;
     }
     if (cursor_ == 0)
@@ -872,16 +885,15 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
         if (!ro)
             delete_forward();
     } else if (e->matches(K::DeleteEndOfWord)) {
+        // The selection, if any, grows to the next word's start and goes with it.
         if (!ro) {
-            if (!hasSelectedText())
-                move_caret(next_word(cursor_), true);
-            remove_selection();
+            move_caret(next_word(cursor_), true);
+            delete_forward();
         }
     } else if (e->matches(K::DeleteStartOfWord)) {
         if (!ro) {
-            if (!hasSelectedText())
-                move_caret(previous_word(cursor_), true);
-            remove_selection();
+            move_caret(previous_word(cursor_), true);
+            delete_forward();
         }
     } else if (e->matches(K::DeleteCompleteLine)) {
         if (!ro) {
@@ -1075,8 +1087,6 @@ void edit_box::inputMethodEvent(QInputMethodEvent* e) {
         }
     }
     ++version_;
-    if (cursor_ != anchor_ || had_selection)
-        end_group();
     after_caret_change(old_cursor, had_selection != hasSelectedText() || hasSelectedText());
 }
 
@@ -1188,7 +1198,7 @@ const edit_box::window& edit_box::view_window() const {
     const qsizetype n = text_.size();
     if (n <= whole_layout_limit)
         return layout_window(0, n);
-    const qreal need = hscroll_ + line_rect().width() + 1;
+    const qreal need = hscroll_ + line_rect().width() + outside_px;
     if (view_.layout && view_.version == version_ && view_.from == view_start_ &&
         (view_.to == n || view_.layout->lineAt(0).naturalTextWidth() >= need)) {
         return view_;
@@ -1205,21 +1215,25 @@ const edit_box::window& edit_box::view_window() const {
     }
 }
 
-void edit_box::anchor_right(qsizetype pos, int width) const {
+qsizetype edit_box::lead_start(qsizetype pos) const {
+    qsizetype from = std::max<qsizetype>(0, pos - lead_chars);
+    if (from > 0 && text_[from].isLowSurrogate())
+        --from;
+    return from;
+}
+
+void edit_box::anchor_right(qsizetype pos, int right) const {
     window w;
     qreal x = 0;
     for (qsizetype back = first_span;; back *= 2) {
-        qsizetype from = std::max<qsizetype>(0, pos - back);
-        if (from > 0 && text_[from].isLowSurrogate())
-            --from;
-        fill_window(w, from, pos);
+        fill_window(w, lead_start(std::max<qsizetype>(0, pos - back + lead_chars)), pos);
         const int at = w.at(pos) + (pos == cursor_ && w.preedit_at >= 0 ? preedit_cursor_ : 0);
         x = w.layout->lineAt(0).cursorToX(at);
-        if (x >= width - 1 || from == 0 || back >= max_span)
+        if (x >= right + outside_px || w.from == 0 || back >= max_span)
             break;
     }
     const QTextLine line = w.layout->lineAt(0);
-    const int target = qRound(x) - width + 1;
+    const int target = qRound(x) - right;
     if (target <= 0) {
         view_start_ = w.from;
         hscroll_ = 0;
@@ -1228,8 +1242,8 @@ void edit_box::anchor_right(qsizetype pos, int width) const {
     int at = line.xToCursor(target, QTextLine::CursorOnCharacter);
     if (w.preedit_at >= 0)
         at = std::min(at, w.at(w.preedit_at));
-    view_start_ = w.text_pos(at);
-    hscroll_ = std::max(0, target - qRound(line.cursorToX(at)));
+    view_start_ = lead_start(w.text_pos(at));
+    hscroll_ = std::max(0, target - qRound(line.cursorToX(w.at(view_start_))));
 }
 
 void edit_box::update_view() const {
@@ -1257,39 +1271,45 @@ void edit_box::update_view() const {
         return;
     }
 
-    // A long text: the same rules within the window that starts at view_start_.
+    // A long text: the same rules within the window that starts at view_start_, a few
+    // characters left of the first one in view (they show in the margin, as in QLineEdit).
     view_start_ = std::min(view_start_, n);
+    bool caret_to_left = false;
     if (cursor_ < view_start_) {
-        view_start_ = cursor_;
+        view_start_ = lead_start(cursor_);
         hscroll_ = 0;
+        caret_to_left = true;
     }
     for (int round = 0; round < 3; ++round) {
         const window& w = view_window();
         if (cursor_ > w.to) {
-            anchor_right(cursor_, width);
+            anchor_right(cursor_, width - 1);  // the caret at the right edge
             continue;
         }
         const QTextLine line = w.layout->lineAt(0);
         const int cix = qRound(line.cursorToX(caret_at(w)));
         const int used = qRound(line.naturalTextWidth()) + 1;
-        if (cix - hscroll_ >= width) {
+        if (caret_to_left) {
+            hscroll_ = cix;
+        } else if (cix - hscroll_ >= width) {
             hscroll_ = cix - width + 1;
         } else if (cix - hscroll_ < 0) {
             hscroll_ = cix;
         } else if (w.to == n && used - hscroll_ < width) {
             hscroll_ = used - width + 1;
             if (hscroll_ < 0 && view_start_ > 0) {
-                anchor_right(n, width);
+                anchor_right(n, width - 2);  // the end of the text at the right edge
                 continue;
             }
         }
         hscroll_ = std::max(0, hscroll_);
-        // Keep the window short: it starts at the first character in view.
-        if (hscroll_ > width && w.preedit_at < 0) {
+        // Keep the window short: it starts a few characters left of the first one in view.
+        if (hscroll_ > 2 * width && w.preedit_at < 0) {
             const int at = line.xToCursor(hscroll_, QTextLine::CursorOnCharacter);
-            if (at > 0) {
-                hscroll_ = std::max(0, hscroll_ - qRound(line.cursorToX(at)));
-                view_start_ = w.text_pos(at);
+            const qsizetype start = lead_start(w.text_pos(at));
+            if (start > view_start_) {
+                hscroll_ = std::max(0, hscroll_ - qRound(line.cursorToX(w.at(start))));
+                view_start_ = start;
             }
         }
         return;
@@ -1319,8 +1339,18 @@ int edit_box::position_at(int x) const {
     update_view();
     const window& w = view_window();
     const qreal local = x - (line_rect().x() - hscroll_);
-    if (local < 0 && w.from > 0)
-        return int(previous_char(w.from));
+    if (local < 0 && w.from > 0) {
+        // Left of a long text's window: lay out a little of what comes before it.
+        window before;
+        qsizetype from = std::max<qsizetype>(0, w.from - first_span);
+        if (from > 0 && text_[from].isLowSurrogate())
+            --from;
+        fill_window(before, from, w.from);
+        const QTextLine line = before.layout->lineAt(0);
+        const qreal end = line.cursorToX(before.at(w.from));
+        return int(
+            before.text_pos(line.xToCursor(end + local, QTextLine::CursorBetweenCharacters)));
+    }
     const int at = w.layout->lineAt(0).xToCursor(local, QTextLine::CursorBetweenCharacters);
     return int(w.text_pos(at));
 }
@@ -1563,7 +1593,7 @@ QMenu* edit_box::createStandardContextMenu() {
         add(label("&Paste", QKeySequence::Paste, true), "edit-paste",
             !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
         add(label("Delete", QKeySequence::Delete, false), "edit-delete",
-            !text_.isEmpty() && hasSelectedText(), [this] { remove_selection(); });
+            !text_.isEmpty() && hasSelectedText(), [this] { remove_selection(group::closed); });
     }
     if (!menu->isEmpty())
         menu->addSeparator();
@@ -1611,8 +1641,7 @@ void edit_box::dropEvent(QDropEvent* e) {
         deselect();
     move_caret(position_at(e->position().toPoint().x()), false);
     e->acceptProposedAction();
-    end_group();
-    edit(cursor_, cursor_, dropped, group::none);
+    edit(cursor_, cursor_, dropped, group::typing);
     if (!hasFocus()) {
         caret_visible_ = false;
         update();

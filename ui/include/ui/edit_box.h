@@ -163,14 +163,20 @@ class edit_box : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    enum class group : unsigned char { none, typing, backspace, del };
+    // How a step joins the one before (as QLineEdit groups its undo): keys of one kind join
+    // until the caret moves; a removed selection joins the keys that follow it; a closed step
+    // (paste, clear) joins nothing.
+    enum class group : unsigned char { closed, typing, backspace, del, removal };
     struct edit_step {
         qsizetype pos = 0;
         QString removed;
         QString inserted;
         qsizetype cursor_before = 0;
         qsizetype anchor_before = 0;
-        group kind = group::none;
+        group kind = group::closed;
+        bool separated = false;     // began after a caret move or a closed step
+        qsizetype redo_cursor = 0;  // the caret after a redo of the step before, when separated
+        qsizetype redo_anchor = 0;
     };
     // The laid-out part of the text: [from, to), with the preedit text inside when the caret is.
     struct window {
@@ -197,8 +203,8 @@ class edit_box : public QWidget {
     void move_caret(qsizetype pos, bool mark);
     void set_caret(qsizetype cursor, qsizetype anchor);
     void after_caret_change(qsizetype old_cursor, bool selection_moved);
-    void end_group() { group_open_ = false; }
-    void remove_selection();
+    void separate() { separated_ = true; }
+    void remove_selection(group kind);
     void delete_forward();
     void delete_backward();
     void commit_preedit();
@@ -227,8 +233,10 @@ class edit_box : public QWidget {
     const window& view_window() const;
     // Moves the view so that the caret is in it (QLineEdit's rules).
     void update_view() const;
-    // Starts the view so that position `pos` is at the right edge.
-    void anchor_right(qsizetype pos, int width) const;
+    // Starts the view so that position `pos` is at x = `right` in the text line.
+    void anchor_right(qsizetype pos, int right) const;
+    // A window's start a few characters before `pos`.
+    qsizetype lead_start(qsizetype pos) const;
     int caret_at(const window& w) const;
     QRect rect_for(qsizetype pos) const;
 
@@ -243,15 +251,15 @@ class edit_box : public QWidget {
 
     std::vector<edit_step> undo_;
     std::size_t undo_at_ = 0;  // steps before this are done, from it on undone
-    bool group_open_ = false;
+    bool separated_ = false;   // a caret move or a closed step since the last step
 
     QString preedit_;
     int preedit_cursor_ = 0;
     bool hide_caret_ = false;
     QList<QTextLayout::FormatRange> preedit_formats_;  // starts relative to the preedit text
 
-    quint64 version_ = 1;         // changes with the text, the preedit, the font
-    mutable int direction_ = -1;  // -1 unknown, 0 left to right, 1 right to left
+    quint64 version_ = 1;                // changes with the text, the preedit, the font
+    mutable int direction_ = -1;         // -1 unknown, 0 left to right, 1 right to left
     mutable qsizetype decided_at_ = -1;  // the character that decided it, -1 none
     mutable window view_;
     mutable qsizetype view_start_ = 0;
