@@ -991,6 +991,59 @@ class tst_edit_box : public QObject {
         QCOMPARE(form->Edit9->text(), QStringLiteral("3.349"));
     }
 
+    // Long texts of every kind of character: keys, clicks and drags keep the text exact and the
+    // caret on a boundary inside it.
+    void long_texts_of_any_characters_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("right-to-left letters") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ");
+        QTest::newRow("both directions") << QStringLiteral("ab \u05E9\u05DC 12 ");
+        QTest::newRow("zero-width spaces") << QStringLiteral("\u200B");
+        QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600\U00010348");
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301\u0302");
+        QTest::newRow("controls") << QStringLiteral("\t\n\r\u2028");
+        QTest::newRow("digits and blanks") << QStringLiteral("1 ");
+    }
+    void long_texts_of_any_characters() {
+        QFETCH(QString, unit);
+        const QString t = unit.repeated(int(60000 / unit.size()));
+        ui::edit_box* b = form->Edit6;
+        b->setText(t);
+        b->setFocus(Qt::MouseFocusReason);
+        QTest::qWait(1);
+        const QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+            {Qt::Key_Home, {}},
+            {Qt::Key_Right, {}},
+            {Qt::Key_Right, Qt::ControlModifier},
+            {Qt::Key_End, {}},
+            {Qt::Key_Left, {}},
+            {Qt::Key_Left, Qt::ControlModifier},
+            {Qt::Key_Home, Qt::ShiftModifier},
+            {Qt::Key_Right, {}},
+            {Qt::Key_Left, Qt::ShiftModifier}};
+        for (const auto& [k, m] : keys) {
+            QTest::keyClick(b, k, m);
+            b->grab();
+            QVERIFY(b->cursorPosition() >= 0 && b->cursorPosition() <= t.size());
+            QVERIFY(b->cursorPosition() == 0 || b->cursorPosition() == t.size() ||
+                    !t[b->cursorPosition()].isLowSurrogate());
+        }
+        for (int x : {-20, 0, 3, 40, 80, 120}) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(x, 10));
+            QTest::mousePress(b, Qt::LeftButton, {}, QPoint(40, 10));
+            QTest::mouseMove(b, QPoint(x, 10));
+            QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(x, 10));
+            b->grab();
+        }
+        QVERIFY(b->text() == t);
+        b->setCursorPosition(int(t.size() / 2));
+        QTest::keyClicks(b, "7");
+        QTest::keyClick(b, Qt::Key_Backspace);
+        QVERIFY(b->text() == t);
+        b->selectAll();
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text() == t);
+    }
+
     // In a text of 10^6 characters the caret and the view keep together: what is typed lands at
     // the caret wherever it is, and clicks find the characters under them.
     void long_text_view_follows_the_caret() {

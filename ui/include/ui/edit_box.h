@@ -20,8 +20,12 @@
 // text sits 2 px inside the style's content rectangle, vertically centred, scrolled so that the
 // caret is in view. Texts of up to whole_layout_limit units are laid out whole and scroll
 // exactly as in QLineEdit, so the box shows the same pixels. A longer text is laid out from a
-// character index (the first character in view) as far as the box is wide; only that window is
-// shaped, and the view moves by re-anchoring that index when the caret leaves it.
+// character index a few characters left of the first one in view, as far as the box is wide;
+// only that window is shaped, and the view moves by re-anchoring that index when the caret
+// leaves it, by QLineEdit's rules (the caret at the left or right edge, the end of the text at
+// the right edge). Its pixels are QLineEdit's where the font's advances are whole pixels; with
+// fractional advances the glyphs of a long text may sit a fraction of a pixel off, since the
+// window does not know where the whole line would have put its first character.
 //
 // Keys (the platform's QKeySequence bindings): typed text inserts, replacing the selection;
 // Left/Right by character (a grapheme), Ctrl+Left/Right by word, Home/End, Shift extends the
