@@ -868,6 +868,34 @@ class tst_edit_box : public QObject {
         QVERIFY(has(QAccessible::TextUpdated, 0, QStringLiteral("30")));
     }
 
+    // The examples in ui/edit_box.h, line for line.
+    void header_examples() {
+        ui::edit_box b;
+        b.setText(QStringLiteral("12"));
+        b.setCursorPosition(1);
+        QTest::keyClicks(&b, "7");
+        QCOMPARE(b.text(), QStringLiteral("172"));
+        QCOMPARE(b.cursorPosition(), 2);
+
+        b.setText(QString());
+        QTest::keyClicks(&b, "abc");
+        QTest::keyClick(&b, Qt::Key_Left);
+        QTest::keyClicks(&b, "d");
+        QTest::keyClick(&b, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b.text(), QStringLiteral("abc"));
+        QTest::keyClick(&b, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b.text(), QString());
+
+        b.setText(QStringLiteral("1234"));
+        b.setSelection(1, 2);
+        QTest::keyClicks(&b, "x");
+        QTest::keyClicks(&b, "y");
+        QCOMPARE(b.text(), QStringLiteral("1xy4"));
+        QTest::keyClick(&b, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b.text(), QStringLiteral("1234"));
+        QCOMPARE(b.selectedText(), QStringLiteral("23"));
+    }
+
     void enter_is_left_to_the_window_and_reported() {
         ui::edit_box* b = form->Edit3;
         QSignalSpy returned(b, &ui::edit_box::returnPressed);
@@ -938,9 +966,8 @@ class tst_edit_box : public QObject {
         QTest::qWait(50);
         paint_recorder recorder;
         b->installEventFilter(&recorder);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.rects.size() >= 4, 10000);
         b->removeEventFilter(&recorder);
-        QVERIFY2(recorder.rects.size() >= 2, qPrintable(QString::number(recorder.rects.size())));
         const QRect caret = b->cursorRect();
         for (const QRect& r : recorder.rects) {
             QVERIFY2(caret.contains(r), qPrintable(QStringLiteral("painted %1,%2 %3x%4")

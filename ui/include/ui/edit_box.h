@@ -12,7 +12,7 @@
 //   setText(t)          -> text() == t unit for unit (no length limit; setMaxLength is accepted
 //                          and ignored), caret at the end, no selection, undo history emptied;
 //                          emits textChanged(t) when t differs, never textEdited.
-//   typing "7" in "1|2" -> "17|2"; textChanged and textEdited.
+//   typing "7" in "1|2" -> "17|2" (caret at 2); textChanged and textEdited.
 //   the text on screen  -> the text with each control character below U+0020 other than Tab and
 //                          each U+2028, U+2029 drawn as a blank; text() keeps them.
 //
@@ -36,10 +36,14 @@
 // emits returnPressed and editingFinished). Tab and Shift+Tab move the focus; entering a box by
 // Tab selects its whole text, leaving it drops the selection.
 //
-// Undo: each paste, cut, delete of a selection or word, clear() and undo step of its own;
-// consecutive typing, consecutive Backspaces and consecutive Deletes at the caret each form one
-// step, ended by any move of the caret. Undo restores the text and the caret or selection as
-// they were before the step; setText empties the history.
+// Undo, grouped as QLineEdit groups it: consecutive typing, consecutive Backspaces and
+// consecutive Deletes each form one step, ended by any move of the caret or a key of another
+// kind; a removed selection (typed over, cut, deleted, a word deleted) starts a step that the
+// keys of one kind right after it join; a paste, clear() and the menu's Delete are steps of
+// their own. Undo restores the text and the caret or selection as they were before the step;
+// redo puts the caret where the next step began. setText empties the history.
+//   type "abc", Left, type "d", Ctrl+Z -> "abc";  Ctrl+Z again -> ""
+//   select "23" in "1234", type "x", type "y", Ctrl+Z -> "1234" with "23" selected
 //
 // Mouse: click places the caret, drag and Shift+click select, double-click selects a word,
 // triple-click the whole text; the context menu has Undo, Redo, Cut, Copy, Paste, Delete and
