@@ -10,11 +10,11 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "ui/edit_box.h"
 #include "ui/memo.h"
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QFrame;
 class QAction;
@@ -43,21 +43,21 @@ class TForm1 : public QWidget {
     QPushButton* Button1;
     QGroupBox* GroupBox1;
     QLabel* Label1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
+    ui::edit_box* Edit2;
+    ui::edit_box* Edit3;
     QLabel* Label2;
-    QLineEdit* Edit4;
+    ui::edit_box* Edit4;
     QLabel* Label3;
-    QLineEdit* Edit5;
+    ui::edit_box* Edit5;
     QLabel* Label4;
     QLabel* Label5;
-    QLineEdit* Edit6;
+    ui::edit_box* Edit6;
     QLabel* Label6;
-    QLineEdit* Edit7;
-    QLineEdit* Edit8;
+    ui::edit_box* Edit7;
+    ui::edit_box* Edit8;
     QLabel* Label7;
     QLabel* Label8;
-    QLineEdit* Edit9;
+    ui::edit_box* Edit9;
     QFrame* Panel1;
     ui::image_control* Image1;
     QLabel* Label9;

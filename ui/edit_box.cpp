@@ -1,0 +1,1651 @@
+#include "ui/edit_box.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+#include <QTextLine>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace ui {
+namespace {
+
+// QLineEdit's room between the style's content rectangle and the text line.
+constexpr int vertical_margin = 1;
+constexpr int horizontal_margin = 2;
+
+// A window of a long text starts with this many units and doubles until it covers the box.
+constexpr qsizetype first_span = 256;
+constexpr qsizetype max_span = qsizetype(1) << 16;
+// Characters laid out left of the first one in view of a long text (they show in the margin),
+// and pixels laid out right of the box.
+constexpr qsizetype lead_chars = 8;
+constexpr int outside_px = 32;
+// Units looked at on either side of a position to find grapheme boundaries.
+constexpr qsizetype grapheme_reach = 64;
+
+// The characters at which a word step stops, as in QTextLayout.
+bool is_word_separator(QChar c) {
+    switch (c.unicode()) {
+        case u'.':
+        case u',':
+        case u'?':
+        case u'!':
+        case u'@':
+        case u'#':
+        case u'$':
+        case u':':
+        case u';':
+        case u'-':
+        case u'<':
+        case u'>':
+        case u'[':
+        case u']':
+        case u'(':
+        case u')':
+        case u'{':
+        case u'}':
+        case u'=':
+        case u'/':
+        case u'+':
+        case u'%':
+        case u'&':
+        case u'^':
+        case u'*':
+        case u'\'':
+        case u'"':
+        case u'`':
+        case u'~':
+        case u'|':
+        case u'\\':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The character as shown: controls below U+0020 other than Tab and the line and paragraph
+// separators as blanks.
+QChar shown_char(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09) || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+        return QChar(0x20);
+    return c;
+}
+
+QString shown_text(QStringView s) {
+    QString out = s.toString();
+    QChar* p = out.data();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        p[i] = shown_char(p[i]);
+    return out;
+}
+
+// The bidirectional class of the characters that decide a text's direction (strong ones) or
+// open and close isolates; everything else is passed over.
+bool is_direction_mark(char32_t c) {
+    switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether `s` holds any such character (unit by unit: half a pair counts, to be safe). ASCII's
+// only strong characters are the letters.
+bool has_direction_marks(const QString& s) {
+    for (const QChar q : s) {
+        const char16_t u = q.unicode();
+        if (u < 0x80 ? (u | 0x20) >= u'a' && (u | 0x20) <= u'z' : is_direction_mark(u))
+            return true;
+    }
+    return false;
+}
+
+// QString::isRightToLeft: the first strong character outside isolates decides. Gives its index
+// in `decided_at`, -1 when none decides.
+bool text_is_right_to_left(const QString& s, qsizetype& decided_at) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    int isolates = 0;
+    decided_at = -1;
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (isolates == 0 && (u | 0x20) >= u'a' && (u | 0x20) <= u'z') {
+                decided_at = i;
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        const qsizetype at = i;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            c = QChar::surrogateToUcs4(u, p[i + 1]);
+            i += 2;
+        } else {
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirRLI:
+            case QChar::DirLRI:
+            case QChar::DirFSI:
+                ++isolates;
+                break;
+            case QChar::DirPDI:
+                if (isolates > 0)
+                    --isolates;
+                break;
+            case QChar::DirL:
+                if (isolates == 0) {
+                    decided_at = at;
+                    return false;
+                }
+                break;
+            case QChar::DirR:
+            case QChar::DirAL:
+                if (isolates == 0) {
+                    decided_at = at;
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+// Whether a key press inserts its text (as QLineEdit decides).
+bool is_acceptable_input(const QKeyEvent* e) {
+    const QString t = e->text();
+    if (t.isEmpty())
+        return false;
+    const QChar c = t.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    if (e->modifiers() == Qt::ControlModifier ||
+        e->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
+    return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
+}
+
+// The platform's key scheme, read from its bindings: only the X11 scheme binds Ctrl+U to
+// DeleteCompleteLine, and the Windows scheme binds nothing to DeleteEndOfLine.
+bool x11_keys() {
+    return !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
+}
+bool windows_keys() {
+    return QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).isEmpty();
+}
+
+bool selection_clipboard() {
+    return QGuiApplication::clipboard()->supportsSelection();
+}
+
+// ---- accessibility ----------------------------------------------------------------------------
+
+class edit_box_accessible : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface {
+  public:
+    explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+
+    edit_box* box() const { return static_cast<edit_box*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& s) override {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, s);
+            return;
+        }
+        if (!box()->isReadOnly())
+            box()->setText(s);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (box()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // As QLineEdit's: -1, -1 without a selection.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0)
+            return;
+        *start = box()->selectionStart();
+        *end = *start + box()->selectedText().size();
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            box()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            box()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        const QString& t = box()->text();
+        start = std::clamp(start, 0, int(t.size()));
+        end = std::clamp(end, start, int(t.size()));
+        return t.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QRect r = box()->character_rect(offset);
+        return r.isEmpty() ? r : QRect(box()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->position_at(box()->mapFromGlobal(point).x());
+    }
+    void scrollToSubstring(int start, int end) override {
+        box()->setCursorPosition(end);
+        box()->setCursorPosition(start);
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    void deleteText(int start, int end) override { box()->replace(start, end, QString()); }
+    void insertText(int offset, const QString& text) override {
+        box()->replace(offset, offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        box()->replace(start, end, text);
+    }
+};
+
+QAccessibleInterface* accessible_factory(const QString& class_name, QObject* object) {
+    if (object != nullptr && object->isWidgetType() && class_name == QLatin1String("ui::edit_box"))
+        return new edit_box_accessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- the laid-out window ----------------------------------------------------------------------
+
+int edit_box::window::at(qsizetype pos) const {
+    qsizetype p = std::clamp(pos, from, to) - from;
+    if (preedit_at >= 0 && pos > preedit_at)
+        p += preedit_size;
+    return int(p);
+}
+
+qsizetype edit_box::window::text_pos(int at) const {
+    at = std::max(at, 0);
+    if (preedit_at >= 0) {
+        const qsizetype before = preedit_at - from;
+        if (at <= before)
+            return from + at;
+        if (at <= before + preedit_size)
+            return preedit_at;
+        return std::min(to, from + at - preedit_size);
+    }
+    return std::min(to, from + at);
+}
+
+// ---- construction and plain properties --------------------------------------------------------
+
+edit_box::edit_box(QWidget* parent) : QWidget(parent), text_(QLatin1String("")) {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(accessible_factory);
+        return true;
+    }();
+    (void)factory_installed;
+    setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    setBackgroundRole(QPalette::Base);
+    setAttribute(Qt::WA_KeyCompression);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_MacShowFocusRect);
+    connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, [this] {
+        if (blink_enabled_)
+            restart_blinking();
+    });
+}
+
+edit_box::~edit_box() = default;
+
+int edit_box::maxLength() const {
+    return INT_MAX;
+}
+
+void edit_box::initStyleOption(QStyleOptionFrame* option) const {
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    if (read_only_)
+        option->state |= QStyle::State_ReadOnly;
+    option->features = QStyleOptionFrame::None;
+}
+
+QSize edit_box::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(font());
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int h = qMax(fm.height(), qMax(14, icon - 2)) + 2 * vertical_margin;
+    const int w = fm.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * horizontal_margin;
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &o, QSize(w, h), this);
+}
+
+QSize edit_box::minimumSizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm = fontMetrics();
+    const int h = fm.height() + qMax(2 * vertical_margin, fm.leading());
+    const int w = fm.maxWidth() + 2 * horizontal_margin;
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &o, QSize(w, h), this);
+}
+
+void edit_box::setReadOnly(bool read_only) {
+    if (read_only_ == read_only)
+        return;
+    read_only_ = read_only;
+    setAttribute(Qt::WA_MacShowFocusRect, !read_only);
+    setAttribute(Qt::WA_InputMethodEnabled, !read_only);
+    setCursor(read_only ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QEvent change(QEvent::ReadOnlyChange);
+    QCoreApplication::sendEvent(this, &change);
+    restart_blinking();
+    update();
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent ev(this, changed);
+    QAccessible::updateAccessibility(&ev);
+}
+
+// ---- text -------------------------------------------------------------------------------------
+
+void edit_box::setText(const QString& text) {
+    if (!preedit_.isEmpty()) {
+        QGuiApplication::inputMethod()->reset();
+        preedit_.clear();
+        preedit_formats_.clear();
+    }
+    preedit_cursor_ = 0;
+    hide_caret_ = false;
+    undo_.clear();
+    undo_at_ = 0;
+    separated_ = false;
+    const QString old_text = text_;
+    const qsizetype old_cursor = cursor_;
+    const bool had_selection = hasSelectedText();
+    const bool changed = text != text_;
+    text_ = text.isNull() ? QString(QLatin1String("")) : text;
+    cursor_ = anchor_ = text_.size();
+    ++version_;
+    direction_ = -1;
+    QAccessibleTextUpdateEvent ev(this, 0, old_text, text_);
+    QAccessible::updateAccessibility(&ev);
+    if (changed)
+        emit textChanged(text_);
+    after_caret_change(old_cursor, had_selection);
+}
+
+void edit_box::clear() {
+    if (text_.isEmpty())
+        return;
+    if (!preedit_.isEmpty())
+        QGuiApplication::inputMethod()->reset();
+    edit(0, text_.size(), QString(), group::closed, false);
+}
+
+void edit_box::insert(const QString& text) {
+    edit(selection_start(), selection_end(), text, group::typing);
+}
+
+void edit_box::replace(int from, int to, const QString& with) {
+    const qsizetype n = text_.size();
+    const qsizetype a = std::clamp<qsizetype>(from, 0, n);
+    const qsizetype b = std::clamp<qsizetype>(to, a, n);
+    edit(a, b, with, group::closed);
+}
+
+void edit_box::edit(qsizetype from, qsizetype to, const QString& with, group kind, bool edited) {
+    if (from == to && with.isEmpty())
+        return;
+    const QString removed = text_.mid(from, to - from);
+    const bool begins = separated_ || kind == group::closed || kind == group::removal ||
+                        (kind == group::typing && to > from);
+    bool merged = false;
+    if (!begins && undo_at_ == undo_.size() && !undo_.empty()) {
+        edit_step& last = undo_.back();
+        if (last.kind == kind || last.kind == group::removal) {
+            if (kind == group::typing && removed.isEmpty() &&
+                from == last.pos + last.inserted.size()) {
+                last.inserted += with;
+                merged = true;
+            } else if (kind == group::backspace && with.isEmpty() && last.inserted.isEmpty() &&
+                       to == last.pos) {
+                last.removed.prepend(removed);
+                last.pos = from;
+                merged = true;
+            } else if (kind == group::del && with.isEmpty() && last.inserted.isEmpty() &&
+                       from == last.pos) {
+                last.removed += removed;
+                merged = true;
+            }
+        }
+        if (merged)
+            last.kind = kind;
+    }
+    if (!merged) {
+        undo_.erase(undo_.begin() + std::ptrdiff_t(undo_at_), undo_.end());
+        edit_step step{from, removed, with, cursor_, anchor_, kind, begins && !undo_.empty()};
+        // Where a redo of the step before leaves the caret: QLineEdit notes the caret as it is
+        // after the first unit of this step is done (a removed selection counts as one).
+        if (to > from && kind != group::backspace && kind != group::del) {
+            step.redo_cursor = cursor_;
+            step.redo_anchor = cursor_ == from ? to : from;
+        } else if (!with.isEmpty()) {
+            step.redo_cursor = step.redo_anchor = cursor_ + 1;
+        } else if (kind == group::backspace) {
+            step.redo_cursor = step.redo_anchor = cursor_ - 1;
+        } else {
+            step.redo_cursor = step.redo_anchor = cursor_;
+        }
+        undo_.push_back(std::move(step));
+        undo_at_ = undo_.size();
+    }
+    separated_ = kind == group::closed;
+    const qsizetype old_cursor = cursor_;
+    const bool had_selection = hasSelectedText();
+    text_.replace(from, to - from, with);
+    cursor_ = anchor_ = from + with.size();
+    text_replaced(from, removed, with, edited, old_cursor, had_selection);
+}
+
+void edit_box::text_replaced(qsizetype pos, const QString& removed, const QString& inserted,
+                             bool edited, qsizetype old_cursor, bool selection_moved) {
+    ++version_;
+    track_direction(pos, removed, inserted);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent ev(this, int(pos), inserted);
+        QAccessible::updateAccessibility(&ev);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent ev(this, int(pos), removed);
+        QAccessible::updateAccessibility(&ev);
+    } else {
+        QAccessibleTextUpdateEvent ev(this, int(pos), removed, inserted);
+        QAccessible::updateAccessibility(&ev);
+    }
+    if (edited)
+        edited_ = true;
+    emit textChanged(text_);
+    if (edited)
+        emit textEdited(text_);
+    after_caret_change(old_cursor, selection_moved);
+}
+
+bool edit_box::isUndoAvailable() const {
+    return !read_only_ && undo_at_ > 0;
+}
+
+bool edit_box::isRedoAvailable() const {
+    return !read_only_ && undo_at_ < undo_.size();
+}
+
+void edit_box::undo() {
+    if (!isUndoAvailable())
+        return;
+    const edit_step& s = undo_[--undo_at_];
+    const qsizetype old_cursor = cursor_;
+    const bool had_selection = hasSelectedText();
+    text_.replace(s.pos, s.inserted.size(), s.removed);
+    cursor_ = std::min(s.cursor_before, text_.size());
+    anchor_ = std::min(s.anchor_before, text_.size());
+    separate();
+    text_replaced(s.pos, s.inserted, s.removed, true, old_cursor,
+                  had_selection || hasSelectedText());
+}
+
+void edit_box::redo() {
+    if (!isRedoAvailable())
+        return;
+    const edit_step& s = undo_[undo_at_++];
+    const qsizetype old_cursor = cursor_;
+    const bool had_selection = hasSelectedText();
+    text_.replace(s.pos, s.removed.size(), s.inserted);
+    cursor_ = anchor_ = s.pos + s.inserted.size();
+    // As in QLineEdit, the caret ends where it was when the next step began.
+    if (undo_at_ < undo_.size() && undo_[undo_at_].separated) {
+        cursor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_cursor, 0, text_.size());
+        anchor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_anchor, 0, text_.size());
+    }
+    text_replaced(s.pos, s.removed, s.inserted, true, old_cursor, had_selection);
+}
+
+// ---- caret and selection ----------------------------------------------------------------------
+
+QString edit_box::selectedText() const {
+    return hasSelectedText() ? text_.mid(selection_start(), selection_end() - selection_start())
+                             : QString();
+}
+
+int edit_box::selectionStart() const {
+    return hasSelectedText() ? int(selection_start()) : -1;
+}
+
+int edit_box::selectionEnd() const {
+    return hasSelectedText() ? int(selection_end()) : -1;
+}
+
+int edit_box::selectionLength() const {
+    return hasSelectedText() ? int(selection_end() - selection_start()) : -1;
+}
+
+void edit_box::setCursorPosition(int pos) {
+    if (pos <= text_.size())
+        move_caret(std::max(pos, 0), false);
+}
+
+void edit_box::setSelection(int start, int length) {
+    commit_preedit();
+    if (start < 0 || start > text_.size())
+        return;
+    if (length > 0) {
+        const qsizetype end = std::min<qsizetype>(qsizetype(start) + length, text_.size());
+        set_caret(end, start);
+    } else if (length < 0) {
+        set_caret(std::max<qsizetype>(qsizetype(start) + length, 0), start);
+    } else {
+        set_caret(start, start);
+    }
+}
+
+void edit_box::deselect() {
+    set_caret(cursor_, cursor_);
+}
+
+void edit_box::selectAll() {
+    commit_preedit();
+    set_caret(text_.size(), 0);
+}
+
+void edit_box::move_caret(qsizetype pos, bool mark) {
+    commit_preedit();
+    pos = std::clamp<qsizetype>(pos, 0, text_.size());
+    set_caret(pos, mark ? anchor_ : pos);
+}
+
+void edit_box::set_caret(qsizetype cursor, qsizetype anchor) {
+    const qsizetype old_cursor = cursor_;
+    const qsizetype s0 = selection_start();
+    const qsizetype e0 = selection_end();
+    cursor_ = cursor;
+    anchor_ = anchor;
+    if (cursor_ != old_cursor)
+        separate();
+    const bool selection_moved =
+        (s0 != e0 || hasSelectedText()) && (s0 != selection_start() || e0 != selection_end());
+    after_caret_change(old_cursor, selection_moved);
+}
+
+void edit_box::after_caret_change(qsizetype old_cursor, bool selection_moved) {
+    if (selection_moved) {
+        if (preedit_.isEmpty()) {
+            QStyleOptionFrame o;
+            initStyleOption(&o);
+            set_caret_visible(
+                hasSelectedText()
+                    ? style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &o, this) != 0
+                    : hasFocus());
+        }
+        emit selectionChanged();
+        QAccessibleTextSelectionEvent ev(this, selectionStart(), selectionEnd());
+        ev.setCursorPosition(int(cursor_));
+        QAccessible::updateAccessibility(&ev);
+    }
+    if (cursor_ != old_cursor) {
+        emit cursorPositionChanged(int(old_cursor), int(cursor_));
+        QAccessibleTextCursorEvent ev(this, int(cursor_));
+        QAccessible::updateAccessibility(&ev);
+    }
+    update();
+    updateMicroFocus();
+}
+
+// ---- character and word steps -----------------------------------------------------------------
+
+qsizetype edit_box::next_char(qsizetype pos) const {
+    const qsizetype n = text_.size();
+    if (pos < 0 || pos >= n)
+        return pos;
+    const qsizetype from = std::max<qsizetype>(0, pos - grapheme_reach);
+    const qsizetype to = std::min(n, pos + grapheme_reach);
+    const QString part = shown_text(QStringView(text_).mid(from, to - from));
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, part);
+    f.setPosition(pos - from);
+    const qsizetype next = f.toNextBoundary();
+    return next < 0 ? to : from + next;
+}
+
+qsizetype edit_box::previous_char(qsizetype pos) const {
+    const qsizetype n = text_.size();
+    if (pos <= 0 || pos > n)
+        return pos;
+    const qsizetype from = std::max<qsizetype>(0, pos - grapheme_reach);
+    const qsizetype to = std::min(n, pos + grapheme_reach);
+    const QString part = shown_text(QStringView(text_).mid(from, to - from));
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, part);
+    f.setPosition(pos - from);
+    const qsizetype previous = f.toPreviousBoundary();
+    return previous < 0 ? from : from + previous;
+}
+
+qsizetype edit_box::next_word(qsizetype pos) const {
+    const qsizetype n = text_.size();
+    if (pos < 0 || pos >= n)
+        return pos;
+    const auto space = [&](qsizetype i) { return shown_char(text_[i]).isSpace(); };
+    const auto separator = [&](qsizetype i) { return is_word_separator(text_[i]); };
+    if (separator(pos)) {
+        ++pos;
+        while (pos < n && separator(pos))
+            ++pos;
+    } else {
+        while (pos < n && !space(pos) && !separator(pos))
+            ++pos;
+    }
+    while (pos < n && space(pos))
+        ++pos;
+    return pos;
+}
+
+qsizetype edit_box::previous_word(qsizetype pos) const {
+    const qsizetype n = text_.size();
+    if (pos <= 0 || pos > n)
+        return pos;
+    const auto space = [&](qsizetype i) { return shown_char(text_[i]).isSpace(); };
+    const auto separator = [&](qsizetype i) { return is_word_separator(text_[i]); };
+    while (pos > 0 && space(pos - 1))
+        --pos;
+    if (pos > 0 && separator(pos - 1)) {
+        --pos;
+        while (pos > 0 && separator(pos - 1))
+            --pos;
+    } else {
+        while (pos > 0 && !space(pos - 1) && !separator(pos - 1))
+            --pos;
+    }
+    return pos;
+}
+
+void edit_box::select_word_at(qsizetype pos) {
+    qsizetype next = pos + 1;
+    if (next > text_.size())
+        --next;
+    const qsizetype start = previous_word(next);
+    move_caret(start, false);
+    qsizetype end = next_word(start);
+    while (end > pos && text_[end - 1].isSpace())
+        --end;
+    move_caret(end, true);
+}
+
+bool edit_box::right_to_left() const {
+    if (direction_ < 0)
+        direction_ = text_is_right_to_left(text_, decided_at_) ? 1 : 0;
+    return direction_ == 1;
+}
+
+void edit_box::track_direction(qsizetype pos, const QString& removed, const QString& inserted) {
+    if (direction_ < 0 || (decided_at_ >= 0 && pos > decided_at_))
+        return;
+    // Nothing that counts changed before the deciding character (or in a text without one):
+    // the direction stays, a scan of 10^6 characters per key is spared.
+    if (!has_direction_marks(removed) && !has_direction_marks(inserted)) {
+        if (decided_at_ >= 0)
+            decided_at_ += inserted.size() - removed.size();
+        return;
+    }
+    direction_ = -1;
+}
+
+// ---- editing commands -------------------------------------------------------------------------
+
+void edit_box::copy() const {
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void edit_box::cut() {
+    if (read_only_ || !hasSelectedText())
+        return;
+    copy();
+    remove_selection(group::removal);
+}
+
+void edit_box::paste() {
+    paste_from(QClipboard::Clipboard);
+}
+
+void edit_box::paste_from(int mode) {
+    if (read_only_)
+        return;
+    const QString clip = QGuiApplication::clipboard()->text(QClipboard::Mode(mode));
+    if (clip.isEmpty() && !hasSelectedText())
+        return;
+    edit(selection_start(), selection_end(), clip, group::closed);
+}
+
+void edit_box::remove_selection(group kind) {
+    if (hasSelectedText())
+        edit(selection_start(), selection_end(), QString(), kind);
+}
+
+void edit_box::delete_forward() {
+    if (hasSelectedText()) {
+        remove_selection(group::removal);
+        return;
+    }
+    const qsizetype to = next_char(cursor_);
+    if (to > cursor_)
+        edit(cursor_, to, QString(), group::del);
+}
+
+void edit_box::delete_backward() {
+    if (hasSelectedText()) {
+        remove_selection(group::removal);
+        return;
+    }
+    if (cursor_ == 0)
+        return;
+    qsizetype from = cursor_ - 1;
+    if (from > 0 && text_[from].isLowSurrogate() && text_[from - 1].isHighSurrogate())
+        --from;
+    edit(from, cursor_, QString(), group::backspace);
+}
+
+void edit_box::keyPressEvent(QKeyEvent* e) {
+    using K = QKeySequence;
+    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
+        QGuiApplication::inputMethod()->commit();
+        emit returnPressed();
+        emit editingFinished();
+        edited_ = false;
+        e->ignore();
+        return;
+    }
+    const qsizetype n = text_.size();
+    const bool ltr = n == 0 || !right_to_left();
+    const bool ro = read_only_;
+    bool unknown = false;
+    if (e->matches(K::Undo)) {
+        undo();
+    } else if (e->matches(K::Redo)) {
+        redo();
+    } else if (e->matches(K::SelectAll)) {
+        selectAll();
+    } else if (e->matches(K::Copy)) {
+        copy();
+    } else if (e->matches(K::Paste)) {
+        const bool selection_mode = x11_keys() &&
+                                    e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                    e->key() == Qt::Key_Insert;
+        paste_from(selection_mode ? QClipboard::Selection : QClipboard::Clipboard);
+    } else if (e->matches(K::Cut)) {
+        cut();
+    } else if (e->matches(K::DeleteEndOfLine)) {
+        if (!ro) {
+            setSelection(int(cursor_), int(n - cursor_));
+            copy();
+            delete_forward();
+        }
+    } else if (e->matches(K::MoveToStartOfLine) || e->matches(K::MoveToStartOfBlock)) {
+        move_caret(0, false);
+    } else if (e->matches(K::MoveToEndOfLine) || e->matches(K::MoveToEndOfBlock)) {
+        move_caret(n, false);
+    } else if (e->matches(K::SelectStartOfLine) || e->matches(K::SelectStartOfBlock)) {
+        move_caret(0, true);
+    } else if (e->matches(K::SelectEndOfLine) || e->matches(K::SelectEndOfBlock)) {
+        move_caret(n, true);
+    } else if (e->matches(K::MoveToNextChar)) {
+        if (hasSelectedText() && !windows_keys())
+            move_caret(selection_end(), false);
+        else
+            move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), false);
+    } else if (e->matches(K::SelectNextChar)) {
+        move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), true);
+    } else if (e->matches(K::MoveToPreviousChar)) {
+        if (hasSelectedText() && !windows_keys())
+            move_caret(selection_start(), false);
+        else
+            move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), false);
+    } else if (e->matches(K::SelectPreviousChar)) {
+        move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), true);
+    } else if (e->matches(K::MoveToNextWord)) {
+        move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), false);
+    } else if (e->matches(K::MoveToPreviousWord)) {
+        move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), false);
+    } else if (e->matches(K::SelectNextWord)) {
+        move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), true);
+    } else if (e->matches(K::SelectPreviousWord)) {
+        move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), true);
+    } else if (e->matches(K::Delete)) {
+        if (!ro)
+            delete_forward();
+    } else if (e->matches(K::DeleteEndOfWord)) {
+        // The selection, if any, grows to the next word's start and goes with it.
+        if (!ro) {
+            move_caret(next_word(cursor_), true);
+            delete_forward();
+        }
+    } else if (e->matches(K::DeleteStartOfWord)) {
+        if (!ro) {
+            move_caret(previous_word(cursor_), true);
+            delete_forward();
+        }
+    } else if (e->matches(K::DeleteCompleteLine)) {
+        if (!ro) {
+            setSelection(0, int(n));
+            copy();
+            delete_forward();
+        }
+    } else if (e->modifiers() & Qt::ControlModifier) {
+        if (e->key() == Qt::Key_Backspace) {
+            if (!ro) {
+                move_caret(previous_word(cursor_), true);
+                delete_forward();
+            }
+        } else {
+            unknown = true;
+        }
+    } else if (e->key() == Qt::Key_Backspace) {
+        if (!ro)
+            delete_backward();
+    } else if (e->key() != Qt::Key_Direction_L && e->key() != Qt::Key_Direction_R) {
+        unknown = true;
+    }
+
+    if (unknown && !ro && is_acceptable_input(e)) {
+        insert(e->text());
+        e->accept();
+        restart_blinking();
+        return;
+    }
+    if (unknown) {
+        e->ignore();
+        return;
+    }
+    if (selection_clipboard() && hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    e->accept();
+    restart_blinking();
+}
+
+void edit_box::shortcut_override(QKeyEvent* e) {
+    using K = QKeySequence;
+    static const K::StandardKey always[] = {K::Copy,
+                                            K::MoveToNextWord,
+                                            K::MoveToPreviousWord,
+                                            K::MoveToStartOfLine,
+                                            K::MoveToEndOfLine,
+                                            K::MoveToStartOfBlock,
+                                            K::MoveToEndOfBlock,
+                                            K::MoveToStartOfDocument,
+                                            K::MoveToEndOfDocument,
+                                            K::SelectNextWord,
+                                            K::SelectPreviousWord,
+                                            K::SelectStartOfLine,
+                                            K::SelectEndOfLine,
+                                            K::SelectStartOfBlock,
+                                            K::SelectEndOfBlock,
+                                            K::SelectStartOfDocument,
+                                            K::SelectAll,
+                                            K::SelectEndOfDocument};
+    static const K::StandardKey editing[] = {K::Paste, K::Cut, K::Redo, K::Undo,
+                                             K::DeleteCompleteLine};
+    for (const K::StandardKey k : always) {
+        if (e->matches(k)) {
+            e->accept();
+            return;
+        }
+    }
+    for (const K::StandardKey k : editing) {
+        if (e->matches(k)) {
+            if (!read_only_)
+                e->accept();
+            return;
+        }
+    }
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m != Qt::NoModifier && m != Qt::ShiftModifier && m != Qt::KeypadModifier)
+        return;
+    if (e->key() < Qt::Key_Escape) {
+        if (!read_only_)
+            e->accept();
+        return;
+    }
+    switch (e->key()) {
+        case Qt::Key_Delete:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!read_only_)
+                e->accept();
+            break;
+        default:
+            break;
+    }
+}
+
+bool edit_box::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            shortcut_override(static_cast<QKeyEvent*>(e));
+            break;
+        case QEvent::KeyRelease:
+            restart_blinking();
+            break;
+        case QEvent::WindowActivate:
+            QTimer::singleShot(0, this, [this] {
+                if (!hasFocus() && hasSelectedText())
+                    deselect();
+            });
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(e);
+}
+
+// ---- input methods ----------------------------------------------------------------------------
+
+void edit_box::commit_preedit() {
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    preedit_.clear();
+    preedit_formats_.clear();
+    preedit_cursor_ = 0;
+    ++version_;
+    update();
+}
+
+std::pair<qsizetype, qsizetype> edit_box::surrounding() const {
+    const qsizetype n = text_.size();
+    if (n <= surrounding_limit)
+        return {0, n};
+    qsizetype from =
+        std::clamp<qsizetype>(cursor_ - surrounding_limit / 2, 0, n - surrounding_limit);
+    if (from > 0 && text_[from].isLowSurrogate())
+        --from;
+    return {from, std::min(n, from + surrounding_limit)};
+}
+
+void edit_box::inputMethodEvent(QInputMethodEvent* e) {
+    if (read_only_) {
+        e->ignore();
+        return;
+    }
+    const qsizetype old_cursor = cursor_;
+    const bool had_selection = hasSelectedText();
+    const bool getting_input = !e->commitString().isEmpty() || e->preeditString() != preedit_ ||
+                               e->replacementLength() > 0;
+    const qsizetype base = surrounding().first;
+    if (getting_input && hasSelectedText())
+        edit(selection_start(), selection_end(), QString(), group::typing);
+
+    const qsizetype n = text_.size();
+    qsizetype c = cursor_;
+    if (e->replacementStart() <= 0) {
+        c += e->commitString().size() -
+             std::min<qsizetype>(-e->replacementStart(), e->replacementLength());
+    }
+    const qsizetype from = std::clamp<qsizetype>(cursor_ + e->replacementStart(), 0, n);
+    const qsizetype to =
+        std::min<qsizetype>(n, from + std::max<qsizetype>(0, e->replacementLength()));
+    if (to > from || !e->commitString().isEmpty())
+        edit(from, to, e->commitString(), group::typing);
+    if (e->commitString().isEmpty())
+        cursor_ = anchor_ = std::clamp<qsizetype>(c, 0, text_.size());
+
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        const qsizetype len = text_.size();
+        cursor_ = std::clamp<qsizetype>(base + a.start + a.length, 0, len);
+        anchor_ = a.length != 0 ? std::clamp<qsizetype>(base + a.start, 0, len) : cursor_;
+    }
+
+    preedit_ = e->preeditString();
+    preedit_cursor_ = int(preedit_.size());
+    hide_caret_ = false;
+    preedit_formats_.clear();
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preedit_cursor_ = a.start;
+            hide_caret_ = a.length == 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (f.isValid())
+                preedit_formats_.append({a.start, a.length, f});
+        }
+    }
+    ++version_;
+    after_caret_change(old_cursor, had_selection != hasSelectedText() || hasSelectedText());
+}
+
+QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    const auto [from, to] = surrounding();
+    const auto relative = [&](qsizetype pos) { return int(std::clamp(pos, from, to) - from); };
+    switch (query) {
+        case Qt::ImCursorRectangle:
+            return cursorRect();
+        case Qt::ImAnchorRectangle:
+            return rect_for(anchor_);
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition: {
+            const QPointF pt = argument.toPointF();
+            if (!pt.isNull())
+                return relative(position_at(int(pt.x())));
+            return relative(cursor_);
+        }
+        case Qt::ImSurroundingText:
+            return text_.mid(from, to - from);
+        case Qt::ImCurrentSelection: {
+            const qsizetype s = std::clamp(selection_start(), from, to);
+            const qsizetype e = std::clamp(selection_end(), from, to);
+            return hasSelectedText() ? text_.mid(s, e - s) : QString();
+        }
+        case Qt::ImMaximumTextLength:
+            return maxLength();
+        case Qt::ImAnchorPosition:
+            return relative(anchor_);
+        case Qt::ImAbsolutePosition:
+            return int(cursor_);
+        case Qt::ImTextBeforeCursor:
+            return text_.mid(from, std::clamp(cursor_, from, to) - from);
+        case Qt::ImTextAfterCursor: {
+            const qsizetype c = std::clamp(cursor_, from, to);
+            return text_.mid(c, to - c);
+        }
+        case Qt::ImReadOnly:
+            return read_only_;
+        default:
+            return QWidget::inputMethodQuery(query);
+    }
+}
+
+// ---- geometry and the view --------------------------------------------------------------------
+
+QRect edit_box::contents_rect() const {
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
+}
+
+QRect edit_box::line_rect() const {
+    const QRect r = contents_rect();
+    const QFontMetrics fm = fontMetrics();
+    const int top = r.y() + (r.height() - fm.height() + 1) / 2;
+    return QRect(r.x() + horizontal_margin, top, r.width() - 2 * horizontal_margin, fm.height());
+}
+
+int edit_box::cursor_width() const {
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    return style()->pixelMetric(QStyle::PM_TextCursorWidth, &o, this);
+}
+
+void edit_box::fill_window(window& w, qsizetype from, qsizetype to) const {
+    w.from = from;
+    w.to = to;
+    const bool preedit = !preedit_.isEmpty() && cursor_ >= from && cursor_ <= to;
+    w.preedit_at = preedit ? cursor_ : -1;
+    w.preedit_size = preedit ? preedit_.size() : 0;
+    auto layout =
+        std::make_unique<QTextLayout>(shown_text(QStringView(text_).mid(from, to - from)), font());
+    layout->setCacheEnabled(true);
+    QTextOption option = layout->textOption();
+    // A whole text finds its own direction; a part takes the whole text's.
+    const bool whole = from == 0 && to == text_.size();
+    option.setTextDirection(whole             ? Qt::LayoutDirectionAuto
+                            : right_to_left() ? Qt::RightToLeft
+                                              : Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    if (preedit) {
+        layout->setPreeditArea(int(cursor_ - from), preedit_);
+        QList<QTextLayout::FormatRange> formats = preedit_formats_;
+        for (QTextLayout::FormatRange& f : formats)
+            f.start += int(cursor_ - from);
+        layout->setFormats(formats);
+    }
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    w.layout = std::move(layout);
+    w.version = version_;
+}
+
+const edit_box::window& edit_box::layout_window(qsizetype from, qsizetype to) const {
+    if (!view_.layout || view_.version != version_ || view_.from != from || view_.to != to)
+        fill_window(view_, from, to);
+    return view_;
+}
+
+const edit_box::window& edit_box::view_window() const {
+    const qsizetype n = text_.size();
+    if (n <= whole_layout_limit)
+        return layout_window(0, n);
+    const qreal need = hscroll_ + line_rect().width() + outside_px;
+    if (view_.layout && view_.version == version_ && view_.from == view_start_ &&
+        (view_.to == n || view_.layout->lineAt(0).naturalTextWidth() >= need)) {
+        return view_;
+    }
+    qsizetype span = first_span;
+    for (;;) {
+        qsizetype to = std::min(n, view_start_ + span);
+        if (to < n && text_[to - 1].isHighSurrogate())
+            ++to;
+        const window& w = layout_window(view_start_, to);
+        if (to == n || span >= max_span || w.layout->lineAt(0).naturalTextWidth() >= need)
+            return w;
+        span *= 2;
+    }
+}
+
+qsizetype edit_box::lead_start(qsizetype pos) const {
+    qsizetype from = std::max<qsizetype>(0, pos - lead_chars);
+    if (from > 0 && text_[from].isLowSurrogate())
+        --from;
+    return from;
+}
+
+void edit_box::anchor_right(qsizetype pos, int right) const {
+    window w;
+    qreal x = 0;
+    for (qsizetype back = first_span;; back *= 2) {
+        fill_window(w, lead_start(std::max<qsizetype>(0, pos - back + lead_chars)), pos);
+        const int at = w.at(pos) + (pos == cursor_ && w.preedit_at >= 0 ? preedit_cursor_ : 0);
+        x = w.layout->lineAt(0).cursorToX(at);
+        if (x >= right + outside_px || w.from == 0 || back >= max_span)
+            break;
+    }
+    const QTextLine line = w.layout->lineAt(0);
+    const int target = qRound(x) - right;
+    if (target <= 0) {
+        view_start_ = w.from;
+        hscroll_ = 0;
+        return;
+    }
+    int at = line.xToCursor(target, QTextLine::CursorOnCharacter);
+    if (w.preedit_at >= 0)
+        at = std::min(at, w.at(w.preedit_at));
+    view_start_ = lead_start(w.text_pos(at));
+    hscroll_ = std::max(0, target - qRound(line.cursorToX(w.at(view_start_))));
+}
+
+void edit_box::update_view() const {
+    const int width = line_rect().width();
+    const qsizetype n = text_.size();
+    if (n <= whole_layout_limit) {
+        // QLineEdit's scrolling, on the whole line.
+        view_start_ = 0;
+        const window& w = layout_window(0, n);
+        const QTextLine line = w.layout->lineAt(0);
+        const int cix = qRound(line.cursorToX(caret_at(w)));
+        const int used = qRound(line.naturalTextWidth()) + 1;
+        const bool right = n > 0 && right_to_left();
+        if (used <= width) {
+            hscroll_ = right ? used - width + 1 : 0;
+        } else if (cix - hscroll_ >= width) {
+            hscroll_ = cix - width + 1;
+        } else if (cix - hscroll_ < 0 && hscroll_ < used) {
+            hscroll_ = cix;
+        } else if (used - hscroll_ < width) {
+            hscroll_ = used - width + 1;
+        } else {
+            hscroll_ = std::max(0, hscroll_);
+        }
+        return;
+    }
+
+    // A long text: the same rules within the window that starts at view_start_, a few
+    // characters left of the first one in view (they show in the margin, as in QLineEdit).
+    view_start_ = std::min(view_start_, n);
+    bool caret_to_left = false;
+    if (cursor_ < view_start_) {
+        view_start_ = lead_start(cursor_);
+        hscroll_ = 0;
+        caret_to_left = true;
+    }
+    for (int round = 0; round < 3; ++round) {
+        const window& w = view_window();
+        if (cursor_ > w.to) {
+            anchor_right(cursor_, width - 1);  // the caret at the right edge
+            continue;
+        }
+        const QTextLine line = w.layout->lineAt(0);
+        const int cix = qRound(line.cursorToX(caret_at(w)));
+        const int used = qRound(line.naturalTextWidth()) + 1;
+        if (caret_to_left) {
+            hscroll_ = cix;
+        } else if (cix - hscroll_ >= width) {
+            hscroll_ = cix - width + 1;
+        } else if (cix - hscroll_ < 0) {
+            hscroll_ = cix;
+        } else if (w.to == n && used - hscroll_ < width) {
+            hscroll_ = used - width + 1;
+            if (hscroll_ < 0 && view_start_ > 0) {
+                anchor_right(n, width - 2);  // the end of the text at the right edge
+                continue;
+            }
+        }
+        hscroll_ = std::max(0, hscroll_);
+        // Keep the window short: it starts a few characters left of the first one in view.
+        if (hscroll_ > 2 * width && w.preedit_at < 0) {
+            const int at = line.xToCursor(hscroll_, QTextLine::CursorOnCharacter);
+            const qsizetype start = lead_start(w.text_pos(at));
+            if (start > view_start_) {
+                hscroll_ = std::max(0, hscroll_ - qRound(line.cursorToX(w.at(start))));
+                view_start_ = start;
+            }
+        }
+        return;
+    }
+}
+
+int edit_box::caret_at(const window& w) const {
+    return w.at(cursor_) + (w.preedit_at >= 0 ? preedit_cursor_ : 0);
+}
+
+QRect edit_box::rect_for(qsizetype pos) const {
+    update_view();
+    const window& w = view_window();
+    const QTextLine line = w.layout->lineAt(0);
+    const int at = w.at(pos) + (w.preedit_at >= 0 && pos == cursor_ ? preedit_cursor_ : 0);
+    const int cix = qRound(line.cursorToX(at));
+    const int ch = int(line.height() + 1);
+    const QRect lr = line_rect();
+    return QRect(cix - 5, 0, cursor_width() + 9, ch).translated(lr.x() - hscroll_, lr.y());
+}
+
+QRect edit_box::cursorRect() const {
+    return rect_for(cursor_);
+}
+
+int edit_box::position_at(int x) const {
+    update_view();
+    const window& w = view_window();
+    const qreal local = x - (line_rect().x() - hscroll_);
+    if (local < 0 && w.from > 0) {
+        // Left of a long text's window: lay out a little of what comes before it.
+        window before;
+        qsizetype from = std::max<qsizetype>(0, w.from - first_span);
+        if (from > 0 && text_[from].isLowSurrogate())
+            --from;
+        fill_window(before, from, w.from);
+        const QTextLine line = before.layout->lineAt(0);
+        const qreal end = line.cursorToX(before.at(w.from));
+        return int(
+            before.text_pos(line.xToCursor(end + local, QTextLine::CursorBetweenCharacters)));
+    }
+    const int at = w.layout->lineAt(0).xToCursor(local, QTextLine::CursorBetweenCharacters);
+    return int(w.text_pos(at));
+}
+
+QRect edit_box::character_rect(int offset) const {
+    if (offset < 0 || offset >= text_.size())
+        return {};
+    update_view();
+    const window& w = view_window();
+    if (offset < w.from || offset >= w.to)
+        return {};
+    const QTextLine line = w.layout->lineAt(0);
+    const qreal x0 = line.cursorToX(w.at(offset));
+    const qreal x1 = line.cursorToX(w.at(next_char(offset)));
+    const QRect lr = line_rect();
+    const int left = lr.x() - hscroll_ + qRound(std::min(x0, x1));
+    return QRect(left, lr.y(), std::max(1, qRound(std::abs(x1 - x0))), lr.height());
+}
+
+// ---- painting and the caret -------------------------------------------------------------------
+
+void edit_box::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette pal = palette();
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    p.setClipRect(r);
+
+    update_view();
+    const window& w = view_window();
+    const QTextLine line = w.layout->lineAt(0);
+    const QFontMetrics fm = fontMetrics();
+    const QRect lr = line_rect();
+    // The baseline stays where the font puts it whatever scripts the line holds.
+    const QPoint top_left = lr.topLeft() - QPoint(hscroll_, qRound(line.ascent()) - fm.ascent());
+    p.setPen(pal.text().color());
+
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const qsizetype s = std::max(selection_start(), w.from);
+        const qsizetype e = std::min(selection_end(), w.to);
+        if (s < e) {
+            QTextLayout::FormatRange o;
+            o.start = w.at(s);
+            o.length = w.at(e) - o.start;
+            o.format.setBackground(pal.brush(QPalette::Highlight));
+            o.format.setForeground(pal.brush(QPalette::HighlightedText));
+            selections.append(o);
+        }
+    }
+    w.layout->draw(&p, top_left, selections, r);
+    if (caret_visible_ && !read_only_ && caret_on_ && !hide_caret_ && cursor_ >= w.from &&
+        cursor_ <= w.to) {
+        w.layout->drawCursor(&p, top_left, caret_at(w),
+                             style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel));
+    }
+}
+
+void edit_box::set_caret_visible(bool visible) {
+    if (caret_visible_ == visible)
+        return;
+    caret_visible_ = visible;
+    update(cursorRect());
+}
+
+void edit_box::restart_blinking() {
+    blink_.stop();
+    if (blink_enabled_ && !read_only_) {
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        if (flash >= 2)
+            blink_.start(flash / 2, this);
+    }
+    caret_on_ = true;
+    update(cursorRect());
+}
+
+void edit_box::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == blink_.timerId()) {
+        caret_on_ = !caret_on_;
+        update(cursorRect());
+    } else if (e->timerId() == triple_click_.timerId()) {
+        triple_click_.stop();
+    } else {
+        QWidget::timerEvent(e);
+    }
+}
+
+void edit_box::focusInEvent(QFocusEvent* e) {
+    const Qt::FocusReason reason = e->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText()) {
+        selectAll();
+    }
+    blink_enabled_ = true;
+    restart_blinking();
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    if ((!hasSelectedText() && preedit_.isEmpty()) ||
+        style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &o, this)) {
+        set_caret_visible(true);
+    }
+    update();
+}
+
+void edit_box::focusOutEvent(QFocusEvent* e) {
+    const Qt::FocusReason reason = e->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        deselect();
+    set_caret_visible(false);
+    blink_enabled_ = false;
+    restart_blinking();
+    const QWidget* popup = QApplication::activePopupWidget();
+    if (reason != Qt::PopupFocusReason || !(popup && popup->parentWidget() == this)) {
+        if (edited_) {
+            emit editingFinished();
+            edited_ = false;
+        }
+    }
+    QWidget::focusOutEvent(e);
+}
+
+void edit_box::changeEvent(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::FontChange:
+            ++version_;
+            updateGeometry();
+            update();
+            break;
+        case QEvent::StyleChange:
+            updateGeometry();
+            update();
+            break;
+        case QEvent::ActivationChange:
+        case QEvent::EnabledChange:
+        case QEvent::PaletteChange:
+        case QEvent::LayoutDirectionChange:
+            update();
+            break;
+        default:
+            break;
+    }
+    QWidget::changeEvent(e);
+}
+
+// ---- mouse, menu, drops -----------------------------------------------------------------------
+
+bool edit_box::mouse_to_input_method(QMouseEvent* e) {
+    if (preedit_.isEmpty())
+        return false;
+    update_view();
+    const window& w = view_window();
+    if (w.preedit_at < 0)
+        return false;
+    const int at = w.layout->lineAt(0).xToCursor(e->position().x() - (line_rect().x() - hscroll_));
+    const int inside = at - w.at(w.preedit_at);
+    if (inside < 0 || inside > preedit_.size())
+        return false;
+    if (e->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, inside);
+    return true;
+}
+
+void edit_box::mousePressEvent(QMouseEvent* e) {
+    press_pos_ = e->position().toPoint();
+    if (mouse_to_input_method(e))
+        return;
+    if (e->button() == Qt::RightButton)
+        return;
+    if (triple_click_.isActive() &&
+        (press_pos_ - triple_click_pos_).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
+        return;
+    }
+    const bool mark = e->modifiers() & Qt::ShiftModifier;
+    move_caret(position_at(press_pos_.x()), mark);
+}
+
+void edit_box::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton)
+        move_caret(position_at(e->position().toPoint().x()), true);
+    mouse_to_input_method(e);
+}
+
+void edit_box::mouseReleaseEvent(QMouseEvent* e) {
+    if (mouse_to_input_method(e))
+        return;
+    if (selection_clipboard()) {
+        if (e->button() == Qt::LeftButton && hasSelectedText()) {
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        } else if (!read_only_ && e->button() == Qt::MiddleButton) {
+            deselect();
+            paste_from(QClipboard::Selection);
+        }
+    }
+}
+
+void edit_box::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        mouse_to_input_method(e);
+        return;
+    }
+    commit_preedit();
+    select_word_at(position_at(e->position().toPoint().x()));
+    triple_click_.start(QApplication::doubleClickInterval(), this);
+    triple_click_pos_ = e->position().toPoint();
+}
+
+QMenu* edit_box::createStandardContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto label = [](const char* text, QKeySequence::StandardKey key, bool accel) {
+        QString s = QCoreApplication::translate("QLineEdit", text);
+        if (accel && !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+            s += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+        return s;
+    };
+    const auto add = [&](const QString& text, const char* icon, bool enabled, auto run) {
+        QAction* a = menu->addAction(text);
+        a->setEnabled(enabled);
+        const QIcon i = QIcon::fromTheme(QLatin1String(icon));
+        if (!i.isNull())
+            a->setIcon(i);
+        connect(a, &QAction::triggered, this, run);
+    };
+    if (!read_only_) {
+        add(label("&Undo", QKeySequence::Undo, true), "edit-undo", isUndoAvailable(),
+            [this] { undo(); });
+        add(label("&Redo", QKeySequence::Redo, true), "edit-redo", isRedoAvailable(),
+            [this] { redo(); });
+        menu->addSeparator();
+        add(label("Cu&t", QKeySequence::Cut, true), "edit-cut", hasSelectedText(),
+            [this] { cut(); });
+    }
+    add(label("&Copy", QKeySequence::Copy, true), "edit-copy", hasSelectedText(),
+        [this] { copy(); });
+    if (!read_only_) {
+        add(label("&Paste", QKeySequence::Paste, true), "edit-paste",
+            !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+        add(label("Delete", QKeySequence::Delete, false), "edit-delete",
+            !text_.isEmpty() && hasSelectedText(), [this] { remove_selection(group::closed); });
+    }
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    const bool all_selected =
+        !text_.isEmpty() && selection_start() == 0 && selection_end() == text_.size();
+    add(label("Select All", QKeySequence::SelectAll, true), "edit-select-all",
+        !text_.isEmpty() && !all_selected, [this] { selectAll(); });
+    return menu;
+}
+
+void edit_box::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void edit_box::dragEnterEvent(QDragEnterEvent* e) {
+    dragMoveEvent(e);
+}
+
+void edit_box::dragMoveEvent(QDragMoveEvent* e) {
+    if (read_only_ || !e->mimeData()->hasFormat(QStringLiteral("text/plain")))
+        return;
+    e->acceptProposedAction();
+    move_caret(position_at(e->position().toPoint().x()), false);
+    caret_visible_ = true;
+    update();
+}
+
+void edit_box::dragLeaveEvent(QDragLeaveEvent*) {
+    if (caret_visible_ && !hasFocus()) {
+        caret_visible_ = false;
+        update();
+    }
+}
+
+void edit_box::dropEvent(QDropEvent* e) {
+    const QString dropped = e->mimeData()->text();
+    if (dropped.isNull() || read_only_) {
+        e->ignore();
+        update();
+        return;
+    }
+    if (e->source() == this && e->dropAction() == Qt::CopyAction)
+        deselect();
+    move_caret(position_at(e->position().toPoint().x()), false);
+    e->acceptProposedAction();
+    edit(cursor_, cursor_, dropped, group::typing);
+    if (!hasFocus()) {
+        caret_visible_ = false;
+        update();
+    }
+}
+
+}  // namespace ui
