@@ -6,6 +6,7 @@
 #include <random>
 
 #include "arith/errors.h"
+#include "reference/decimal_forms.h"
 #include "snprintf_baseline.h"
 #include "text/number_forms.h"
 
@@ -39,6 +40,18 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         }
     }
     EXPECT_EQ(differences, 0);
+}
+
+// The examples of reference/decimal_forms.h, which the baseline is built on.
+TEST(snprintf_baseline, reference_forms_header_examples) {
+    using reference::form;
+    const reference::digits18 d = reference::c_library_digits(243.48L);
+    EXPECT_EQ(std::string(d.digits, d.digits + d.count), "243480000000000000");
+    EXPECT_EQ(d.exponent, 3);
+    EXPECT_EQ(reference::c_library_form(form::exponent7, 243.48L, u'.'), u"2.434800E+002");
+    EXPECT_EQ(reference::c_library_form(form::fixed3, -0.0004L, u'.'), u"0.000");
+    EXPECT_EQ(reference::c_library_form(form::fixed0, 2.5L, u','), u"3");
+    EXPECT_EQ(reference::c_library_form(form::fixed3, 1.5e19L, u'.'), u"1.5E019");
 }
 
 TEST(snprintf_baseline, header_example) {

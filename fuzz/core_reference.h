@@ -6,7 +6,7 @@
 //   x / 0 with x != 0 -> EZeroDivide; 0 / 0, 0 * inf, a NaN -> EInvalidOp;
 //   an infinite result, or a magnitude that rounds beyond the largest double when it is
 //   stored -> EOverflow.
-// It shares no code with calc/ or text/extended.h.
+// It shares no code with calc/ or arith/extended.h.
 #pragma once
 
 #include <cstdint>

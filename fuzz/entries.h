@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/calculation.h"
+
 namespace fuzz {
 
 // read_float_fuzz: control byte and text (harness.h). The reading is checked against an
@@ -42,8 +44,8 @@ read_int_outcome read_int_entry(std::span<const std::uint8_t> data);
 // valid value: each text has its form's shape and reads back close to the value; the "E" forms
 // of "%0.3f" and "%0.0F" appear exactly from 999999999999999999.5 on; the "%0.7e" text reads
 // back to a value whose "%0.7e" text is the same, except where the value read is too small to
-// be a normal number, whose text is the zero form; and every text is exactly the one built
-// from the C library's 18 significant digits ("%.17Le") by cutting them as decimal text.
+// be a normal number, whose text is the zero form; and every text is exactly the one cut from
+// the C library's 18 significant digits (reference/decimal_forms.h).
 struct written_value {
     long double value = 0;  // as encoded in the input
     std::u16string exponent7, fixed3, fixed0;
@@ -52,42 +54,26 @@ std::vector<written_value> write_forms_entry(std::span<const std::uint8_t> data)
 
 // core_fuzz: control byte, then lines (split at U+000A after decoding): the first line is a
 // comment, the next seven are the texts of fcu, B, H, as1, As, Fy and the step count n, in the
-// order the window reads them (a missing line is an empty text). The window's sequence runs on
-// them: the six readings, each stored as a double, h0 right after as1, the integer reading,
-// the ratio, the capacities, the two resizes of the result store and steps 0..n. Steps beyond
-// 2000 are not run (the outcome says so, and step n is computed on its own); a resize is
-// performed only up to 100000 entries, the length rules are checked for every n. Checked on
-// every input: the stage and class of a failure and its exact message; the forces of listed
-// steps never exceed N0; with N0 >= 0 no step is skipped, with a negative N0 every step before
-// n whose force is not stored as N0 itself is (all of them when N0 is a normal double); a
-// finished run ends with a step whose force is N0; the point lines have the "%0.7e,%0.7e"
-// shape; the resize keeps and fills entries as the store's rules say; and every quantity the
-// core forms, and its first failure, are those of the plain formulas of core_reference.h.
-enum class core_stage {
-    read_fcu,
-    read_B,
-    read_H,
-    read_as1,
-    h0,
-    read_As,
-    read_Fy,
-    read_n,
-    rebar_ratio,
-    capacities,
-    resize,
-    step,
-    finished
-};
-
+// order the window reads them (a missing line is an empty text). The calculation sequence
+// (calc/calculation.h) runs on them with a sink that refuses a store of more than 100000
+// entries and ends the run after step 2000; steps 0..2000 of a refused store are run
+// directly, and step n of a long run on its own. Checked on every input: the stage and class
+// of a failure and its exact message; the values read, the step count stored and the
+// quantities formed, as far as the run got; the order of the sink's calls; the forces of
+// listed steps never exceed N0; with N0 >= 0 no step is skipped, with a negative N0 every step
+// before n whose force is not stored as N0 itself is (all of them when N0 is a normal double);
+// a finished run ends with a step whose force is N0; the point lines have the "%0.7e,%0.7e"
+// shape and are the two exponent forms joined; the ratio text is cut from the C library's
+// digits; the length rules for every n; the resize keeps and fills entries as the store's
+// rules say and the steps write theirs; and every quantity the core forms, and its first
+// failure, are those of the plain formulas of core_reference.h.
 struct core_outcome {
-    core_stage stage = core_stage::read_fcu;  // where it stopped, or finished
-    std::string failure;                      // class name; empty when finished
+    calc::stage stage = calc::stage::read_fcu;  // where it stopped; finished when cut
+    std::string failure;                        // class name; empty when finished
     std::u16string message;
     std::int32_t failed_step = -1;      // when stage == step
-    std::optional<std::int32_t> n;      // once read
     std::u16string ratio_text;          // "%0.3f" of the ratio, once formed
-    double N0 = 0;                      // once formed
-    std::vector<std::u16string> lines;  // the point list
+    std::vector<std::u16string> lines;  // the point list, up to step 2000
     bool steps_cut = false;             // n > 2000: steps after 2000 not run
 };
 core_outcome core_entry(std::span<const std::uint8_t> data);

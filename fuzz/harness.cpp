@@ -1,15 +1,12 @@
 #include "harness.h"
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace fuzz {
 
 namespace {
-
-bool is_digit(char16_t c) noexcept {
-    return c >= u'0' && c <= u'9';
-}
 
 // Counts the digits from `pos` on.
 std::size_t digits_from(std::u16string_view t, std::size_t pos) noexcept {
@@ -141,6 +138,32 @@ long double canonical(long double value) noexcept {
 std::string bytes_of(long double value) {
     std::string out(10, '\0');
     std::memcpy(out.data(), &value, 10);
+    return out;
+}
+
+bool same_bits(double a, double b) noexcept {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool same_bits(long double a, long double b) noexcept {
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+std::string hex_bits(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a", v);
+    return buffer;
+}
+
+std::string hex_bits(long double v) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const std::string bytes = bytes_of(v);
+    std::string out = "0x";
+    for (std::size_t i = bytes.size(); i-- > 0;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += hex[b >> 4];
+        out += hex[b & 0xF];
+    }
     return out;
 }
 

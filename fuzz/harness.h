@@ -1,5 +1,6 @@
 // What the fuzz targets and their regression tests share: how input bytes become texts and
-// values, the shape checkers of the written forms, and the failure raised for a broken rule.
+// values, the shape checkers of the written forms, bitwise comparison, and the failure raised
+// for a broken rule.
 //
 // Input layout of the text targets: the first byte selects the decimal separator and the
 // encoding of the bytes after it.
@@ -71,5 +72,16 @@ bool is_point_line(std::u16string_view text, char16_t separator);
 
 // The length of the "%0.7e" form at the start of `text`, or 0 when none starts there.
 std::size_t exponent7_length(std::u16string_view text, char16_t separator);
+
+constexpr bool is_digit(char16_t c) noexcept {
+    return c >= u'0' && c <= u'9';
+}
+
+// Bitwise identity (so that -0 and +0 differ), and the bits for messages: a double as "%a", an
+// 80-bit value as its ten bytes in hexadecimal, "0x3fff8000000000000000" for 1.
+bool same_bits(double a, double b) noexcept;
+bool same_bits(long double a, long double b) noexcept;
+std::string hex_bits(double v);
+std::string hex_bits(long double v);
 
 }  // namespace fuzz

@@ -17,10 +17,6 @@ namespace fuzz {
 
 namespace {
 
-bool is_digit(char16_t c) noexcept {
-    return c >= u'0' && c <= u'9';
-}
-
 // The grammar of the floating-point reading, independently: the accepted text as the ASCII
 // number "[-]<digits>e<exponent>" for strtold, or nothing when the text is refused whatever
 // its value.
@@ -130,22 +126,6 @@ std::optional<std::int32_t> int_value(std::u16string_view t) {
     if (magnitude > (negative ? 2147483648LL : 2147483647LL))
         return std::nullopt;
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
-
-bool same_bits(long double a, long double b) noexcept {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-std::string hex_bits(long double v) {
-    static constexpr char hex[] = "0123456789abcdef";
-    const std::string bytes = bytes_of(v);
-    std::string out = "0x";
-    for (std::size_t i = bytes.size(); i-- > 0;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out += hex[b >> 4];
-        out += hex[b & 0xF];
-    }
-    return out;
 }
 
 // The message of a refused text, checked.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arith/errors.h"
+#include "calc/calculation.h"
 #include "calc/curve.h"
 #include "entries.h"
 #include "harness.h"
@@ -335,7 +336,7 @@ TEST(write_forms_seeds, texts_at_the_ends_of_the_range) {
 
 TEST(core_seeds, default_inputs_give_the_worked_example) {
     const fuzz::core_outcome r = fuzz::core_entry(seed("core", "default_inputs"));
-    EXPECT_EQ(r.stage, fuzz::core_stage::finished);
+    EXPECT_EQ(r.stage, calc::stage::finished);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(utf8(r.ratio_text), "3.349");
     ASSERT_EQ(r.lines.size(), 31u);
@@ -351,10 +352,9 @@ TEST(core_seeds, default_inputs_give_the_worked_example) {
 }
 
 TEST(core_seeds, outcome_of_each_failure_row) {
-    using fuzz::core_stage;
     struct case_ {
         const char* file;
-        core_stage stage;
+        calc::stage stage;
         const char* failure;
         std::u16string message;
         std::int32_t failed_step;
@@ -363,56 +363,57 @@ TEST(core_seeds, outcome_of_each_failure_row) {
     };
     const std::u16string not_float = u"' is not a valid floating point value";
     const case_ cases[] = {
-        {"default_inputs", core_stage::finished, "", u"", -1, 31, false},
-        {"arabic_separator", core_stage::finished, "", u"", -1, 31, false},
-        {"utf16_default_inputs", core_stage::finished, "", u"", -1, 31, false},
-        {"blanks_around", core_stage::finished, "", u"", -1, 31, false},
-        {"point_under_comma", core_stage::read_fcu, "EConvertError", u"'14.3" + not_float, -1, 0,
+        {"default_inputs", calc::stage::finished, "", u"", -1, 31, false},
+        {"arabic_separator", calc::stage::finished, "", u"", -1, 31, false},
+        {"utf16_default_inputs", calc::stage::finished, "", u"", -1, 31, false},
+        {"blanks_around", calc::stage::finished, "", u"", -1, 31, false},
+        {"point_under_comma", calc::stage::read_fcu, "EConvertError", u"'14.3" + not_float, -1, 0,
          false},
-        {"B_zero", core_stage::rebar_ratio, "EZeroDivide", u"Floating point division by zero", -1,
+        {"B_zero", calc::stage::rebar_ratio, "EZeroDivide", u"Floating point division by zero", -1,
          0, false},
-        {"B_zero_As_zero", core_stage::rebar_ratio, "EInvalidOp",
+        {"B_zero_As_zero", calc::stage::rebar_ratio, "EInvalidOp",
          u"Invalid floating point operation", -1, 0, false},
-        {"H_zero", core_stage::rebar_ratio, "EZeroDivide", u"Floating point division by zero", -1,
+        {"H_zero", calc::stage::rebar_ratio, "EZeroDivide", u"Floating point division by zero", -1,
          0, false},
-        {"n_zero", core_stage::step, "EInvalidOp", u"Invalid floating point operation", 0, 0,
+        {"n_zero", calc::stage::step, "EInvalidOp", u"Invalid floating point operation", 0, 0,
          false},
-        {"n_one", core_stage::finished, "", u"", -1, 2, false},
-        {"n_minus_one", core_stage::finished, "", u"", -1, 0, false},
-        {"n_minus_two", core_stage::resize, "ERangeError", u"Range check error", -1, 0, false},
-        {"n_int32_min", core_stage::resize, "ERangeError", u"Range check error", -1, 0, false},
-        {"n_int32_max", core_stage::resize, "ERangeError", u"Range check error", -1, 0, false},
-        {"n_store_limit", core_stage::finished, "", u"", -1, 2001, true},
-        {"n_store_beyond", core_stage::resize, "ERangeError", u"Range check error", -1, 0, false},
-        {"n_2000", core_stage::finished, "", u"", -1, 2001, false},
-        {"n_2001", core_stage::finished, "", u"", -1, 2001, true},
-        {"n_hex", core_stage::finished, "", u"", -1, 31, false},
-        {"n_decimal_point", core_stage::read_n, "EConvertError",
+        {"n_one", calc::stage::finished, "", u"", -1, 2, false},
+        {"n_minus_one", calc::stage::finished, "", u"", -1, 0, false},
+        {"n_minus_two", calc::stage::resize, "ERangeError", u"Range check error", -1, 0, false},
+        {"n_int32_min", calc::stage::resize, "ERangeError", u"Range check error", -1, 0, false},
+        {"n_int32_max", calc::stage::resize, "ERangeError", u"Range check error", -1, 0, false},
+        {"n_store_limit", calc::stage::finished, "", u"", -1, 2001, true},
+        {"n_store_beyond", calc::stage::resize, "ERangeError", u"Range check error", -1, 0, false},
+        {"n_2000", calc::stage::finished, "", u"", -1, 2001, false},
+        {"n_2001", calc::stage::finished, "", u"", -1, 2001, true},
+        {"n_hex", calc::stage::finished, "", u"", -1, 31, false},
+        {"n_decimal_point", calc::stage::read_steps, "EConvertError",
          u"'30.0' is not a valid integer value", -1, 0, false},
-        {"fcu_zero", core_stage::step, "EInvalidOp", u"Invalid floating point operation", 0, 0,
+        {"fcu_zero", calc::stage::step, "EInvalidOp", u"Invalid floating point operation", 0, 0,
          false},
-        {"fcu_negative", core_stage::finished, "", u"", -1, 1, false},
-        {"all_negative", core_stage::finished, "", u"", -1, 1, false},
-        {"As_zero", core_stage::finished, "", u"", -1, 31, false},
-        {"Fy_zero", core_stage::finished, "", u"", -1, 31, false},
-        {"h0_zero_no_steel", core_stage::step, "EZeroDivide", u"Floating point division by zero", 1,
-         1, false},
-        {"fcu_huge", core_stage::capacities, "EOverflow", u"Floating point overflow", -1, 0, false},
-        {"fcu_beyond_double", core_stage::read_fcu, "EOverflow", u"Floating point overflow", -1, 0,
+        {"fcu_negative", calc::stage::finished, "", u"", -1, 1, false},
+        {"all_negative", calc::stage::finished, "", u"", -1, 1, false},
+        {"As_zero", calc::stage::finished, "", u"", -1, 31, false},
+        {"Fy_zero", calc::stage::finished, "", u"", -1, 31, false},
+        {"h0_zero_no_steel", calc::stage::step, "EZeroDivide", u"Floating point division by zero",
+         1, 1, false},
+        {"fcu_huge", calc::stage::capacities, "EOverflow", u"Floating point overflow", -1, 0,
          false},
-        {"fcu_beyond_80bit", core_stage::read_fcu, "EConvertError", u"'1E5000" + not_float, -1, 0,
+        {"fcu_beyond_double", calc::stage::read_fcu, "EOverflow", u"Floating point overflow", -1, 0,
          false},
-        {"h0_overflow", core_stage::h0, "EOverflow", u"Floating point overflow", -1, 0, false},
-        {"ratio_overflow", core_stage::rebar_ratio, "EOverflow", u"Floating point overflow", -1, 0,
+        {"fcu_beyond_80bit", calc::stage::read_fcu, "EConvertError", u"'1E5000" + not_float, -1, 0,
          false},
-        {"tiny_inputs", core_stage::rebar_ratio, "EOverflow", u"Floating point overflow", -1, 0,
+        {"h0_overflow", calc::stage::h0, "EOverflow", u"Floating point overflow", -1, 0, false},
+        {"ratio_overflow", calc::stage::rebar_ratio, "EOverflow", u"Floating point overflow", -1, 0,
          false},
-        {"huge_inputs", core_stage::capacities, "EOverflow", u"Floating point overflow", -1, 0,
+        {"tiny_inputs", calc::stage::rebar_ratio, "EOverflow", u"Floating point overflow", -1, 0,
          false},
-        {"first_bad_text_reported", core_stage::read_H, "EConvertError", u"'x" + not_float, -1, 0,
+        {"huge_inputs", calc::stage::capacities, "EOverflow", u"Floating point overflow", -1, 0,
          false},
-        {"empty_texts", core_stage::read_fcu, "EConvertError", u"'" + not_float, -1, 0, false},
-        {"empty", core_stage::read_fcu, "EConvertError", u"'" + not_float, -1, 0, false},
+        {"first_bad_text_reported", calc::stage::read_H, "EConvertError", u"'x" + not_float, -1, 0,
+         false},
+        {"empty_texts", calc::stage::read_fcu, "EConvertError", u"'" + not_float, -1, 0, false},
+        {"empty", calc::stage::read_fcu, "EConvertError", u"'" + not_float, -1, 0, false},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.file);
@@ -468,7 +469,7 @@ TEST(core_findings, negative_subnormal_N0_lists_the_steps_stored_as_N0) {
     for (const file_case& f : files) {
         SCOPED_TRACE(f.file);
         const fuzz::core_outcome r = fuzz::core_entry(seed("core", f.file));
-        EXPECT_EQ(r.stage, fuzz::core_stage::finished);
+        EXPECT_EQ(r.stage, calc::stage::finished);
         std::vector<std::string> lines;
         for (const std::u16string& l : r.lines)
             lines.push_back(utf8(l));

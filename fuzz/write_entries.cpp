@@ -1,12 +1,12 @@
 // The writing target: write_forms_fuzz.
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "arith/errors.h"
 #include "entries.h"
 #include "harness.h"
+#include "reference/decimal_forms.h"
 #include "text/number_forms.h"
 
 namespace fuzz {
@@ -21,100 +21,9 @@ bool is_non_finite_form(std::u16string_view t) {
     return t == u"NAN" || t == u"INF" || t == u"-INF";
 }
 
-// The forms written from first principles: the C library's exact 18 significant digits
-// ("%.17Le"), cut as decimal text. `decimals` is 3 for "%0.3f", 0 for "%0.0F" and -1 for
-// "%0.7e". For finite values.
-std::u16string reference_form(long double v, char16_t separator, int decimals) {
-    std::string digits;  // d1 d2 ... as characters; empty for no digits
-    int e = 0;           // value = 0.d1d2... x 10^e
-    if (std::fabs(v) >= LDBL_MIN) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(v));
-        const std::string printed = buffer;
-        const std::size_t at = printed.find('e');
-        for (std::size_t i = 0; i < at; ++i) {
-            if (printed[i] >= '0' && printed[i] <= '9')
-                digits += printed[i];
-        }
-        e = std::stoi(printed.substr(at + 1)) + 1;
-    }
-    const bool negative = std::signbit(v);
-    std::u16string out;
-    const auto exponent_text = [](int x, std::size_t width) {
-        std::string t = std::to_string(x < 0 ? -x : x);
-        if (t.size() < width)
-            t.insert(0, width - t.size(), '0');
-        return std::u16string(t.begin(), t.end());
-    };
-    if (decimals >= 0 && !digits.empty() && e > 18) {
-        while (digits.size() > 1 && digits.back() == '0')
-            digits.pop_back();
-        if (negative)
-            out += u'-';
-        out += static_cast<char16_t>(digits[0]);
-        if (digits.size() > 1) {
-            out += separator;
-            out.append(digits.begin() + 1, digits.end());
-        }
-        return out + u"E" + exponent_text(e - 1, decimals == 0 ? 1 : 3);
-    }
-    if (!digits.empty()) {
-        const int p = decimals < 0 ? 7 : e + decimals;
-        if (p < 0) {
-            digits.clear();
-        } else if (p < 18) {
-            const bool up = digits[static_cast<std::size_t>(p)] >= '5';
-            digits.resize(static_cast<std::size_t>(p));
-            if (up) {
-                std::size_t i = digits.size();
-                while (i > 0 && digits[i - 1] == '9')
-                    digits[--i] = '0';
-                if (i == 0) {
-                    digits = "1";
-                    ++e;
-                } else {
-                    ++digits[i - 1];
-                }
-            }
-            if (digits.find_first_not_of('0') == std::string::npos)
-                digits.clear();
-        }
-    }
-    const auto digit = [&](int j) {
-        return j >= 0 && j < static_cast<int>(digits.size())
-                   ? static_cast<char16_t>(digits[static_cast<std::size_t>(j)])
-                   : u'0';
-    };
-    if (decimals < 0) {
-        if (digits.empty())
-            return std::u16string(u"0") + separator + u"000000E+000";
-        if (negative)
-            out += u'-';
-        out += digit(0);
-        out += separator;
-        for (int j = 1; j < 7; ++j)
-            out += digit(j);
-        out += e - 1 >= 0 ? u"E+" : u"E-";
-        return out + exponent_text(e - 1, 3);
-    }
-    if (digits.empty())
-        e = 0;
-    if (negative && !digits.empty())
-        out += u'-';
-    if (e <= 0)
-        out += u'0';
-    for (int j = 0; j < e; ++j)
-        out += digit(j);
-    if (decimals > 0) {
-        out += separator;
-        for (int j = e; j < e + decimals; ++j)
-            out += digit(j);
-    }
-    return out;
-}
-
-void check_reference(std::u16string_view t, long double v, char16_t separator, int decimals) {
-    const std::u16string expected = reference_form(v, separator, decimals);
+// Every text is the one cut from the C library's 18 digits (reference/decimal_forms.h).
+void check_reference(std::u16string_view t, long double v, char16_t separator, reference::form f) {
+    const std::u16string expected = reference::c_library_form(f, v, separator);
     if (t != expected)
         fail("written text differs from the digits' rounding: " + printable(expected), t);
 }
@@ -221,33 +130,19 @@ std::vector<written_value> write_forms_entry(std::span<const std::uint8_t> data)
                  w.fixed3 + u" / " + w.fixed0);
         }
 
+        // The valid encoding: NAN, INF, -INF, or a finite value's texts by the rules above.
         const long double v = canonical(raw);
-        if (std::isnan(v)) {
-            for (const auto& t :
-                 {text::format_exponent7(v, separator), text::format_fixed3(v, separator),
-                  text::format_fixed0(v, separator)}) {
-                if (t != u"NAN")
-                    fail("a NaN is not written NAN", t);
-            }
-        } else if (std::isinf(v)) {
-            const std::u16string expected = v < 0 ? u"-INF" : u"INF";
-            for (const auto& t :
-                 {text::format_exponent7(v, separator), text::format_fixed3(v, separator),
-                  text::format_fixed0(v, separator)}) {
-                if (t != expected)
-                    fail("an infinity is not written INF", t);
-            }
-        } else {
-            const std::u16string exponent7 = text::format_exponent7(v, separator);
-            const std::u16string fixed3 = text::format_fixed3(v, separator);
-            const std::u16string fixed0 = text::format_fixed0(v, separator);
+        const std::u16string exponent7 = text::format_exponent7(v, separator);
+        const std::u16string fixed3 = text::format_fixed3(v, separator);
+        const std::u16string fixed0 = text::format_fixed0(v, separator);
+        if (std::isfinite(v)) {
             check_exponent7(exponent7, separator, v);
             check_fixed(fixed3, separator, v, 3);
             check_fixed(fixed0, separator, v, 0);
-            check_reference(exponent7, v, separator, -1);
-            check_reference(fixed3, v, separator, 3);
-            check_reference(fixed0, v, separator, 0);
         }
+        check_reference(exponent7, v, separator, reference::form::exponent7);
+        check_reference(fixed3, v, separator, reference::form::fixed3);
+        check_reference(fixed0, v, separator, reference::form::fixed0);
         out.push_back(std::move(w));
     }
     return out;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# into build-fuzz and runs each for FUZZ_SECONDS seconds (default 60), one after the other,
-# from a scratch copy of its seed corpus in fuzz/corpus-work/ (the committed corpus stays as
-# it is). Prints "<target>: N executions" per run. Exits non-zero when a run finds a crash, a
-# broken rule, a leak, a timeout or too much memory; the input is kept in
-# fuzz/corpus-work/artifacts/; build-fuzz/fuzz/<target>_fuzz <file> runs it again. A finding
-# goes into fuzz/corpus/<target>/ with a case in fuzz/regression_test.cpp.
+# Builds the whole tree with the libFuzzer targets of fuzz/ (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer, coverage instrumentation everywhere) into build-fuzz, so that this
+# build cannot fall behind the rest, and runs each target for FUZZ_SECONDS seconds (default
+# 60), one after the other, from a scratch copy of its seed corpus in fuzz/corpus-work/ (the
+# committed corpus stays as it is). Prints "<target>: N executions" per run. Exits non-zero
+# when a run finds a crash, a broken rule, a leak, a timeout or too much memory; the input is
+# kept in fuzz/corpus-work/artifacts/; build-fuzz/fuzz/<target>_fuzz <file> runs it again. A
+# finding goes into fuzz/corpus/<target>/ with a case in fuzz/regression_test.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,8 +21,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DPMM_FUZZ=ON -DPMM_SANITIZE=ON -DPMM_BENCH=OFF \
   -DPMM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(read_float_fuzz read_int_fuzz write_forms_fuzz core_fuzz)
-cmake --build "$build" -j2 --target "${targets[@]}"
+cmake --build "$build" -j2
 
 rm -rf "$work"
 mkdir -p "$work/artifacts"

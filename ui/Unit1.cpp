@@ -32,7 +32,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int design_dpi = 96;
 constexpr int design_font_height = 11;  // pixels at 96 dpi
 constexpr QSize design_client_size(896, 580);
 

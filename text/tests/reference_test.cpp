@@ -1,6 +1,6 @@
 // Differential tests of the number text forms against an independent reference built on MPFR:
-//   writing: the 18-digit rounding by mpfr_get_str (18 digits, MPFR_RNDN), then a plain
-//            decimal-string cut and layout written separately from the library's;
+//   writing: the 18-digit rounding by mpfr_get_str (18 digits, MPFR_RNDN), then the cut and
+//            layout of reference/decimal_forms.h, written separately from the library's;
 //   reading: mpfr_strtofr at 64-bit precision in the exponent range of the 80-bit format,
 //            subnormals by mpfr_subnormalize.
 // Also the fast path of the 18-digit rounding against its fallback, and round trips.
@@ -24,6 +24,7 @@
 
 #include "arith/errors.h"
 #include "number_forms_detail.h"
+#include "reference/decimal_forms.h"
 #include "test_support.h"
 #include "text/number_forms.h"
 
@@ -126,75 +127,19 @@ Rounded18 ref_round18(long double v) {
     return {std::strtoull(d.c_str(), nullptr, 10), static_cast<int>(e)};
 }
 
-// Cut after p digits, half away from zero; may return p + 1 digits "100..." (then e grew).
-std::string ref_cut(const std::string& d, long& e, long p) {
-    if (p < 0)
-        return "";
-    if (p >= static_cast<long>(d.size()))
-        return d;
-    std::string kept = d.substr(0, static_cast<std::size_t>(p));
-    if (d[static_cast<std::size_t>(p)] >= '5') {
-        long i = p - 1;
-        for (; i >= 0; --i) {
-            char& c = kept[static_cast<std::size_t>(i)];
-            if (c == '9') {
-                c = '0';
-            } else {
-                ++c;
-                break;
-            }
-        }
-        if (i < 0) {
-            kept.insert(kept.begin(), '1');
-            ++e;
-        }
-    }
-    return kept;
-}
-
-// form: 'e' "%0.7e", '3' "%0.3f", '0' "%0.0F"; "." as separator.
-std::string ref_form(long double v, char form) {
-    if (std::isnan(v))
-        return "NAN";
-    if (std::isinf(v))
-        return v < 0 ? "-INF" : "INF";
-    const std::string sign = std::signbit(v) ? "-" : "";
+// The form of v from MPFR's 18 digits.
+std::u16string ref_form(long double v, reference::form f, char16_t sep) {
+    reference::digits18 d;
     long e = 0;
-    const std::string d = ref_digits18(v, e);
-    char tail[32];
-    if (form == 'e') {
-        if (d.empty())
-            return "0.000000E+000";
-        std::string kept = ref_cut(d, e, 7);
-        kept.resize(7, '0');
-        std::snprintf(tail, sizeof tail, "E%c%03ld", e - 1 < 0 ? '-' : '+', std::labs(e - 1));
-        return sign + kept.substr(0, 1) + "." + kept.substr(1) + tail;
+    const std::string digits = ref_digits18(v, e);
+    if (!digits.empty()) {
+        digits.copy(d.digits, sizeof d.digits);
+        d.count = static_cast<int>(digits.size());
+        d.exponent = static_cast<int>(e);
     }
-    const long decimals = form == '3' ? 3 : 0;
-    if (!d.empty() && e >= 19) {
-        std::string digits = d;
-        digits.erase(digits.find_last_not_of('0') + 1);
-        std::snprintf(tail, sizeof tail, decimals ? "E%03ld" : "E%ld", e - 1);
-        return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
-               tail;
-    }
-    const std::string kept = d.empty() ? "" : ref_cut(d, e, e + decimals);
-    if (kept.find_first_not_of('0') == std::string::npos)
-        return decimals ? "0.000" : "0";
-    std::string int_part;
-    std::string frac_part;
-    if (e <= 0) {
-        int_part = "0";
-        frac_part = std::string(static_cast<std::size_t>(-e), '0') + kept;
-    } else {
-        const auto ue = static_cast<std::size_t>(e);
-        int_part = kept.substr(0, std::min(ue, kept.size()));
-        int_part.resize(ue, '0');
-        frac_part = kept.size() > ue ? kept.substr(ue) : "";
-    }
-    EXPECT_LE(frac_part.size(), static_cast<std::size_t>(decimals));
-    frac_part.resize(static_cast<std::size_t>(decimals), '0');
-    return sign + int_part + (decimals ? "." + frac_part : "");
+    std::u16string out;
+    reference::append_form(out, f, v, d, sep);
+    return out;
 }
 
 // The nearest 80-bit value to a decimal given in MPFR syntax (for building test values).
@@ -213,25 +158,16 @@ struct FormChecker {
 
     void check(long double v, char16_t sep = u'.') {
         ++checked;
-        const std::string e = ref_form(v, 'e');
-        const std::string f3 = ref_form(v, '3');
-        const std::string f0 = ref_form(v, '0');
-        auto with_sep = [&](std::string s) {
-            std::u16string u = u16(s);
-            for (auto& c : u) {
-                if (c == u'.')
-                    c = sep;
-            }
-            return u;
-        };
-        const bool ok = text::format_exponent7(v, sep) == with_sep(e) &&
-                        text::format_fixed3(v, sep) == with_sep(f3) &&
-                        text::format_fixed0(v, sep) == with_sep(f0);
+        const std::u16string e = ref_form(v, reference::form::exponent7, sep);
+        const std::u16string f3 = ref_form(v, reference::form::fixed3, sep);
+        const std::u16string f0 = ref_form(v, reference::form::fixed0, sep);
+        const bool ok = text::format_exponent7(v, sep) == e && text::format_fixed3(v, sep) == f3 &&
+                        text::format_fixed0(v, sep) == f0;
         if (!ok && ++failures <= 20) {
             ADD_FAILURE() << "value " << hex(v) << ": got " << u8(text::format_exponent7(v, sep))
                           << " | " << u8(text::format_fixed3(v, sep)) << " | "
-                          << u8(text::format_fixed0(v, sep)) << "; reference " << e << " | " << f3
-                          << " | " << f0;
+                          << u8(text::format_fixed0(v, sep)) << "; reference " << u8(e) << " | "
+                          << u8(f3) << " | " << u8(f0);
         }
         // Fast path and fallback agree with the reference wherever they apply.
         if (std::fabs(v) >= std::numeric_limits<long double>::min() && std::isfinite(v)) {
@@ -296,8 +232,8 @@ TEST(ReferenceSweep, ShortDecimals) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t len = 1 + rng() % 8;
         const long exp10 = static_cast<long>(rng() % 36) - 14;
-        const std::string s =
-            ((rng() & 1) ? "-" : "") + random_digits(rng, len, true) + "e" + std::to_string(exp10);
+        const std::string s = std::string((rng() & 1) ? "-" : "") + random_digits(rng, len, true) +
+                              "e" + std::to_string(exp10);
         c.check(nearest(s));
     }
     EXPECT_EQ(c.failures, 0u) << "of " << c.checked;
@@ -323,9 +259,7 @@ TEST(ReferenceSweep, FiveAtTheCutPosition) {
                 p = e;
             }
             // 0.d1...dp 5 x 10^e
-            std::string digits = random_digits(rng, static_cast<std::size_t>(p), true) + "5";
-            if (p == 0)
-                digits = "5";
+            const std::string digits = random_digits(rng, static_cast<std::size_t>(p), true) + '5';
             const std::string s = ((rng() & 1) ? "-0." : "0.") + digits + "e" + std::to_string(e);
             c.check_neighbours(nearest(s), 1);
         }
@@ -582,7 +516,8 @@ TEST(ReferenceSweep, RandomDecimalTexts) {
         }
         text += std::u16string(rng() % 3, u' ');
         number += (int_digits + frac_digits).empty() ? "0" : int_digits + frac_digits;
-        number += "e" + std::to_string(exponent - static_cast<long>(frac_digits.size()));
+        number += 'e';
+        number += std::to_string(exponent - static_cast<long>(frac_digits.size()));
         RefRead want{true, 0};
         if (valid_mantissa && valid_exponent)
             want = ref_read(number);
@@ -724,7 +659,7 @@ TEST(ReferenceSweep, RoundTripOfWrittenForms) {
             std::string ascii = u8(s);
             const std::string arabic = "\xD9\xAB";
             if (const auto at = ascii.find(arabic); at != std::string::npos)
-                ascii.replace(at, 2, ".");
+                ascii.replace(at, 2, 1, '.');
             const RefRead want = ref_read(ascii);
             if (!reads_as(s, sep, want) && ++failures <= 20) {
                 ADD_FAILURE() << reads_as(s, sep, want).message();
