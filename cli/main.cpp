@@ -3,6 +3,7 @@
 // draws Image1: the same canvas on a QImage, under a QGuiApplication on the offscreen platform,
 // created only when a picture is asked for.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,15 @@ void check_memory(std::int32_t length) {
         ui::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
 }
 
+// The cores this process may run on (its affinity, as taskset and containers set it).
+unsigned available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int run_section(const cli::options& o) {
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
@@ -209,7 +219,7 @@ int run_table(const cli::options& o) {
     cli::batch_settings settings;
     settings.format = o.format;
     settings.separator = o.separator;
-    settings.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
     settings.reserve_hook = check_memory;
 
     std::optional<picture_context> qt;
