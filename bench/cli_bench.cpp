@@ -31,6 +31,8 @@
 #include "calc/curve.h"
 #include "cli/batch.h"
 #include "cli/io.h"
+#include "cli/output.h"
+#include "cli/section.h"
 #include "cli/table.h"
 #include "text/number_forms.h"
 
@@ -68,6 +70,11 @@ std::vector<long double> sample_values(std::size_t count, unsigned seed) {
             x = std::nearbyint(x * 1000) / 1000;
     }
     return v;
+}
+
+std::u16string arith_free_number(std::int32_t v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
 }
 
 volatile double sink_double;
@@ -108,6 +115,25 @@ double text_line_ns() {
                }
            }) *
            1e9 / lines;
+}
+
+// Nanoseconds a line of one section of `steps` steps written as a table's csv rows into memory
+// (no table, no threads): the calculation with its readings, the lines, the csv fields.
+double section_line_ns(std::int32_t steps) {
+    const std::u16string steps_text = arith_free_number(steps);
+    cli::section_texts texts;
+    texts.steps = steps_text;
+    const int sections = std::max(1, 3000000 / (steps + 1));
+    cli::section_store store;
+    std::string out;
+    return seconds_of([&] {
+               for (int k = 0; k < sections; ++k) {
+                   out.clear();
+                   cli::section_writer writer(cli::output_format::csv, u'.', out, "C1,");
+                   cli::run_section(texts.view(), u'.', store, writer, {});
+               }
+           }) *
+           1e9 / (double(sections) * (steps + 1));
 }
 
 // A column schedule: `rows` sections of 30 steps, each its own.
@@ -201,6 +227,14 @@ int main(int argc, char** argv) {
         "bound: core_step %.1f ns + text_line %.1f ns = %.1f ns a line, %.2f M lines/s "
         "a core\n",
         step, line, bound_ns, bound / 1e6);
+
+    for (const std::int32_t steps : {30, 30000}) {
+        const double ns = section_line_ns(steps);
+        std::printf(
+            "one section of %d steps, csv into memory: %.1f ns a line, %.0f%% of the "
+            "bound\n",
+            steps, ns, 100 * bound_ns / ns);
+    }
 
     const std::string table = generated_table(rows);
     const double lines = double(rows) * 31;

@@ -78,7 +78,8 @@ class picture_context {
     }
 
     // The diagram as PNG and SVG bytes (each only when asked for), made also when the drawing
-    // fails (with what was drawn before the failure, which is kept).
+    // fails (with what was drawn before the failure, which is kept). A bitmap whose memory
+    // cannot be had throws EOutOfMemory: nothing is drawn.
     struct pictures {
         QByteArray png;
         std::string svg;
@@ -92,6 +93,8 @@ class picture_context {
             std::lock_guard lock(drawing_);
             if (png) {
                 image = ui::fresh_bitmap(QSize(size.width, size.height), face_);
+                if (image.isNull())  // its memory could not be had
+                    arith::throw_out_of_memory();
                 try {
                     ui::draw_bitmap(image, font_, text_, moments, forces, n, separator);
                 } catch (const arith::Exception&) {

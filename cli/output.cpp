@@ -48,17 +48,17 @@ const char* json_escape(char16_t c) {
 
 // The point lines are ASCII but for the separator: copied unit by unit while they are.
 void append_line_text(std::string& out, std::u16string_view s) {
-    const std::size_t at = out.size();
-    out.resize(at + s.size());
-    char* p = out.data() + at;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] >= 0x80) {
-            out.resize(at + i);
-            arith::append_utf8(out, s.substr(i));
+    char ascii[64];
+    if (s.size() <= sizeof ascii) {
+        std::size_t i = 0;
+        for (; i < s.size() && s[i] < 0x80; ++i)
+            ascii[i] = static_cast<char>(s[i]);
+        out.append(ascii, i);
+        if (i == s.size())
             return;
-        }
-        p[i] = static_cast<char>(s[i]);
+        s.remove_prefix(i);
     }
+    arith::append_utf8(out, s);
 }
 
 bool needs_csv_quotes(std::string_view field, char delimiter) {
