@@ -8,6 +8,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -182,14 +184,19 @@ batch_summary engine::run() {
     if (s_.format == output_format::csv)
         out_.write(csv_header(true, delimiter_));
     std::vector<std::thread> workers;
-    if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
-        workers.reserve(jobs_count_);
-        for (unsigned i = 0; i < jobs_count_; ++i)
-            workers.emplace_back([this] { work(); });
-    }
     try {
+        if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
+            workers.reserve(jobs_count_);
+            try {
+                for (unsigned i = 0; i < jobs_count_; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error& e) {
+                throw std::runtime_error("cannot start " + std::to_string(jobs_count_) +
+                                         " threads (--jobs): " + e.what());
+            }
+        }
         read_rows();
-    } catch (...) {
+    } catch (...) {  // a thread that could not be started, the reading's memory
         stop_with(std::current_exception());
     }
     {
