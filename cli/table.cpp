@@ -9,6 +9,7 @@ namespace cli {
 
 namespace {
 
+// Reads take up to 64 KiB; they start at 4 KiB and double while they come full.
 constexpr std::size_t read_size = 64 * 1024;
 
 std::string_view trimmed(std::string_view s) {
@@ -93,18 +94,21 @@ void table_reader::fail(std::int64_t line, const std::string& message) const {
 
 bool table_reader::fill(std::size_t wanted) {
     while (end_ - pos_ < wanted && !at_end_) {
-        if (buffer_.size() - end_ < read_size) {
+        if (buffer_.size() - end_ < read_room_) {
             // Room for a read: the bytes not read yet go to the front, the buffer grows only
-            // when they fill it (a long row).
+            // when they fill it (a long row) or reads grow.
             std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
-            if (buffer_.size() - end_ < read_size)
-                buffer_.resize(std::max(2 * buffer_.size(), end_ + read_size));
+            if (buffer_.size() - end_ < read_room_)
+                buffer_.resize(std::max(2 * buffer_.size(), end_ + read_room_));
         }
-        const std::size_t n = in_.read(buffer_.data() + end_, buffer_.size() - end_);
+        const std::size_t room = buffer_.size() - end_;
+        const std::size_t n = in_.read(buffer_.data() + end_, room);
         end_ += n;
         at_end_ = n == 0;
+        if (n == room && read_room_ < read_size)
+            read_room_ *= 2;
     }
     return end_ - pos_ >= wanted;
 }
