@@ -19,6 +19,16 @@
 
 extern char** environ;
 
+// Under AddressSanitizer a program cannot start within an address-space limit (its shadow
+// memory alone is larger).
+#if defined(__SANITIZE_ADDRESS__)
+#define PMM_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PMM_UNDER_ASAN 1
+#endif
+#endif
+
 namespace cli_test {
 namespace {
 
@@ -221,6 +231,9 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
         std::vector<std::string> argv = c.args;
         argv.insert(argv.begin(), PMM_CLI);
         if (c.small_address_space) {
+#ifdef PMM_UNDER_ASAN
+            continue;
+#endif
             argv.insert(argv.begin(),
                         {"/bin/sh", "-c",
                          "ulimit -v " + std::to_string(900 * 1024) + " && exec \"$0\" \"$@\""});
