@@ -12,7 +12,6 @@
 // Figures are medians of 5 runs; they go to standard output.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,7 +186,22 @@ struct child_run {
     int status = -1;
 };
 
-// The real program on a table file, its output to /dev/null: time and peak resident memory.
+// The peak resident memory of process `pid` so far (VmHWM), in MB; 0 when it has gone. The
+// rusage a parent gets for its child is no use here: a child started by posix_spawn (vfork)
+// carries the parent's peak into its own across exec.
+double peak_mb_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// The real program on a table file, its output to /dev/null: time and peak resident memory
+// (read every 5 ms while it runs; the memory of a table stays flat, so the last reading is
+// its peak).
 child_run run_program(const std::string& table_file, unsigned jobs) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -202,10 +216,14 @@ child_run run_program(const std::string& table_file, unsigned jobs) {
         return r;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    for (;;) {
+        r.peak_mb = std::max(r.peak_mb, peak_mb_of(pid));
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     r.seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
-    r.peak_mb = double(usage.ru_maxrss) / 1024.0;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
