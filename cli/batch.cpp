@@ -8,6 +8,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,26 +63,56 @@ void terminal_progress::clear() {
 
 // ---------------------------------------------------------------------------------------------
 // The rows in flight.
+//
+// The reader hands consecutive rows over in groups, one group to a thread at a time, so that
+// the threads meet once a group, not once a row. A group is written as a whole in the table's
+// order: its output builds up in its thread's buffer; the group at the head writes it as it
+// comes, a later one hands it over in pieces (held in its slot while the window has room, else
+// it waits for its turn). A failing row's line for the error stream is kept with the place in
+// the group's output where it goes, so both streams keep the rows' order.
 
 namespace {
 
-// Thrown inside a row's thread when the run stops early; the row's output is dropped.
+// Thrown inside a row's thread when the run stops early; the output is dropped.
 struct stopped {};
 
-struct job {
-    std::uint64_t seq = 0;
+// Room for a group's output taken at once.
+constexpr std::size_t group_buffer_bytes = 64 * 1024;
+
+struct row_job {
     table_row row;
     std::string stem;
 };
 
+struct job {
+    std::uint64_t seq = 0;  // the group's place in the table
+    std::vector<row_job> rows;
+};
+
+// A failing row's line for the error stream, after `at` bytes of its group's output.
+struct error_mark {
+    std::size_t at = 0;
+    std::string line;
+};
+
+// What a thread keeps from one row to the next.
+struct row_state {
+    section_store store;
+    section_texts texts;
+    std::string buffer;              // the group's output not handed over yet
+    std::size_t handed = 0;          // the group's output handed over before `buffer`
+    std::vector<error_mark> errors;  // not handed over yet
+    std::uint64_t failed = 0;
+};
+
 struct slot {
-    std::vector<std::string> chunks;  // output held until the row's turn
-    std::string tail;                 // the rest of it, when done
-    std::string error_line;
-    std::size_t row_bytes = 0;
+    std::vector<std::string> chunks;  // output held until the group's turn
+    std::vector<error_mark> errors;
+    std::size_t emitted = 0;  // bytes of the group's output written so far
+    std::size_t record_bytes = 0;
+    std::uint64_t rows = 0, failed = 0;
     std::uint64_t end_offset = 0;
     bool done = false;
-    bool failed = false;
 };
 
 class engine {
@@ -91,7 +123,8 @@ class engine {
           out_(out),
           err_(err),
           jobs_count_(std::max(1u, s.jobs)),
-          max_rows_(std::max<std::size_t>(64, 16 * std::size_t(jobs_count_))),
+          group_rows_(jobs_count_ == 1 ? 1 : 32),
+          max_groups_(std::max<std::size_t>(8, 4 * std::size_t(jobs_count_))),
           name_index_(table.index_of(column::name)),
           delimiter_(csv_delimiter(s.separator)) {}
 
@@ -100,10 +133,19 @@ class engine {
   private:
     void read_rows();
     void work();
-    void compute(const job& j, section_store& store, section_texts& texts, std::string& buffer);
-    void hand_over(std::uint64_t seq, std::string& buffer);
-    void finish(std::uint64_t seq, std::string& buffer, std::string error_line, bool failed);
+    // Computes the rows of `j` in turn and finishes the group; false when the run stops.
+    bool compute_group(const job& j, row_state& state);
+    void compute(std::uint64_t group, const row_job& j, row_state& state);
+    void hand_over(std::uint64_t group, row_state& state);
+    void finish(std::uint64_t group, row_state& state);
+    // With the lock held: writes `piece` of the group's output, the error lines that go
+    // within or right after it among them.
+    void emit(slot& s, std::string_view piece);
+    void emit_errors_up_to(slot& s, std::size_t at);
     void drain();  // with the lock held
+    // With the lock held, after output was written or room was made: wakes the rows waiting
+    // for it, and the reader once half the window is free (not after every group).
+    void wake_waiters();
     slot& slot_of(std::uint64_t seq) { return slots_[std::size_t(seq - first_seq_)]; }
     void stop_with(std::exception_ptr e);
     std::string_view name_of(const table_row& row) const {
@@ -115,21 +157,26 @@ class engine {
     byte_sink& out_;
     byte_sink& err_;
     const unsigned jobs_count_;
-    const std::size_t max_rows_;
+    const std::size_t group_rows_;
+    const std::size_t max_groups_;
     const int name_index_;
     const char delimiter_;
 
     std::mutex m_;
-    std::condition_variable jobs_ready_;  // workers wait for rows
-    std::condition_variable moved_;       // the head, the window or the big rows moved
+    std::condition_variable jobs_ready_;  // threads wait for groups
+    std::condition_variable space_;       // the reader waits for room in the window
+    std::condition_variable moved_;       // groups wait for their turn, room or a big row's end
+    bool reader_waiting_ = false;
+    unsigned movers_waiting_ = 0;
     std::deque<job> jobs_;
-    std::deque<slot> slots_;       // the rows in flight, from the head on
-    std::uint64_t first_seq_ = 0;  // the head: the first row not written yet
+    std::deque<slot> slots_;       // the groups in flight, from the head on
+    std::uint64_t first_seq_ = 0;  // the head: the first group not written yet
     std::size_t held_bytes_ = 0;   // fields of the rows in flight and the output they hold
     unsigned big_rows_ = 0;
     bool reading_done_ = false;
     bool stop_ = false;
     std::exception_ptr error_;
+    std::exception_ptr table_failure_;
     batch_summary summary_;
 };
 
@@ -137,19 +184,27 @@ batch_summary engine::run() {
     if (s_.format == output_format::csv)
         out_.write(csv_header(true, delimiter_));
     std::vector<std::thread> workers;
-    std::exception_ptr table_failure;
     try {
-        for (unsigned i = 0; i < jobs_count_; ++i)
-            workers.emplace_back([this] { work(); });
+        if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
+            workers.reserve(jobs_count_);
+            try {
+                for (unsigned i = 0; i < jobs_count_; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error& e) {
+                throw std::runtime_error("cannot start " + std::to_string(jobs_count_) +
+                                         " threads (--jobs): " + e.what());
+            }
+        }
         read_rows();
-    } catch (...) {
-        table_failure = std::current_exception();
+    } catch (...) {  // a thread that could not be started, the reading's memory
+        stop_with(std::current_exception());
     }
     {
         std::lock_guard lock(m_);
         reading_done_ = true;
     }
     jobs_ready_.notify_all();
+    space_.notify_all();
     moved_.notify_all();
     for (std::thread& t : workers)
         t.join();
@@ -158,46 +213,75 @@ batch_summary engine::run() {
     if (error_)
         std::rethrow_exception(error_);
     out_.flush();
-    if (table_failure)
-        std::rethrow_exception(table_failure);
+    if (table_failure_)
+        std::rethrow_exception(table_failure_);
     return summary_;
 }
 
 void engine::read_rows() {
     std::uint64_t seq = 0;
     stem_set stems;
-    for (;;) {
-        job j;
-        if (!table_.next(j.row))
-            return;
-        if (s_.pictures) {
-            const std::string_view name = name_of(j.row);
-            j.stem = stems.claim(picture_stem(name.empty() ? std::to_string(j.row.line) : name),
-                                 j.row.line);
+    std::optional<row_state> own;  // the rows' state when this thread computes them
+    if (jobs_count_ == 1)
+        own.emplace();
+    bool more = true;
+    while (more) {
+        job group;
+        std::size_t bytes = 0;
+        std::uint64_t end_offset = 0;
+        while (group.rows.size() < group_rows_) {
+            row_job j;
+            try {
+                if (!table_.next(j.row)) {
+                    more = false;
+                    break;
+                }
+            } catch (...) {  // thrown after the rows before it are written
+                table_failure_ = std::current_exception();
+                more = false;
+                break;
+            }
+            if (s_.pictures) {
+                const std::string_view name = name_of(j.row);
+                j.stem = stems.claim(picture_stem(name.empty() ? std::to_string(j.row.line) : name),
+                                     j.row.line);
+            }
+            bytes += j.row.bytes.size();
+            end_offset = j.row.end_offset;
+            group.rows.push_back(std::move(j));
         }
-        const std::size_t bytes = j.row.bytes.size();
-        std::unique_lock lock(m_);
-        moved_.wait(lock, [&] {
-            return stop_ || slots_.empty() ||
-                   (slots_.size() < max_rows_ && held_bytes_ + bytes <= s_.window_bytes);
-        });
-        if (stop_)
-            return;
-        j.seq = seq++;
-        slot& s = slots_.emplace_back();
-        s.row_bytes = bytes;
-        s.end_offset = j.row.end_offset;
-        held_bytes_ += bytes;
-        jobs_.push_back(std::move(j));
-        lock.unlock();
-        jobs_ready_.notify_one();
+        if (group.rows.empty())
+            break;
+        {
+            std::unique_lock lock(m_);
+            reader_waiting_ = true;
+            space_.wait(lock, [&] {
+                return stop_ || slots_.empty() ||
+                       (slots_.size() < max_groups_ && held_bytes_ + bytes <= s_.window_bytes);
+            });
+            reader_waiting_ = false;
+            if (stop_)
+                return;
+            group.seq = seq++;
+            slot& s = slots_.emplace_back();
+            s.record_bytes = bytes;
+            s.rows = group.rows.size();
+            s.end_offset = end_offset;
+            held_bytes_ += bytes;
+            if (!own)
+                jobs_.push_back(std::move(group));
+        }
+        if (own) {
+            if (!compute_group(group, *own))
+                return;
+        } else {
+            jobs_ready_.notify_one();
+        }
     }
 }
 
 void engine::work() {
-    section_store store;
-    section_texts texts;
-    std::string buffer;
+    row_state state;
     for (;;) {
         job j;
         {
@@ -208,14 +292,8 @@ void engine::work() {
             j = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        try {
-            compute(j, store, texts, buffer);
-        } catch (const stopped&) {
+        if (!compute_group(j, state))
             return;
-        } catch (...) {
-            stop_with(std::current_exception());
-            return;
-        }
     }
 }
 
@@ -227,11 +305,32 @@ void engine::stop_with(std::exception_ptr e) {
         stop_ = true;
     }
     jobs_ready_.notify_all();
+    space_.notify_all();
     moved_.notify_all();
 }
 
-void engine::compute(const job& j, section_store& store, section_texts& texts,
-                     std::string& buffer) {
+bool engine::compute_group(const job& j, row_state& state) {
+    try {
+        state.buffer.clear();
+        state.buffer.reserve(group_buffer_bytes);
+        state.handed = 0;
+        state.errors.clear();
+        state.failed = 0;
+        for (const row_job& row : j.rows)
+            compute(j.seq, row, state);
+        finish(j.seq, state);
+    } catch (const stopped&) {
+        return false;
+    } catch (...) {
+        stop_with(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
+    section_store& store = state.store;
+    section_texts& texts = state.texts;
     const table_row& row = j.row;
     for (std::size_t k = 0; k < row.size(); ++k) {
         std::u16string* text = nullptr;
@@ -291,17 +390,17 @@ void engine::compute(const job& j, section_store& store, section_texts& texts,
                 return;
             store.axial_forces.release();
             store.moments.release();
-            {
-                std::lock_guard lock(e.m_);
-                --e.big_rows_;
-            }
-            e.moved_.notify_all();
+            std::lock_guard lock(e.m_);
+            --e.big_rows_;
+            e.wake_waiters();
         }
     } at_end{*this, big, store};
     const auto reserve = [&](std::int32_t length) {
         if (length > big_row_entries) {
             std::unique_lock lock(m_);
-            moved_.wait(lock, [&] { return stop_ || big_rows_ == 0 || j.seq == first_seq_; });
+            ++movers_waiting_;
+            moved_.wait(lock, [&] { return stop_ || big_rows_ == 0 || group == first_seq_; });
+            --movers_waiting_;
             if (stop_)
                 throw stopped{};
             ++big_rows_;
@@ -317,13 +416,11 @@ void engine::compute(const job& j, section_store& store, section_texts& texts,
         };
     }
 
-    buffer.clear();
     section_writer writer(
-        s_.format, s_.separator, buffer, std::move(prefix), [&] { hand_over(j.seq, buffer); },
+        s_.format, s_.separator, state.buffer, std::move(prefix), [&] { hand_over(group, state); },
         reserve);
     const section_result r = run_section(texts.view(), s_.separator, store, writer, pictures);
 
-    std::string error_line;
     if (r.failure) {
         std::string where = "line " + std::to_string(row.line);
         if (!name.empty()) {
@@ -332,49 +429,95 @@ void engine::compute(const job& j, section_store& store, section_texts& texts,
             where += ')';
         }
         where += ": ";
-        error_line = failure_line(where, *r.failure);
+        state.errors.push_back(
+            {state.handed + state.buffer.size(), failure_line(where, *r.failure)});
+        ++state.failed;
     }
-    finish(j.seq, buffer, std::move(error_line), r.failure.has_value());
 }
 
-void engine::hand_over(std::uint64_t seq, std::string& buffer) {
+void engine::emit_errors_up_to(slot& s, std::size_t at) {
+    std::size_t k = 0;
+    while (k < s.errors.size() && s.errors[k].at <= at) {
+        out_.flush();
+        if (s_.progress != nullptr)
+            s_.progress->clear();
+        err_.write(s.errors[k].line);
+        err_.flush();
+        ++k;
+    }
+    s.errors.erase(s.errors.begin(), s.errors.begin() + std::ptrdiff_t(k));
+}
+
+void engine::emit(slot& s, std::string_view piece) {
+    while (!s.errors.empty() && s.errors.front().at <= s.emitted + piece.size()) {
+        const std::size_t before = s.errors.front().at - s.emitted;
+        out_.write(piece.substr(0, before));
+        s.emitted += before;
+        piece.remove_prefix(before);
+        emit_errors_up_to(s, s.emitted);
+    }
+    out_.write(piece);
+    s.emitted += piece.size();
+}
+
+void engine::hand_over(std::uint64_t group, row_state& state) {
     std::unique_lock lock(m_);
     for (;;) {
         if (stop_)
             throw stopped{};
-        if (seq == first_seq_) {  // the head writes as it goes
-            slot& s = slot_of(seq);
+        slot& s = slot_of(group);
+        for (error_mark& e : state.errors)
+            s.errors.push_back(std::move(e));
+        state.errors.clear();
+        if (group == first_seq_) {  // the head writes as it goes
             for (const std::string& chunk : s.chunks) {
-                out_.write(chunk);
+                emit(s, chunk);
                 held_bytes_ -= chunk.size();
             }
             s.chunks.clear();
-            out_.write(buffer);
-            buffer.clear();
-            lock.unlock();
-            moved_.notify_all();
+            emit(s, state.buffer);
+            state.handed += state.buffer.size();
+            state.buffer.clear();
+            wake_waiters();
             return;
         }
-        if (held_bytes_ + buffer.size() <= s_.window_bytes) {
-            held_bytes_ += buffer.size();
-            slot_of(seq).chunks.push_back(std::move(buffer));
-            buffer = std::string();
+        if (held_bytes_ + state.buffer.size() <= s_.window_bytes) {
+            held_bytes_ += state.buffer.size();
+            state.handed += state.buffer.size();
+            s.chunks.push_back(std::move(state.buffer));
+            state.buffer = std::string();
+            state.buffer.reserve(group_buffer_bytes);
             return;
         }
+        ++movers_waiting_;
         moved_.wait(lock);
+        --movers_waiting_;
     }
 }
 
-void engine::finish(std::uint64_t seq, std::string& buffer, std::string error_line, bool failed) {
+void engine::finish(std::uint64_t group, row_state& state) {
     std::lock_guard lock(m_);
-    slot& s = slot_of(seq);
-    held_bytes_ -= s.row_bytes;
-    held_bytes_ += buffer.size();
-    s.tail = std::move(buffer);
-    buffer = std::string();
-    s.error_line = std::move(error_line);
-    s.failed = failed;
+    slot& s = slot_of(group);
+    for (error_mark& e : state.errors)
+        s.errors.push_back(std::move(e));
+    state.errors.clear();
+    held_bytes_ -= s.record_bytes;
+    s.failed = state.failed;
     s.done = true;
+    if (group == first_seq_) {
+        // Written from the thread's own buffer, which keeps its room for the next group.
+        for (const std::string& chunk : s.chunks) {
+            emit(s, chunk);
+            held_bytes_ -= chunk.size();
+        }
+        s.chunks.clear();
+        emit(s, state.buffer);
+        state.buffer.clear();
+    } else {
+        held_bytes_ += state.buffer.size();
+        s.chunks.push_back(std::move(state.buffer));
+        state.buffer = std::string();
+    }
     drain();
 }
 
@@ -383,20 +526,12 @@ void engine::drain() {
     while (!slots_.empty() && slots_.front().done) {
         slot& s = slots_.front();
         for (const std::string& chunk : s.chunks) {
-            out_.write(chunk);
+            emit(s, chunk);
             held_bytes_ -= chunk.size();
         }
-        out_.write(s.tail);
-        held_bytes_ -= s.tail.size();
-        if (!s.error_line.empty()) {
-            out_.flush();
-            if (s_.progress != nullptr)
-                s_.progress->clear();
-            err_.write(s.error_line);
-            err_.flush();
-        }
-        ++summary_.rows;
-        summary_.failed += s.failed ? 1 : 0;
+        emit_errors_up_to(s, SIZE_MAX);
+        summary_.rows += s.rows;
+        summary_.failed += s.failed;
         if (s_.progress != nullptr)
             s_.progress->rows_written(summary_.rows, s.end_offset);
         slots_.pop_front();
@@ -404,7 +539,15 @@ void engine::drain() {
         moved = true;
     }
     if (moved)
+        wake_waiters();
+}
+
+void engine::wake_waiters() {
+    if (movers_waiting_ > 0)
         moved_.notify_all();
+    if (reader_waiting_ && (slots_.empty() || (slots_.size() <= max_groups_ / 2 &&
+                                               held_bytes_ <= s_.window_bytes / 2)))
+        space_.notify_one();
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ void write_all(int fd, std::string_view bytes, const std::string& name) {
 
 }  // namespace
 
+fd_sink::fd_sink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    buffer_.reserve(buffer_size);
+}
+
 fd_sink::~fd_sink() {
     try {
         flush();
@@ -52,9 +56,13 @@ void fd_sink::write(std::string_view bytes) {
 void fd_sink::flush() {
     if (buffer_.empty())
         return;
-    std::string pending;
-    pending.swap(buffer_);  // not written twice when the write fails
-    write_all(fd_, pending, name_);
+    try {
+        write_all(fd_, buffer_, name_);
+    } catch (...) {
+        buffer_.clear();  // not written twice
+        throw;
+    }
+    buffer_.clear();  // its room stays for the next bytes
 }
 
 std::size_t fd_source::read(char* buffer, std::size_t size) {

@@ -3,6 +3,7 @@
 // draws Image1: the same canvas on a QImage, under a QGuiApplication on the offscreen platform,
 // created only when a picture is asked for.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +78,8 @@ class picture_context {
     }
 
     // The diagram as PNG and SVG bytes (each only when asked for), made also when the drawing
-    // fails (with what was drawn before the failure, which is kept).
+    // fails (with what was drawn before the failure, which is kept). A bitmap whose memory
+    // cannot be had throws EOutOfMemory: nothing is drawn.
     struct pictures {
         QByteArray png;
         std::string svg;
@@ -91,6 +93,8 @@ class picture_context {
             std::lock_guard lock(drawing_);
             if (png) {
                 image = ui::fresh_bitmap(QSize(size.width, size.height), face_);
+                if (image.isNull())  // its memory could not be had
+                    arith::throw_out_of_memory();
                 try {
                     ui::draw_bitmap(image, font_, text_, moments, forces, n, separator);
                 } catch (const arith::Exception&) {
@@ -132,6 +136,15 @@ class picture_context {
 void check_memory(std::int32_t length) {
     if (length > cli::big_row_entries)
         ui::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
+}
+
+// The cores this process may run on (its affinity, as taskset and containers set it).
+unsigned available_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 int run_section(const cli::options& o) {
@@ -209,7 +222,7 @@ int run_table(const cli::options& o) {
     cli::batch_settings settings;
     settings.format = o.format;
     settings.separator = o.separator;
-    settings.jobs = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
     settings.reserve_hook = check_memory;
 
     std::optional<picture_context> qt;

@@ -1,7 +1,5 @@
 #include "cli/options.h"
 
-#include <charconv>
-
 #include "cli/utf8.h"
 
 namespace cli {

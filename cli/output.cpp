@@ -46,6 +46,21 @@ const char* json_escape(char16_t c) {
     }
 }
 
+// The point lines are ASCII but for the separator: copied unit by unit while they are.
+void append_line_text(std::string& out, std::u16string_view s) {
+    char ascii[64];
+    if (s.size() <= sizeof ascii) {
+        std::size_t i = 0;
+        for (; i < s.size() && s[i] < 0x80; ++i)
+            ascii[i] = static_cast<char>(s[i]);
+        out.append(ascii, i);
+        if (i == s.size())
+            return;
+        s.remove_prefix(i);
+    }
+    arith::append_utf8(out, s);
+}
+
 bool needs_csv_quotes(std::string_view field, char delimiter) {
     for (const char c : field) {
         if (c == delimiter || c == '"' || c == '\r' || c == '\n')
@@ -190,7 +205,7 @@ bool section_writer::reserve(std::int32_t length) {
 bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_view line) {
     switch (format_) {
         case output_format::list:
-            arith::append_utf8(out_, line);
+            append_line_text(out_, line);
             out_ += '\n';
             break;
         case output_format::csv: {
@@ -204,7 +219,7 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
                     arith::append_utf8(field, number);
                     append_csv_field(out_, field, delimiter_);
                 } else {
-                    arith::append_utf8(out_, number);
+                    append_line_text(out_, number);
                 }
             }
             out_ += '\n';

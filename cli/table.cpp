@@ -9,6 +9,7 @@ namespace cli {
 
 namespace {
 
+// Reads take up to 64 KiB; they start at 4 KiB and double while they come full.
 constexpr std::size_t read_size = 64 * 1024;
 
 std::string_view trimmed(std::string_view s) {
@@ -40,7 +41,7 @@ std::size_t string_source::read(char* buffer, std::size_t size) {
 
 table_reader::table_reader(byte_source& in, std::optional<char> delimiter) : in_(in) {
     fill(3);
-    if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+    if (end_ - pos_ >= 3 && std::string_view(buffer_.data() + pos_, 3) == "\xEF\xBB\xBF") {
         pos_ += 3;
         consumed_ += 3;
     }
@@ -50,7 +51,7 @@ table_reader::table_reader(byte_source& in, std::optional<char> delimiter) : in_
         // The header's line: from its first character to the first line feed outside quotes.
         std::size_t k = 0, commas = 0, semicolons = 0;
         bool started = false, quoted = false;
-        while (k <= max_row_bytes && (pos_ + k < buffer_.size() || fill(k + 1))) {
+        while (k <= max_row_bytes && (pos_ + k < end_ || fill(k + 1))) {
             const char c = buffer_[pos_ + k++];
             if (!started && (c == '\n' || c == '\r'))
                 continue;
@@ -92,18 +93,24 @@ void table_reader::fail(std::int64_t line, const std::string& message) const {
 }
 
 bool table_reader::fill(std::size_t wanted) {
-    while (buffer_.size() - pos_ < wanted && !at_end_) {
-        if (pos_ >= read_size || pos_ == buffer_.size()) {
-            buffer_.erase(0, pos_);
+    while (end_ - pos_ < wanted && !at_end_) {
+        if (buffer_.size() - end_ < read_room_) {
+            // Room for a read: the bytes not read yet go to the front, the buffer grows only
+            // when they fill it (a long row) or reads grow.
+            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
             pos_ = 0;
+            if (buffer_.size() - end_ < read_room_)
+                buffer_.resize(std::max(2 * buffer_.size(), end_ + read_room_));
         }
-        const std::size_t old = buffer_.size();
-        buffer_.resize(old + read_size);
-        const std::size_t n = in_.read(buffer_.data() + old, read_size);
-        buffer_.resize(old + n);
+        const std::size_t room = buffer_.size() - end_;
+        const std::size_t n = in_.read(buffer_.data() + end_, room);
+        end_ += n;
         at_end_ = n == 0;
+        if (n == room && read_room_ < read_size)
+            read_room_ *= 2;
     }
-    return buffer_.size() - pos_ >= wanted;
+    return end_ - pos_ >= wanted;
 }
 
 int table_reader::peek(std::size_t ahead) {
@@ -159,13 +166,13 @@ bool table_reader::read_record(table_row& row) {
         return 0;
     };
     for (;;) {
-        if (pos_ == buffer_.size() && !fill(1))
+        if (pos_ == end_ && !fill(1))
             break;
         const char c = buffer_[pos_];
         if (state == read_state::quoted) {
             // The run of plain bytes up to the next quote, at once.
             const char* begin = buffer_.data() + pos_;
-            const char* end = buffer_.data() + buffer_.size();
+            const char* end = buffer_.data() + end_;
             const char* quote = static_cast<const char*>(std::memchr(begin, '"', end - begin));
             const char* stop = quote != nullptr ? quote : end;
             row.bytes.append(begin, stop);
@@ -210,7 +217,7 @@ bool table_reader::read_record(table_row& row) {
                     fail(line_, "a quote inside a field that does not begin with one");
                 // The run of plain bytes, at once.
                 std::size_t end = pos_ + 1;
-                while (end < buffer_.size()) {
+                while (end < end_) {
                     const char d = buffer_[end];
                     if (d == delimiter_ || d == '"' || d == '\n' || d == '\r')
                         break;

@@ -63,6 +63,10 @@ run read_int_fuzz 4096 "$seconds" read_int_fuzz "${dict[@]}"
 run write_forms_fuzz 1001 "$seconds" write_forms_fuzz  # up to 100 values
 run core_fuzz 512 "$seconds" core_fuzz "${dict[@]}"
 
+# The table reader of pmmcurve-cli.
+cmake --build "$build" -j2 --target table_fuzz
+run table_fuzz 65536 "$seconds" table_fuzz -dict=fuzz/table.dict
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz.sh: findings in ${failed[*]}; inputs in $work/artifacts/" >&2
   exit 1

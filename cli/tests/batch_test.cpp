@@ -2,7 +2,9 @@
 // same bytes whatever the number of threads and the size of the window, streaming of long rows.
 #include "cli/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -223,6 +225,64 @@ TEST(batch, the_same_bytes_whatever_the_threads_and_the_window) {
     }
 }
 
+// Both streams into one text, as a terminal shows them.
+class shared_sink final : public cli::byte_sink {
+  public:
+    explicit shared_sink(std::string& text) : text_(text) {}
+    void write(std::string_view bytes) override { text_ += bytes; }
+
+  private:
+    std::string& text_;
+};
+
+std::string both_streams(std::string_view table, unsigned jobs, std::size_t window_bytes) {
+    std::string text;
+    shared_sink out(text), err(text);
+    cli::string_source in(table);
+    cli::table_reader reader(in);
+    cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
+    s.window_bytes = window_bytes;
+    cli::run_batch(reader, s, out, err);
+    return text;
+}
+
+TEST(batch, each_error_line_follows_its_rows_output) {
+    const std::string table = mixed_table(400, 5);
+    const std::string reference = both_streams(table, 1, std::size_t(64) << 20);
+    // The rows in order: output lines "R<i>,..." and error lines "... line <i + 2> (R<i>): ...",
+    // a row's error after its output, before the next row's.
+    std::size_t at = reference.find('\n') + 1;  // after the header
+    int current = -1;
+    bool current_failed = false;
+    int errors = 0;
+    while (at < reference.size()) {
+        const std::size_t end = reference.find('\n', at);
+        const std::string line = reference.substr(at, end - at);
+        at = end + 1;
+        int row = -1;
+        if (line.rfind("pmmcurve-cli: line ", 0) == 0) {
+            row = std::stoi(line.substr(19)) - 2;
+            ASSERT_GE(row, current) << line;
+            current = row;
+            current_failed = true;
+            ++errors;
+            continue;
+        }
+        ASSERT_EQ(line[0], 'R') << line;
+        row = std::stoi(line.substr(1));
+        ASSERT_TRUE(row > current || (row == current && !current_failed)) << line;
+        if (row > current)
+            current_failed = false;
+        current = row;
+    }
+    EXPECT_GT(errors, 50);
+    for (const unsigned jobs : {2u, 4u, 8u}) {
+        SCOPED_TRACE(jobs);
+        EXPECT_TRUE(both_streams(table, jobs, std::size_t(64) << 20) == reference);
+        EXPECT_TRUE(both_streams(table, jobs, 1000) == reference);
+    }
+}
+
 // Counts what is written and keeps only the largest single write.
 class counting_sink final : public cli::byte_sink {
   public:
@@ -312,6 +372,42 @@ TEST(batch, long_stores_are_taken_one_at_a_time) {
     EXPECT_EQ(seen.summary.failed, 12u);
     EXPECT_NE(seen.err.find("pmmcurve-cli: line 2 (L0): EOutOfMemory: Out of memory.\n"),
               std::string::npos);
+}
+
+TEST(batch, the_progress_bar_waits_a_second_then_shows_rows_and_share) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const auto read_all = [&] {
+        std::string text;
+        char buffer[256];
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(n));
+        return text;
+    };
+    {
+        cli::terminal_progress bar(fds[1], 1000);
+        bar.rows_written(5, 100);
+        bar.clear();  // nothing shown, nothing to take off
+        EXPECT_EQ(read_all(), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        bar.rows_written(123, 450);
+        EXPECT_EQ(read_all(), "\r[#########...........]   45%  123 rows\x1b[K");
+        bar.rows_written(124, 460);  // within a tenth of a second of the last
+        EXPECT_EQ(read_all(), "");
+        bar.clear();
+        EXPECT_EQ(read_all(), "\r\x1b[K");
+        bar.rows_written(1, 1000);  // shown again at once after being taken off
+        EXPECT_EQ(read_all(), "\r[####################]  100%  1 row\x1b[K");
+    }
+    {
+        cli::terminal_progress unknown_size(fds[1], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+        unknown_size.rows_written(7, 450);
+        EXPECT_EQ(read_all(), "\r7 rows\x1b[K");
+    }
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

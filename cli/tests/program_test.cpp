@@ -19,6 +19,16 @@
 
 extern char** environ;
 
+// Under AddressSanitizer a program cannot start within an address-space limit (its shadow
+// memory alone is larger).
+#if defined(__SANITIZE_ADDRESS__)
+#define PMM_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PMM_UNDER_ASAN 1
+#endif
+#endif
+
 namespace cli_test {
 namespace {
 
@@ -221,6 +231,9 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
         std::vector<std::string> argv = c.args;
         argv.insert(argv.begin(), PMM_CLI);
         if (c.small_address_space) {
+#ifdef PMM_UNDER_ASAN
+            continue;
+#endif
             argv.insert(argv.begin(),
                         {"/bin/sh", "-c",
                          "ulimit -v " + std::to_string(900 * 1024) + " && exec \"$0\" \"$@\""});
@@ -398,6 +411,24 @@ TEST(program, pictures_of_a_table_stay_in_their_folder) {
                                                "_rf.svg"}));
     EXPECT_TRUE(is_png_of_size(file_text(pictures / "C1.png"), 200, 150));
     EXPECT_FALSE(fs::exists(files / "up.png"));
+    // The same files, byte for byte, whatever the number of threads.
+    std::string table = "name,B,steps\n";
+    for (int i = 0; i < 24; ++i)
+        table += "R" + std::to_string(i) + "," + std::to_string(300 + 20 * i) + "," +
+                 std::to_string(2 + i % 7) + "\n";
+    const fs::path one = files / "one", four = files / "four";
+    const result r1 = cli({"--batch", "-", "--pictures", one.string(), "--svg", "-j", "1"}, table);
+    const result r4 = cli({"--batch", "-", "--pictures", four.string(), "--svg", "-j4"}, table);
+    EXPECT_EQ(r1.status, 0);
+    EXPECT_EQ(r4.out, r1.out);
+    std::size_t compared = 0;
+    for (const auto& e : fs::directory_iterator(one)) {
+        SCOPED_TRACE(e.path().filename().string());
+        EXPECT_TRUE(file_text(e.path()) == file_text(four / e.path().filename()));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 48u);
+
     // A link planted where a picture goes is not followed.
     fs::remove(pictures / "C1.png");
     fs::create_symlink(files / "outside.png", pictures / "C1.png");

@@ -1,6 +1,7 @@
 // pmmcurve-cli's PNG is Image1's bitmap: the real window, its texts set, Button1 clicked, its
 // bitmap compared pixel for pixel with the picture the real executable writes for the same
 // texts; and its SVG holds the same drawing.
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "text/number_forms.h"
@@ -72,25 +74,39 @@ class tst_cli_pictures : public QObject {
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QSize>("size");       // Image1's, when the bitmap is made
         QTest::addColumn<QString>("failure");  // the message box's text, when it fails
+        QTest::addColumn<QString>("failure_class");
 
         const QSize image1(624, 523);
-        QTest::newRow("default section") << defaults << "." << image1 << "";
+        QTest::newRow("default section") << defaults << "." << image1 << ""
+                                         << "";
         QTest::newRow("another section")
-            << QStringList{"300", "800", "40", "2000", "30", "400", "12"} << "." << image1 << "";
+            << QStringList{"300", "800", "40", "2000", "30", "400", "12"} << "." << image1 << ""
+            << "";
         QTest::newRow("decimal comma")
-            << QStringList{"500", "600", "35,5", "5024", "14,3", "300", "30"} << "," << image1
+            << QStringList{"500", "600", "35,5", "5024", "14,3", "300", "30"} << "," << image1 << ""
             << "";
         QTest::newRow("2000 steps")
-            << QStringList{"450", "750", "45", "3000", "25", "420", "2000"} << "." << image1 << "";
+            << QStringList{"450", "750", "45", "3000", "25", "420", "2000"} << "." << image1 << ""
+            << "";
         QTest::newRow("negative forces")
-            << QStringList{"500", "600", "35", "5024", "14.3", "-300", "25"} << "." << image1 << "";
+            << QStringList{"500", "600", "35", "5024", "14.3", "-300", "25"} << "." << image1 << ""
+            << "";
         // 0.1 x 625 = 62.5 and 0.5 x 625 = 312.5: frame and title on the even neighbour.
-        QTest::newRow("625 wide") << defaults << "." << QSize(625, 523) << "";
-        QTest::newRow("625 x 525") << defaults << "." << QSize(625, 525) << "";
-        QTest::newRow("small") << defaults << "." << QSize(90, 60) << "";
+        QTest::newRow("625 wide") << defaults << "." << QSize(625, 523) << ""
+                                  << "";
+        QTest::newRow("625 x 525") << defaults << "." << QSize(625, 525) << ""
+                                   << "";
+        QTest::newRow("small") << defaults << "." << QSize(90, 60) << ""
+                               << "";
         QTest::newRow("all moments equal: the background only")
             << QStringList{"1", "2", "1", "0", "1", "300", "1"} << "." << image1
-            << "Floating point division by zero.";
+            << "Floating point division by zero."
+            << "EZeroDivide";
+        // Moments 0, 1.25e-314 N*mm and 0: the scale 0.8 W / range exceeds a double.
+        QTest::newRow("scale beyond a double: the background only")
+            << QStringList{"1", "1e-155", "0", "0", "1", "300", "2"} << "." << image1
+            << "Floating point overflow."
+            << "EOverflow";
     }
 
     void png_is_the_windows_bitmap() {
@@ -98,6 +114,7 @@ class tst_cli_pictures : public QObject {
         QFETCH(QString, separator);
         QFETCH(QSize, size);
         QFETCH(QString, failure);
+        QFETCH(QString, failure_class);
 
         text::set_decimal_separator(char16_t(separator.front().unicode()));
         auto form = std::make_unique<TForm1>();
@@ -127,39 +144,116 @@ class tst_cli_pictures : public QObject {
         QCOMPARE(r.status, failure.isEmpty() ? 0 : 1);
         QCOMPARE(QString::fromUtf8(r.out), form->Memo1->toPlainText() + QLatin1Char('\n'));
         if (!failure.isEmpty())
-            QCOMPARE(QString::fromUtf8(r.err),
-                     QStringLiteral("pmmcurve-cli: EZeroDivide: ") + failure + QLatin1Char('\n'));
+            QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("pmmcurve-cli: ") + failure_class +
+                                                   QStringLiteral(": ") + failure +
+                                                   QLatin1Char('\n'));
         const QImage written = QImage(png).convertToFormat(QImage::Format_RGB32);
         const QString difference = first_difference(window, written);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // The SVG: the same shapes at the same coordinates, the labels where the bitmap has them.
+    // The SVG holds the drawing of the PNG: its grid lines, markers and curve run over the
+    // PNG's gray, red and blue pixels, and each of its texts over the PNG's text pixels.
+    void svg_holds_the_same_drawing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("markers");
+        QTest::newRow("default section") << QStringList{} << QSize(624, 523) << 31;
+        QTest::newRow("three points, 625 wide")
+            << QStringList{"--steps", "2", "--size", "625x523"} << QSize(625, 523) << 3;
+        QTest::newRow("another section, small")
+            << QStringList{"--B",   "300", "--H",     "800", "--As",   "2000",
+                           "--fcu", "30",  "--steps", "12",  "--size", "300x250"}
+            << QSize(300, 250) << 13;
+    }
+
     void svg_holds_the_same_drawing() {
+        QFETCH(QStringList, args);
+        QFETCH(QSize, size);
+        QFETCH(int, markers);
         QTemporaryDir dir;
         const QString svg = dir.filePath(QStringLiteral("d.svg"));
-        const cli_run r = run_cli({"--svg", svg, "--steps", "2"});
+        const QString png = dir.filePath(QStringLiteral("d.png"));
+        const cli_run r = run_cli(args + QStringList{"--svg", svg, "--png", png});
         QCOMPARE(r.status, 0);
         QFile file(svg);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString doc = QString::fromUtf8(file.readAll());
-        QVERIFY(doc.contains(QStringLiteral("width=\"624\" height=\"523\"")));
-        // The same drawing on a bitmap, to take the labels' places from it: every label of the
-        // SVG sits at the top-left corner of its cell, on the baseline the font puts it on.
+        const QImage bitmap = QImage(png).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(bitmap.size(), size);
+        QVERIFY(doc.contains(
+            QStringLiteral("width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height())));
+        const auto colour = [&](double x, double y) {
+            return QColor(bitmap.pixel(int(std::floor(x)), int(std::floor(y))));
+        };
+
+        // Paths: every vertex but the last is drawn on the bitmap in the path's colour, or in
+        // a colour drawn over it later.
+        const QRegularExpression path(
+            QStringLiteral("<path d=\"([^\"]*)\" fill=\"none\" stroke=\"(#[0-9a-f]{6})\"/>"));
+        const QRegularExpression vertex(QStringLiteral("[ML](-?[0-9.]+) (-?[0-9.]+)"));
+        int paths = 0, curve_vertices = 0;
+        for (auto m = path.globalMatch(doc); m.hasNext(); ++paths) {
+            const QRegularExpressionMatch p = m.next();
+            const QColor stroke(p.captured(2));
+            QList<QPointF> points;
+            for (auto v = vertex.globalMatch(p.captured(1)); v.hasNext();) {
+                const QRegularExpressionMatch q = v.next();
+                points << QPointF(q.captured(1).toDouble(), q.captured(2).toDouble());
+            }
+            QVERIFY(points.size() >= 2);
+            if (stroke == QColor(0, 0, 255))
+                curve_vertices += int(points.size());
+            for (int k = 0; k + 1 < points.size(); ++k) {
+                const QColor c = colour(points[k].x(), points[k].y());
+                const bool expected =
+                    c == stroke || (stroke == QColor(128, 128, 128) &&
+                                    (c == Qt::black || c == Qt::red || c == Qt::blue));
+                QVERIFY2(expected, qPrintable(QStringLiteral("%1 at %2, %3 is %4")
+                                                  .arg(p.captured(2))
+                                                  .arg(points[k].x())
+                                                  .arg(points[k].y())
+                                                  .arg(c.name())));
+            }
+        }
+        QCOMPARE(paths, 13);  // twelve grid lines and the curve
+        QCOMPARE(curve_vertices, markers);
+
+        // Markers: 4 x 4 squares of red, or blue where the curve crosses them.
+        const QRegularExpression marker(QStringLiteral(
+            "<rect x=\"(-?\\d+)\" y=\"(-?\\d+)\" width=\"4\" height=\"4\" fill=\"#ff0000\"/>"));
+        int marker_count = 0;
+        for (auto m = marker.globalMatch(doc); m.hasNext(); ++marker_count) {
+            const QRegularExpressionMatch q = m.next();
+            const int x = q.captured(1).toInt(), y = q.captured(2).toInt();
+            for (int dx = 0; dx < 4; ++dx) {
+                for (int dy = 0; dy < 4; ++dy) {
+                    if (!bitmap.rect().contains(x + dx, y + dy))
+                        continue;
+                    const QColor c = colour(x + dx, y + dy);
+                    QVERIFY2(c == Qt::red || c == Qt::blue,
+                             qPrintable(QStringLiteral("marker at %1, %2").arg(x).arg(y)));
+                }
+            }
+        }
+        QCOMPARE(marker_count, markers);
+
+        // Texts: the bitmap has text pixels on the baseline's line of the text cell.
         const QRegularExpression text(
-            QStringLiteral("<text x=\"(-?\\d+)\" y=\"(-?\\d+)\"[^>]*>([^<]*)</text>"));
-        int labels = 0;
-        for (auto m = text.globalMatch(doc); m.hasNext(); ++labels)
-            m.next();
-        QCOMPARE(labels, 14);
-        QVERIFY(doc.contains(QStringLiteral(">Axial</text>")));
-        QVERIFY(doc.contains(QStringLiteral(">Moment</text>")));
-        const QRegularExpression marker(
-            QStringLiteral("<rect [^>]*width=\"4\" height=\"4\" fill=\"#ff0000\"/>"));
-        int markers = 0;
-        for (auto m = marker.globalMatch(doc); m.hasNext(); ++markers)
-            m.next();
-        QCOMPARE(markers, 3);
+            QStringLiteral("<text x=\"(-?\\d+)\" y=\"(-?\\d+)\" fill=\"#000000\">([^<]*)</text>"));
+        int texts = 0;
+        for (auto m = text.globalMatch(doc); m.hasNext(); ++texts) {
+            const QRegularExpressionMatch q = m.next();
+            const int x = q.captured(1).toInt(), baseline = q.captured(2).toInt();
+            bool inked = false;
+            for (int dx = 0; dx < 6 * int(q.captured(3).size()) && !inked; ++dx) {
+                for (int dy = 1; dy <= 8 && !inked; ++dy)
+                    inked = bitmap.rect().contains(x + dx, baseline - dy) &&
+                            colour(x + dx, baseline - dy) == Qt::black;
+            }
+            QVERIFY2(inked, qPrintable(q.captured(3)));
+        }
+        QCOMPARE(texts, 14);
     }
 };
 

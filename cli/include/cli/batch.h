@@ -11,13 +11,14 @@
 // A failing row never stops the others and never changes what they write: each row has its own
 // store and its own texts, and the separator is passed to every reading and writing.
 //
-// Streaming: the table is read while rows are computed. A bounded window of rows is in flight
-// (at most max(64, 16 x jobs) rows, and at most window_bytes of their fields and of the output
-// waiting for its turn); the row at the head of the table's order writes its output as it comes,
-// the others hold theirs until their turn or until the window is full, when they wait. So a
-// table of any length, and a row of any length, is written with bounded memory. Rows whose store
-// takes more than big_row_entries entries are computed one at a time (the head row may join
-// one other), each after the memory check `reserve_hook` (the system's available memory).
+// Streaming: the table is read while rows are computed, by `jobs` threads (with one job, by the
+// reading thread itself). Rows go to the threads in groups of consecutive rows (32; one with
+// one job), and a bounded window is in flight: at most max(8, 4 x jobs) groups, and at most
+// window_bytes of their fields and of the output waiting for its turn. The group at the head of
+// the table's order writes its output as it comes; the others hold theirs until their turn, or
+// wait when the window is full. So a table of any length, and a row of any length, is written
+// with bounded memory. Rows whose store takes more than big_row_entries entries are computed
+// one at a time (the head's may join one other), each after the memory check `reserve_hook`.
 //
 // Errors: a table_error (the table's form) stops the reading; the rows before it are computed
 // and written, then it is thrown. An io_error (output or pictures that cannot be written) stops

@@ -35,7 +35,7 @@ class string_sink final : public byte_sink {
 // any other failure throws io_error("NAME: REASON").
 class fd_sink final : public byte_sink {
   public:
-    fd_sink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    fd_sink(int fd, std::string name);
     ~fd_sink() override;
     fd_sink(const fd_sink&) = delete;
     fd_sink& operator=(const fd_sink&) = delete;

@@ -115,9 +115,11 @@ class table_reader {
     [[noreturn]] void fail(std::int64_t line, const std::string& message) const;
 
     byte_source& in_;
-    std::string buffer_;
-    std::size_t pos_ = 0;
-    std::uint64_t consumed_ = 0;  // bytes before buffer_[pos_]
+    std::string buffer_;  // its size is its room; the bytes read are [0, end_)
+    std::size_t end_ = 0;
+    std::size_t pos_ = 0;           // the next byte to take
+    std::size_t read_room_ = 4096;  // the room a read is given
+    std::uint64_t consumed_ = 0;    // bytes before buffer_[pos_]
     bool at_end_ = false;
     std::int64_t line_ = 1;
     char delimiter_ = ',';

@@ -1,0 +1,296 @@
+// Timing harness of pmmcurve-cli's tables: lines per second against the bound of the core and
+// the line writer, on one core and on all, and the peak memory of the real program on 10^6 rows.
+//
+//   pmm_cli_bench                 everything (about a minute)
+//   pmm_cli_bench --rows=N        tables of N sections instead of 10^5 (the memory run: 10 N)
+//
+// The bound is what one line costs at the least: one step of the calculation (core_step in
+// bench_main.cpp: the default section, steps taken in turn) plus writing its point line
+// (text_line: two values of 7 to 17 digits), measured here in the same run. A table's line
+// costs more: reading the row, its texts, the ratio and capacities once a row, splitting the
+// line into csv fields, UTF-8, the row's name, the ordering of the rows and the writes.
+// Figures are medians of 5 runs; they go to standard output.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/curve.h"
+#include "cli/batch.h"
+#include "cli/io.h"
+#include "cli/output.h"
+#include "cli/section.h"
+#include "cli/table.h"
+#include "text/number_forms.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Seconds per call of `f`, median of 5 runs.
+double seconds_of(const std::function<void()>& f) {
+    std::vector<double> runs;
+    for (int r = 0; r < 5; ++r) {
+        const auto t0 = clock_type::now();
+        f();
+        runs.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
+    }
+    return median(runs);
+}
+
+// Values like those of a point list (as bench_main.cpp's text_line takes them).
+std::vector<long double> sample_values(std::size_t count, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> exponent(-3, 5);
+    std::vector<long double> v(count);
+    for (auto& x : v) {
+        const long double m = std::pow(10.0L, exponent(rng));
+        x = (rng() & 1 ? m : -m) * (1 + (rng() % 1000) * 1e-9L);
+        if (rng() % 16 == 0)
+            x = std::nearbyint(x * 1000) / 1000;
+    }
+    return v;
+}
+
+std::u16string arith_free_number(std::int32_t v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+volatile double sink_double;
+volatile char16_t sink_unit;
+
+double core_step_ns() {
+    const calc::section s{14.3, 500, 600, 35, 5024, 300};
+    const double h0 = calc::form_h0(s.H, s.as1);
+    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+    constexpr std::int32_t n = 1000000;
+    constexpr int steps = 4000000;
+    return seconds_of([&] {
+               calc::stepper stepper(su, n);
+               double sum = 0;
+               std::int32_t i = 0;
+               for (int k = 0; k < steps; ++k) {
+                   if (const auto p = stepper.step(i))
+                       sum += p->M;
+                   i = i == n ? 0 : i + 1;
+               }
+               sink_double = sum;
+           }) *
+           1e9 / steps;
+}
+
+double text_line_ns() {
+    const auto v = sample_values(4096, 1);
+    constexpr int lines = 4000000;
+    return seconds_of([&] {
+               std::u16string line;
+               line.reserve(64);
+               std::size_t i = 0;
+               for (int k = 0; k < lines; ++k) {
+                   line.clear();
+                   text::append_point_line(line, v[i], v[i + 1], u'.');
+                   sink_unit = line[3];
+                   i = (i + 2) & 4095;
+               }
+           }) *
+           1e9 / lines;
+}
+
+// Nanoseconds a line of one section of `steps` steps written as a table's csv rows into memory
+// (no table, no threads): the calculation with its readings, the lines, the csv fields.
+double section_line_ns(std::int32_t steps) {
+    const std::u16string steps_text = arith_free_number(steps);
+    cli::section_texts texts;
+    texts.steps = steps_text;
+    const int sections = std::max(1, 3000000 / (steps + 1));
+    cli::section_store store;
+    std::string out;
+    return seconds_of([&] {
+               for (int k = 0; k < sections; ++k) {
+                   out.clear();
+                   cli::section_writer writer(cli::output_format::csv, u'.', out, "C1,");
+                   cli::run_section(texts.view(), u'.', store, writer, {});
+               }
+           }) *
+           1e9 / (double(sections) * (steps + 1));
+}
+
+// A column schedule: `rows` sections of 30 steps, each its own.
+std::string generated_table(std::size_t rows) {
+    std::mt19937 rng(2027);
+    std::string t = "name,B,H,as1,As,fcu,Fy,steps\n";
+    t.reserve(rows * 48);
+    const char* grades[] = {"14.3", "16.7", "19.1", "23.1", "27.5", "31.8", "35.9"};
+    for (std::size_t i = 0; i < rows; ++i) {
+        t += "C";
+        t += std::to_string(i + 1);
+        t += ',';
+        t += std::to_string(300 + 50 * (rng() % 11));
+        t += ',';
+        t += std::to_string(300 + 50 * (rng() % 19));
+        t += ',';
+        t += std::to_string(30 + 5 * (rng() % 7));
+        t += ',';
+        t += std::to_string(500 + rng() % 7500);
+        t += ',';
+        t += grades[rng() % 7];
+        t += ',';
+        t += rng() % 2 ? "300" : "360";
+        t += ",30\n";
+    }
+    return t;
+}
+
+// Seconds for the whole table, written as csv to /dev/null.
+double table_seconds(const std::string& table, unsigned jobs) {
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const double s = seconds_of([&] {
+        cli::string_source in(table);
+        cli::table_reader reader(in);
+        cli::batch_settings settings;
+        settings.jobs = jobs;
+        cli::fd_sink out(null_fd, "/dev/null");
+        cli::string_sink err;
+        const cli::batch_summary summary = cli::run_batch(reader, settings, out, err);
+        if (summary.failed != 0)
+            std::fprintf(stderr, "unexpected failures: %llu\n",
+                         static_cast<unsigned long long>(summary.failed));
+    });
+    ::close(null_fd);
+    return s;
+}
+
+struct child_run {
+    double seconds = 0;
+    double peak_mb = 0;
+    int status = -1;
+};
+
+// The peak resident memory of process `pid` so far (VmHWM), in MB; 0 when it has gone. The
+// rusage a parent gets for its child is no use here: a child started by posix_spawn (vfork)
+// carries the parent's peak into its own across exec.
+double peak_mb_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// The real program on a table file, its output to /dev/null: time and peak resident memory
+// (read every 5 ms while it runs; the memory of a table stays flat, so the last reading is
+// its peak).
+child_run run_program(const std::string& table_file, unsigned jobs) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = PMM_CLI, batch = "--batch", file = table_file,
+                jobs_arg = "--jobs=" + std::to_string(jobs);
+    char* args[] = {program.data(), batch.data(), file.data(), jobs_arg.data(), nullptr};
+    child_run r;
+    const auto t0 = clock_type::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ) != 0)
+        return r;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    for (;;) {
+        r.peak_mb = std::max(r.peak_mb, peak_mb_of(pid));
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t rows = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0)
+            rows = std::strtoull(argv[i] + 7, nullptr, 10);
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+    const double step = core_step_ns(), line = text_line_ns();
+    const double bound_ns = step + line;
+    const double bound = 1e9 / bound_ns;  // lines a second on one core
+    std::printf(
+        "bound: core_step %.1f ns + text_line %.1f ns = %.1f ns a line, %.2f M lines/s "
+        "a core\n",
+        step, line, bound_ns, bound / 1e6);
+
+    for (const std::int32_t steps : {30, 30000}) {
+        const double ns = section_line_ns(steps);
+        std::printf(
+            "one section of %d steps, csv into memory: %.1f ns a line, %.0f%% of the "
+            "bound\n",
+            steps, ns, 100 * bound_ns / ns);
+    }
+
+    const std::string table = generated_table(rows);
+    const double lines = double(rows) * 31;
+    std::printf(
+        "table: %zu sections of 30 steps (%.0f lines, %.1f MB of csv in), csv to "
+        "/dev/null\n",
+        rows, lines, double(table.size()) / 1e6);
+    for (const unsigned jobs : {1u, cores}) {
+        const double s = table_seconds(table, jobs);
+        const double rate = lines / s;
+        std::printf(
+            "  %u job%s: %.3f s, %.2f M lines/s, %.0f%% of the bound on %u core%s "
+            "(%.1f ns a line a core)\n",
+            jobs, jobs == 1 ? " " : "s", s, rate / 1e6, 100 * rate / (bound * jobs), jobs,
+            jobs == 1 ? "" : "s", s * 1e9 * jobs / lines);
+        if (jobs == cores)
+            break;
+    }
+
+    // The real program: 10 times the rows, from a file, every core.
+    char path[] = "/tmp/pmm_cli_bench_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        std::perror("mkstemp");
+        return 1;
+    }
+    ::close(fd);
+    for (const std::size_t n : {rows, rows * 10}) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << generated_table(n);
+        }
+        const child_run r = run_program(path, cores);
+        std::printf(
+            "program, %zu rows from a file, %u jobs: %.2f s, %.2f M lines/s, peak "
+            "resident %.1f MB, exit %d\n",
+            n, cores, r.seconds, double(n) * 31 / r.seconds / 1e6, r.peak_mb, r.status);
+    }
+    ::unlink(path);
+    return 0;
+}
