@@ -27,13 +27,13 @@ enum class option_id {
     version
 };
 
-struct option_spec {
+struct option_rule {
     std::string_view name;  // without "--"
     option_id id;
     bool takes_value;  // --svg: only without --batch
 };
 
-constexpr option_spec specs[] = {
+constexpr option_rule option_rules[] = {
     {"B", option_id::B, true},
     {"H", option_id::H, true},
     {"as1", option_id::as1, true},
@@ -54,8 +54,8 @@ constexpr option_spec specs[] = {
     {"version", option_id::version, false},
 };
 
-const option_spec* find_spec(std::string_view name) {
-    for (const option_spec& s : specs) {
+const option_rule* find_option_rule(std::string_view name) {
+    for (const option_rule& s : option_rules) {
         if (s.name == name)
             return &s;
     }
@@ -132,9 +132,9 @@ unsigned jobs_value(std::string_view value) {
     throw usage_error("--jobs is a number from 1 to 4096, not " + quoted(value));
 }
 
-// One option as written: its spec, how it was named, and its inline value ("--x=v").
+// One option as written: its rule, how it was named, and its inline value ("--x=v").
 struct written_option {
-    const option_spec* spec = nullptr;
+    const option_rule* rule = nullptr;
     std::string_view as_written;
     std::optional<std::string_view> inline_value;
 };
@@ -148,18 +148,18 @@ std::optional<written_option> option_of(std::string_view arg) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const option_spec* spec = find_spec(name);
-        if (spec == nullptr)
+        const option_rule* rule = find_option_rule(name);
+        if (rule == nullptr)
             throw usage_error("unknown option --" + std::string(name));
-        return written_option{spec, arg.substr(0, 2 + name.size()), value};
+        return written_option{rule, arg.substr(0, 2 + name.size()), value};
     }
     if (arg == "-h")
-        return written_option{find_spec("help"), arg, std::nullopt};
+        return written_option{find_option_rule("help"), arg, std::nullopt};
     if (arg.size() >= 2 && arg[0] == '-' && arg[1] == 'j') {
         std::optional<std::string_view> value;
         if (arg.size() > 2)
             value = arg.substr(2);
-        return written_option{find_spec("jobs"), "-j", value};
+        return written_option{find_option_rule("jobs"), "-j", value};
     }
     if (arg.size() >= 2 && arg[0] == '-')
         throw usage_error("unknown option " + std::string(arg));
@@ -179,9 +179,9 @@ bool names_batch(const std::vector<std::string_view>& args) {
         }
         if (!o)
             continue;
-        if (o->spec->id == option_id::batch)
+        if (o->rule->id == option_id::batch)
             return true;
-        if (o->spec->takes_value && o->spec->id != option_id::svg && !o->inline_value)
+        if (o->rule->takes_value && o->rule->id != option_id::svg && !o->inline_value)
             ++i;
     }
     return false;
@@ -204,9 +204,9 @@ options parse_options(const std::vector<std::string_view>& args) {
         const std::optional<written_option> w = option_of(args[i]);
         if (!w)
             throw usage_error("unexpected argument " + quoted(args[i]));
-        const option_id id = w->spec->id;
+        const option_id id = w->rule->id;
         const std::string name(w->as_written);
-        const bool takes_value = w->spec->takes_value && !(batch && id == option_id::svg);
+        const bool takes_value = w->rule->takes_value && !(batch && id == option_id::svg);
         std::string_view value;
         if (takes_value) {
             if (w->inline_value) {

@@ -238,7 +238,8 @@ class tst_cli_pictures : public QObject {
         }
         QCOMPARE(marker_count, markers);
 
-        // Texts: the bitmap has text pixels on the baseline's line of the text cell.
+        // Texts: the bitmap has text pixels on the baseline's line of the text cell (smoothed
+        // text: darker than the grid's gray, not always pure black).
         const QRegularExpression text(
             QStringLiteral("<text x=\"(-?\\d+)\" y=\"(-?\\d+)\" fill=\"#000000\">([^<]*)</text>"));
         int texts = 0;
@@ -249,7 +250,7 @@ class tst_cli_pictures : public QObject {
             for (int dx = 0; dx < 6 * int(q.captured(3).size()) && !inked; ++dx) {
                 for (int dy = 1; dy <= 8 && !inked; ++dy)
                     inked = bitmap.rect().contains(x + dx, baseline - dy) &&
-                            colour(x + dx, baseline - dy) == Qt::black;
+                            qGray(colour(x + dx, baseline - dy).rgb()) < 100;
             }
             QVERIFY2(inked, qPrintable(q.captured(3)));
         }
