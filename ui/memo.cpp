@@ -697,10 +697,13 @@ void memo::forget_layouts(const lines::change& c) noexcept {
 std::size_t memo::row_break(std::u16string_view chunk, std::size_t hint) const {
     const QString text = to_qstring(chunk);
     // One word, with no place to wrap: cut at its end, without laying out (see line_store.h).
-    QTextBoundaryFinder wraps(QTextBoundaryFinder::Line, text);
-    const qsizetype first = wraps.toNextBoundary();
-    if (first < 0 || first >= text.size())
-        return chunk.size();
+    // A blank nearly always is such a place, and a layout finds the rows right either way.
+    if (chunk.find_first_of(u" \t") == std::u16string_view::npos) {
+        QTextBoundaryFinder wraps(QTextBoundaryFinder::Line, text);
+        const qsizetype first = wraps.toNextBoundary();
+        if (first < 0 || first >= text.size())
+            return chunk.size();
+    }
     QTextLayout layout(text, font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
