@@ -81,6 +81,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lines/line_store.h"
 
