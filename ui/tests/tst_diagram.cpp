@@ -65,7 +65,14 @@ class counting_canvas final : public plot::canvas {
         to_.line_to(x, y);
     }
     void text_out(std::int32_t x, std::int32_t y, std::u16string_view s) override {
-        text_cells.emplace_back(x, y, to_.text_width(s), to_.text_height(s));
+        // A cell far outside the bitmap (wrapped coordinates) is kept clipped to a range where
+        // QRect's own int arithmetic cannot overflow; only cells on the bitmap matter.
+        static constexpr std::int64_t far = 1 << 20;
+        const auto clip = [](std::int64_t v) { return std::clamp<std::int64_t>(v, -far, far); };
+        const std::int64_t left = clip(x), top = clip(y);
+        const std::int64_t right = clip(std::int64_t(x) + to_.text_width(s));
+        const std::int64_t bottom = clip(std::int64_t(y) + to_.text_height(s));
+        text_cells.emplace_back(int(left), int(top), int(right - left), int(bottom - top));
         to_.text_out(x, y, s);
     }
     std::int32_t text_width(std::u16string_view s) override { return to_.text_width(s); }
