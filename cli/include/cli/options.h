@@ -14,10 +14,13 @@
 // is taken. --help and --version are answered where they stand.
 //
 // With --batch, --svg takes no file (it asks for SVG pictures beside the PNGs); it is told
-// apart by looking for --batch among the options first.
+// apart by looking for --batch among the options first. The options of one form are usage
+// errors in the other: a table's texts come from its columns and its pictures go to
+// --pictures; --delimiter, --pictures and --jobs need --batch; --format list is one section's.
 //
 // Values:
-//   TEXT          UTF-8, converted to UTF-16 exactly; read later as the window reads its boxes
+//   TEXT          UTF-8 (not well-formed: a usage error), converted to UTF-16 exactly; read
+//                 later as the window reads its boxes
 //   --separator   one UTF-16 unit ("." by default; the locale is never asked)
 //   --format      list (one section's default), csv (a table's default), json
 //   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523")
