@@ -251,6 +251,8 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
 }
 
 TEST(program, the_separator_is_the_option_never_the_locale) {
+    // A locale whose decimal separator is "," (where the machine has it; the program never
+    // asks the C library's locale for its numbers either way).
     const std::map<std::string, std::string> german{{"LC_ALL", "de_DE.UTF-8"},
                                                     {"LANG", "de_DE.UTF-8"}};
     const result point = cli({"--steps", "1"}, {}, german);
