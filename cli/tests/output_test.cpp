@@ -279,10 +279,10 @@ TEST(section_output, split_point_line_finds_the_joining_comma) {
     // Against the two forms written one by one, for values of every size, with separators
     // that look like the form's own characters.
     std::mt19937_64 rng(7);
-    const double specials[] = {0.0, -0.0, DBL_MIN, -DBL_MAX, DBL_TRUE_MIN, 1e-300, 9.9999995e5};
+    const double edge_values[] = {0.0, -0.0, DBL_MIN, -DBL_MAX, DBL_TRUE_MIN, 1e-300, 9.9999995e5};
     for (const char16_t sep : {u'.', u',', u'E', u'-', u'5', u'\u066B'}) {
         for (int k = 0; k < 3000; ++k) {
-            const double N = k < 7 ? specials[k]
+            const double N = k < 7 ? edge_values[k]
                                    : std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1000) *
                                          (rng() & 1 ? 1 : -1);
             const double M = std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1000);

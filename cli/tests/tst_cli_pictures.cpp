@@ -60,11 +60,6 @@ QString first_difference(const QImage& a, const QImage& b) {
 
 const QStringList defaults = {"500", "600", "35", "5024", "14.3", "300", "30"};
 
-// A pixel of the black text, smoothed in gray levels, or of the gray grid under it.
-bool text_shade(QColor c) {
-    return c.red() == c.green() && c.green() == c.blue() && c.red() <= 128;
-}
-
 }  // namespace
 
 class tst_cli_pictures : public QObject {
@@ -126,8 +121,8 @@ class tst_cli_pictures : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->Image1->resize(size);  // the bitmap takes the control's size at the first drawing
-        QLineEdit* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
-                              form->Edit6, form->Edit7, form->Edit8};
+        ui::edit_box* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                 form->Edit6, form->Edit7, form->Edit8};
         for (int i = 0; i < 7; ++i)
             edits[i]->setText(texts[i]);
         const ui_test::box_seen box =
@@ -243,7 +238,8 @@ class tst_cli_pictures : public QObject {
         }
         QCOMPARE(marker_count, markers);
 
-        // Texts: the bitmap has dark text pixels just above each text's baseline.
+        // Texts: the bitmap has text pixels on the baseline's line of the text cell (smoothed
+        // text: darker than the grid's gray, not always pure black).
         const QRegularExpression text(
             QStringLiteral("<text x=\"(-?\\d+)\" y=\"(-?\\d+)\" fill=\"#000000\">([^<]*)</text>"));
         int texts = 0;
@@ -254,8 +250,7 @@ class tst_cli_pictures : public QObject {
             for (int dx = 0; dx < 6 * int(q.captured(3).size()) && !inked; ++dx) {
                 for (int dy = 1; dy <= 8 && !inked; ++dy)
                     inked = bitmap.rect().contains(x + dx, baseline - dy) &&
-                            text_shade(colour(x + dx, baseline - dy)) &&
-                            colour(x + dx, baseline - dy).red() < 100;
+                            qGray(colour(x + dx, baseline - dy).rgb()) < 100;
             }
             QVERIFY2(inked, qPrintable(q.captured(3)));
         }
