@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "arith/errors.h"
+
 namespace plot {
 
 namespace {
@@ -29,24 +31,6 @@ void put_color(std::string& out, rgb c) {
     for (const std::uint8_t v : {c.r, c.g, c.b}) {
         out += hex[v >> 4];
         out += hex[v & 15];
-    }
-}
-
-void put_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -81,7 +65,7 @@ void put_escaped(std::string& out, std::u16string_view s) {
                 out += "&quot;";
                 break;
             default:
-                put_code_point(out, c);
+                arith::append_code_point(out, c);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "calc/calculation.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
+#include "ui/diagram_picture.h"
 #include "ui/utf16.h"
 
 namespace ui {
@@ -200,9 +201,7 @@ void paint_report(QPagedPaintDevice& device, const report_data& d) {
     p.translate(diagram_x, column_top);
     p.scale(diagram_scale, diagram_scale);
     p.setClipRect(QRectF(0, 0, d.image_width, d.image_height));
-    QFont canvas_font(QStringLiteral("MS Shell Dlg 2"));
-    canvas_font.setPixelSize(11);
-    vector_canvas canvas(p, canvas_font);
+    vector_canvas canvas(p, canvas_font(96));
     try {
         plot::draw_diagram(canvas, d.image_width, d.image_height, d.moments, d.axial_forces,
                            d.step_count, d.separator);
