@@ -1095,7 +1095,9 @@ QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
-    const auto [from, to] = surrounding();
+    const auto span = surrounding();
+    const qsizetype from = span.first;
+    const qsizetype to = span.second;
     const auto relative = [&](qsizetype pos) { return int(std::clamp(pos, from, to) - from); };
     switch (query) {
         case Qt::ImCursorRectangle:
