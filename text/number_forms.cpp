@@ -37,16 +37,16 @@ constexpr std::array<std::uint64_t, 28> pow5 = [] {
 // ---------------------------------------------------------------------------------------------
 // The 80-bit value taken apart.
 
-enum class Kind { zero, normal, infinite, nan };
+enum class value_kind { zero, normal, infinite, nan };
 
-struct Decoded {
-    Kind kind;
+struct decoded_value {
+    value_kind kind;
     bool negative;
     std::uint64_t mantissa;  // with the explicit integer bit (bit 63) set for a normal value
     int exponent;            // unbiased: a normal value lies in [2^exponent, 2^(exponent + 1))
 };
 
-Decoded decode(long double v) noexcept {
+decoded_value decode(long double v) noexcept {
     static_assert(sizeof(long double) >= 10);
     unsigned char raw[sizeof(long double)];
     std::memcpy(raw, &v, sizeof raw);
@@ -59,15 +59,15 @@ Decoded decode(long double v) noexcept {
     constexpr std::uint64_t integer_bit = 1ULL << 63;
     if (field == 0x7FFF) {
         // Pseudo-infinities and pseudo-NaNs (integer bit clear) are invalid operands: NaN.
-        return {mantissa == integer_bit ? Kind::infinite : Kind::nan, negative, 0, 0};
+        return {mantissa == integer_bit ? value_kind::infinite : value_kind::nan, negative, 0, 0};
     }
     // Zero, subnormal and pseudo-denormal values have no digits.
     if (field == 0)
-        return {Kind::zero, negative, 0, 0};
+        return {value_kind::zero, negative, 0, 0};
     // An unnormal (integer bit clear) is an invalid operand for the processor: NaN.
     if ((mantissa & integer_bit) == 0)
-        return {Kind::nan, negative, 0, 0};
-    return {Kind::normal, negative, mantissa, field - 16383};
+        return {value_kind::nan, negative, 0, 0};
+    return {value_kind::normal, negative, mantissa, field - 16383};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,7 +78,7 @@ constexpr int floor_log10_pow2(int x) noexcept {
     return (x * 78913) >> 18;
 }
 
-bool round18_fast_decoded(std::uint64_t m, int x, detail::Rounded18& out) noexcept {
+bool round18_fast_decoded(std::uint64_t m, int x, detail::rounded_18& out) noexcept {
     // value = m * 2^(x - 63), in [2^x, 2^(x+1)); its decimal exponent E (value in
     // [10^(E-1), 10^E)) is e_low or e_low + 1.
     if (x < -40 || x > 60)
@@ -117,34 +117,34 @@ locale_t c_locale() noexcept {
 }
 
 // Restores the thread's locale (if it was switched) and rounding mode on scope exit.
-class CNumericScope {
+class c_numeric_scope {
   public:
-    CNumericScope() noexcept {
+    c_numeric_scope() noexcept {
         if (const locale_t c = c_locale())
             old_locale_ = uselocale(c);
         old_round_ = std::fegetround();
         if (old_round_ != FE_TONEAREST)
             std::fesetround(FE_TONEAREST);
     }
-    ~CNumericScope() {
+    ~c_numeric_scope() {
         if (old_round_ != FE_TONEAREST)
             std::fesetround(old_round_);
         if (old_locale_)
             uselocale(old_locale_);
     }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
+    c_numeric_scope(const c_numeric_scope&) = delete;
+    c_numeric_scope& operator=(const c_numeric_scope&) = delete;
 
   private:
     locale_t old_locale_ = static_cast<locale_t>(nullptr);
     int old_round_ = FE_TONEAREST;
 };
 
-detail::Rounded18 round18_fallback_positive(long double magnitude) noexcept {
+detail::rounded_18 round18_fallback_positive(long double magnitude) noexcept {
     char buffer[64];
     int length;
     {
-        CNumericScope scope;
+        c_numeric_scope scope;
         length = std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
     }
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
@@ -172,8 +172,8 @@ detail::Rounded18 round18_fallback_positive(long double magnitude) noexcept {
     return {digits, (negative ? -exponent : exponent) + 1};
 }
 
-detail::Rounded18 round18_decoded(const Decoded& d, long double value) noexcept {
-    detail::Rounded18 r;
+detail::rounded_18 round18_decoded(const decoded_value& d, long double value) noexcept {
+    detail::rounded_18 r;
     if (round18_fast_decoded(d.mantissa, d.exponent, r))
         return r;
     return round18_fallback_positive(d.negative ? -value : value);
@@ -184,14 +184,14 @@ detail::Rounded18 round18_decoded(const Decoded& d, long double value) noexcept 
 
 constexpr std::size_t max_form_length = 32;  // longest form: "-1.18973149535723177E4932"
 
-struct Cut {
+struct cut_digits {
     char d[18];  // ASCII digits; only the first n count, "0" past them
     int n;       // 0 for a zero result
     int e;       // decimal exponent E
 };
 
-Cut digits_of(const detail::Rounded18& r) noexcept {
-    Cut c;
+cut_digits digits_of(const detail::rounded_18& r) noexcept {
+    cut_digits c;
     std::uint64_t v = r.digits;
     for (int i = 17; i >= 0; --i) {
         c.d[i] = static_cast<char>('0' + v % 10);
@@ -203,7 +203,7 @@ Cut digits_of(const detail::Rounded18& r) noexcept {
 }
 
 // Keeps the first p digits, rounding half away from zero on the 18-digit string.
-void cut_after(Cut& c, int p) noexcept {
+void cut_after(cut_digits& c, int p) noexcept {
     if (p >= 18)
         return;
     if (p < 0) {
@@ -226,7 +226,7 @@ void cut_after(Cut& c, int p) noexcept {
     }
 }
 
-char16_t digit_at(const Cut& c, int i) noexcept {
+char16_t digit_at(const cut_digits& c, int i) noexcept {
     return (i >= 0 && i < c.n) ? static_cast<char16_t>(c.d[i]) : u'0';
 }
 
@@ -260,10 +260,10 @@ char16_t* put_exponent(char16_t* out, int exponent, int min_digits) noexcept {
 }
 
 // Returns the end of the non-finite form, or nullptr for a finite value.
-char16_t* put_non_finite(char16_t* out, const Decoded& d) noexcept {
-    if (d.kind == Kind::nan)
+char16_t* put_non_finite(char16_t* out, const decoded_value& d) noexcept {
+    if (d.kind == value_kind::nan)
         return put(out, "NAN");
-    if (d.kind == Kind::infinite)
+    if (d.kind == value_kind::infinite)
         return put(out, d.negative ? "-INF" : "INF");
     return nullptr;
 }
@@ -271,10 +271,10 @@ char16_t* put_non_finite(char16_t* out, const Decoded& d) noexcept {
 // "%0.7e"
 std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noexcept {
     char16_t* const begin = out;
-    const Decoded d = decode(value);
+    const decoded_value d = decode(value);
     if (char16_t* end = put_non_finite(out, d))
         return static_cast<std::size_t>(end - begin);
-    if (d.kind == Kind::zero) {
+    if (d.kind == value_kind::zero) {
         *out++ = u'0';
         *out++ = sep;
         out = put(out, "000000E+000");
@@ -282,7 +282,7 @@ std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noex
     }
     // The cut after 7 of the 18 digits, on the integer: adding 5 x 10^10 raises the kept digits
     // by one exactly when the first digit cut off is 5 or more.
-    const detail::Rounded18 r = round18_decoded(d, value);
+    const detail::rounded_18 r = round18_decoded(d, value);
     std::uint64_t kept = (r.digits + 50000000000ULL) / 100000000000ULL;
     int e = r.exponent;
     if (kept == 10000000) {  // nines carried out of the first digit: a single 1
@@ -306,12 +306,12 @@ std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noex
 // "%0.3f" (decimals 3) and "%0.0F" (decimals 0)
 std::size_t write_fixed(char16_t* out, long double value, char16_t sep, int decimals) noexcept {
     char16_t* const begin = out;
-    const Decoded d = decode(value);
+    const decoded_value d = decode(value);
     if (char16_t* end = put_non_finite(out, d))
         return static_cast<std::size_t>(end - begin);
-    Cut c{};
+    cut_digits c{};
     // Below 2^-19 (< 1e-5) the 18-digit rounding has E <= -5, so p < 0 and the result is zero.
-    if (d.kind == Kind::normal && d.exponent >= -19) {
+    if (d.kind == value_kind::normal && d.exponent >= -19) {
         c = digits_of(round18_decoded(d, value));
         if (c.e > 18) {
             // 10^18 or more: short exponent form, significant digits without trailing zeros.
@@ -386,21 +386,21 @@ bool nearest_value(const std::string& digits, std::int64_t point, long double& r
 
 namespace detail {
 
-bool round18_fast(long double magnitude, Rounded18& out) noexcept {
-    const Decoded d = decode(magnitude);
-    return d.kind == Kind::normal && round18_fast_decoded(d.mantissa, d.exponent, out);
+bool round18_fast(long double magnitude, rounded_18& out) noexcept {
+    const decoded_value d = decode(magnitude);
+    return d.kind == value_kind::normal && round18_fast_decoded(d.mantissa, d.exponent, out);
 }
 
-Rounded18 round18_fallback(long double magnitude) noexcept {
-    const Decoded d = decode(magnitude);
-    if (d.kind != Kind::normal)
+rounded_18 round18_fallback(long double magnitude) noexcept {
+    const decoded_value d = decode(magnitude);
+    if (d.kind != value_kind::normal)
         return {};
     return round18_fallback_positive(d.negative ? -magnitude : magnitude);
 }
 
-Rounded18 round18(long double magnitude) noexcept {
-    const Decoded d = decode(magnitude);
-    if (d.kind != Kind::normal)
+rounded_18 round18(long double magnitude) noexcept {
+    const decoded_value d = decode(magnitude);
+    if (d.kind != value_kind::normal)
         return {};
     return round18_decoded(d, magnitude);
 }

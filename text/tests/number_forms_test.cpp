@@ -65,10 +65,10 @@ std::u16string not_integer(std::u16string_view t) {
 }
 
 // Restores the process-wide separator at the end of a test.
-class SeparatorGuard {
+class separator_guard {
   public:
-    SeparatorGuard() : saved_(text::decimal_separator()) {}
-    ~SeparatorGuard() { text::set_decimal_separator(saved_); }
+    separator_guard() : saved_(text::decimal_separator()) {}
+    ~separator_guard() { text::set_decimal_separator(saved_); }
 
   private:
     char16_t saved_;
@@ -77,7 +77,7 @@ class SeparatorGuard {
 // ---------------------------------------------------------------------------------------------
 // Written forms
 
-struct WrittenRow {
+struct written_row {
     long double value;
     const char* exponent7;
     const char* fixed3;
@@ -85,7 +85,7 @@ struct WrittenRow {
 };
 
 // The written forms with the separator '.', each value as an 80-bit literal.
-const WrittenRow written_table[] = {
+const written_row written_table[] = {
     {0.0L, "0.000000E+000", "0.000", "0"},
     {243.48L, "2.434800E+002", "243.480", "243"},
     {-243.48L, "-2.434800E+002", "-243.480", "-243"},
@@ -101,7 +101,7 @@ const WrittenRow written_table[] = {
     {-0.6L, "-6.000000E-001", "-0.600", "-1"},
 };
 
-TEST(WrittenForms, SpecTableFromExtendedLiterals) {
+TEST(written_forms, documented_table_from_extended_literals) {
     for (const auto& row : written_table) {
         SCOPED_TRACE(hex(row.value));
         EXPECT_EQ(u8(format_exponent7(row.value, u'.')), row.exponent7);
@@ -111,7 +111,7 @@ TEST(WrittenForms, SpecTableFromExtendedLiterals) {
 }
 
 // The values of the table as the calculation hands them over: 64-bit floats widened.
-TEST(WrittenForms, SpecTableFromDoubles) {
+TEST(written_forms, documented_table_from_doubles) {
     const double doubles[] = {0.0,
                               243.48,
                               -243.48,
@@ -135,7 +135,7 @@ TEST(WrittenForms, SpecTableFromDoubles) {
     }
 }
 
-TEST(WrittenForms, DefaultInputLines) {
+TEST(written_forms, default_input_lines) {
     // N_i / 1000 and M_i / 1000000 divided at extended precision from stored 64-bit values.
     std::u16string line;
     text::append_point_line(line, (long double)0.0 / 1000, (long double)798816000.0 / 1000000,
@@ -156,21 +156,21 @@ TEST(WrittenForms, DefaultInputLines) {
     EXPECT_EQ(u8(format_fixed3((long double)3.3493333333333335, u'.')), "3.349");
 }
 
-TEST(WrittenForms, CommaSeparatorKeepsTheLiteralComma) {
+TEST(written_forms, comma_separator_keeps_the_literal_comma) {
     std::u16string line;
     text::append_point_line(line, (long double)243480.0 / 1000,
                             (long double)867714369.9020979 / 1000000, u',');
     EXPECT_EQ(u8(line), "2,434800E+002,8,677144E+002");
 }
 
-TEST(WrittenForms, AppendPointLineAppends) {
+TEST(written_forms, append_point_line_appends) {
     std::u16string out = u"x\n";
     text::append_point_line(out, 1.0L, -2.0L, u'.');
     text::append_point_line(out, 0.0L, -0.0L, u'.');
     EXPECT_EQ(u8(out), "x\n1.000000E+000,-2.000000E+0000.000000E+000,0.000000E+000");
 }
 
-TEST(WrittenForms, ArabicDecimalSeparator) {
+TEST(written_forms, arabic_decimal_separator) {
     const char16_t sep = u'\u066B';
     EXPECT_EQ(format_exponent7(243.48L, sep), u"2\u066B434800E+002");
     EXPECT_EQ(format_fixed3(-243.48L, sep), u"-243\u066B480");
@@ -181,8 +181,8 @@ TEST(WrittenForms, ArabicDecimalSeparator) {
     EXPECT_EQ(line, u"2\u066B434800E+002,0\u066B000000E+000");
 }
 
-TEST(WrittenForms, ProcessWideSeparatorIsTheDefault) {
-    SeparatorGuard guard;
+TEST(written_forms, process_wide_separator_is_the_default) {
+    separator_guard guard;
     EXPECT_EQ(text::decimal_separator(), u'.');
     EXPECT_EQ(u8(format_fixed3(243.48L)), "243.480");
     text::set_decimal_separator(u',');
@@ -196,7 +196,7 @@ TEST(WrittenForms, ProcessWideSeparatorIsTheDefault) {
     EXPECT_EQ(float_refusal(u"14.3", text::decimal_separator()), not_float(u"14.3"));
 }
 
-TEST(WrittenForms, ShortExponentFormFrom1e18) {
+TEST(written_forms, short_exponent_form_from_1e18) {
     EXPECT_EQ(u8(format_fixed3(1e20L, u'.')), "1E020");
     EXPECT_EQ(u8(format_fixed0(1e20L, u'.')), "1E20");
     EXPECT_EQ(u8(format_fixed3(-1.5e19L, u'.')), "-1.5E019");
@@ -219,7 +219,7 @@ TEST(WrittenForms, ShortExponentFormFrom1e18) {
               "-1.18973149535723177E4932");
 }
 
-TEST(WrittenForms, ExponentRange) {
+TEST(written_forms, exponent_range) {
     EXPECT_EQ(u8(format_exponent7(std::numeric_limits<long double>::max(), u'.')),
               "1.189731E+4932");
     EXPECT_EQ(u8(format_exponent7(std::numeric_limits<long double>::min(), u'.')),
@@ -234,7 +234,7 @@ TEST(WrittenForms, ExponentRange) {
     EXPECT_EQ(u8(format_exponent7(99999994.999L, u'.')), "9.999999E+007");
 }
 
-TEST(WrittenForms, TooSmallValuesAndZeroHaveNoDigits) {
+TEST(written_forms, too_small_values_and_zero_have_no_digits) {
     const long double denorm_min = std::numeric_limits<long double>::denorm_min();
     const long double largest_subnormal =
         std::nextafter(std::numeric_limits<long double>::min(), 0.0L);
@@ -247,7 +247,7 @@ TEST(WrittenForms, TooSmallValuesAndZeroHaveNoDigits) {
     }
 }
 
-TEST(WrittenForms, CutRoundsHalfAwayFromZeroOnThe18Digits) {
+TEST(written_forms, cut_rounds_half_away_from_zero_on_the_18_digits) {
     EXPECT_EQ(u8(format_fixed0(0.5L, u'.')), "1");
     EXPECT_EQ(u8(format_fixed0(-0.5L, u'.')), "-1");
     EXPECT_EQ(u8(format_fixed0(-0.4L, u'.')), "0");
@@ -267,7 +267,7 @@ TEST(WrittenForms, CutRoundsHalfAwayFromZeroOnThe18Digits) {
     EXPECT_EQ(u8(format_exponent7(9.9999995L, u'.')), "1.000000E+001");
 }
 
-TEST(WrittenForms, NonFinite) {
+TEST(written_forms, non_finite) {
     const long double inf = std::numeric_limits<long double>::infinity();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     for (auto f : {&format_exponent7, &format_fixed3, &format_fixed0}) {
@@ -282,7 +282,7 @@ TEST(WrittenForms, NonFinite) {
 }
 
 // Encodings that arithmetic never produces (unnormals, pseudo-infinities, pseudo-denormals).
-TEST(WrittenForms, InvalidEncodingsNeverCrash) {
+TEST(written_forms, invalid_encodings_never_crash) {
     auto make = [](std::uint16_t sign_exponent, std::uint64_t mantissa) {
         long double v = 0;
         unsigned char raw[sizeof v] = {};
@@ -301,7 +301,7 @@ TEST(WrittenForms, InvalidEncodingsNeverCrash) {
 // ---------------------------------------------------------------------------------------------
 // The header's examples, exactly.
 
-TEST(Header, Examples) {
+TEST(header, examples) {
     EXPECT_EQ(format_exponent7(243.48L, u'.'), u"2.434800E+002");
     EXPECT_EQ(format_exponent7(0.0L, u'.'), u"0.000000E+000");
     EXPECT_EQ(format_exponent7(9.99999951L, u'.'), u"1.000000E+001");
@@ -347,7 +347,7 @@ TEST(Header, Examples) {
 // ---------------------------------------------------------------------------------------------
 // Floating-point reading
 
-TEST(FloatReading, SpecExamples) {
+TEST(float_reading, documented_examples) {
     EXPECT_EQ(read_float(u"  14.3  ", u'.'), 14.3L);
     EXPECT_EQ(read_float(u"14.3", u'.'), 14.3L);
     EXPECT_EQ(float_refusal(u"14,3", u'.'), not_float(u"14,3"));
@@ -361,12 +361,12 @@ TEST(FloatReading, SpecExamples) {
     EXPECT_EQ(read_float(u"14,3", u','), 14.3L);
 }
 
-TEST(FloatReading, Grammar) {
-    struct Row {
+TEST(float_reading, grammar) {
+    struct reading {
         const char16_t* text;
         long double value;
     };
-    const Row accepted[] = {
+    const reading accepted[] = {
         {u"0", 0.0L},
         {u"+.", 0.0L},
         {u"5.", 5.0L},
@@ -417,7 +417,7 @@ TEST(FloatReading, Grammar) {
     EXPECT_EQ(float_refusal(with_nul, u'.'), not_float(with_nul));
 }
 
-TEST(FloatReading, NegativeZero) {
+TEST(float_reading, negative_zero) {
     for (const char16_t* t : {u"-0", u"-.", u"-0.000", u" -0E99 ", u"-0e-4999", u"-.0"}) {
         SCOPED_TRACE(u8(t));
         const long double v = read_float(t, u'.');
@@ -430,7 +430,7 @@ TEST(FloatReading, NegativeZero) {
     EXPECT_TRUE(same_bits(read_float(u"-1E-4999", u'.'), -0.0L));
 }
 
-TEST(FloatReading, RangeLimits) {
+TEST(float_reading, range_limits) {
     const long double max = std::numeric_limits<long double>::max();
     EXPECT_EQ(read_float(u"1.18973149535723176502e4932", u'.'), max);
     EXPECT_EQ(read_float(u"-1.18973149535723176502e4932", u'.'), -max);
@@ -450,7 +450,7 @@ TEST(FloatReading, RangeLimits) {
     EXPECT_EQ(read_float(u"100000000000E-11", u'.'), 1.0L);
 }
 
-TEST(FloatReading, Separators) {
+TEST(float_reading, separators) {
     EXPECT_EQ(read_float(u"14\u066B3", u'\u066B'), 14.3L);
     EXPECT_EQ(float_refusal(u"14.3", u'\u066B'), not_float(u"14.3"));
     EXPECT_EQ(float_refusal(u"14,3", u'\u066B'), not_float(u"14,3"));
@@ -458,7 +458,7 @@ TEST(FloatReading, Separators) {
     EXPECT_EQ(read_float(u"-\u066B5e1", u'\u066B'), -5.0L);
 }
 
-TEST(FloatReading, NonAsciiDigitsAndOddCharactersAreRefused) {
+TEST(float_reading, non_ascii_digits_and_odd_characters_are_refused) {
     const char16_t* refused[] = {
         u"\u0661\u0664",  // Arabic-Indic digits
         u"1\u0664",       // mixed
@@ -484,7 +484,7 @@ TEST(FloatReading, NonAsciiDigitsAndOddCharactersAreRefused) {
     }
 }
 
-TEST(FloatReading, HugeTexts) {
+TEST(float_reading, huge_texts) {
     const std::size_t n = 1000000;
     const std::u16string ones(n, u'1');
     EXPECT_EQ(float_refusal(ones, u'.'), not_float(ones));  // 1.1e999999: beyond the range
@@ -519,7 +519,7 @@ TEST(FloatReading, HugeTexts) {
 
 // Random texts over an alphabet of meaningful and hostile characters: only EConvertError may
 // leave the readings.
-TEST(Readings, RandomTextsNeverCrash) {
+TEST(readings, random_texts_never_crash) {
     const char16_t alphabet[] = {u'0',   u'1',   u'5',   u'9',   u'.',   u',',   u'e',
                                  u'E',   u'+',   u'-',   u' ',   u'$',   u'x',   u'X',
                                  u'a',   u'F',   u'\t',  u'\0',  0xD800, 0xDC00, 0x0660,
@@ -555,7 +555,7 @@ TEST(Readings, RandomTextsNeverCrash) {
 // ---------------------------------------------------------------------------------------------
 // Integer reading
 
-TEST(IntReading, SpecExamples) {
+TEST(int_reading, documented_examples) {
     EXPECT_EQ(read_int(u" 30"), 30);
     EXPECT_EQ(int_refusal(u"30 "), not_integer(u"30 "));
     EXPECT_EQ(int_refusal(u"30.0"), not_integer(u"30.0"));
@@ -565,12 +565,12 @@ TEST(IntReading, SpecExamples) {
     EXPECT_EQ(int_refusal(u"2147483648"), not_integer(u"2147483648"));
 }
 
-TEST(IntReading, Table) {
-    struct Row {
+TEST(int_reading, table) {
+    struct reading {
         const char16_t* text;
         std::int32_t value;
     };
-    const Row accepted[] = {
+    const reading accepted[] = {
         {u"0", 0},
         {u"-0", 0},
         {u"+5", 5},
@@ -646,7 +646,7 @@ TEST(IntReading, Table) {
 // ---------------------------------------------------------------------------------------------
 // Failures
 
-TEST(Failures, ClassAndExactMessages) {
+TEST(failures, class_and_exact_messages) {
     try {
         read_float(u"", u'.');
         FAIL() << "accepted";
@@ -690,7 +690,7 @@ TEST(Failures, ClassAndExactMessages) {
 // ---------------------------------------------------------------------------------------------
 // Floating-point environment and C locale
 
-TEST(Environment, ReadingLeavesFlagsAndRoundingAlone) {
+TEST(environment, reading_leaves_flags_and_rounding_alone) {
     const int saved = std::fegetround();
     std::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(read_float(u"0.1", u'.'), 0.1L);
@@ -716,16 +716,16 @@ TEST(Environment, ReadingLeavesFlagsAndRoundingAlone) {
     std::fesetround(saved);
 }
 
-class CLocaleGuard {
+class c_locale_guard {
   public:
-    CLocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
-    ~CLocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+    c_locale_guard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
+    ~c_locale_guard() { std::setlocale(LC_ALL, saved_.c_str()); }
 
   private:
     std::string saved_;
 };
 
-TEST(Environment, IndependentOfTheCLocale) {
+TEST(environment, independent_of_the_c_locale) {
     const long double values[] = {243.48L,
                                   -0.0625L,
                                   1e300L,
@@ -759,7 +759,7 @@ TEST(Environment, IndependentOfTheCLocale) {
     };
     const std::u16string expected = snapshot();
 
-    CLocaleGuard guard;
+    c_locale_guard guard;
     const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8",  "de_DE",
                                 "fr_FR.UTF-8", "ru_RU.UTF-8", "ar_EG.UTF-8"};
     const char* found = nullptr;

@@ -5,7 +5,7 @@
 //            subnormals by mpfr_subnormalize.
 // Also the fast path of the 18-digit rounding against its fallback, and round trips.
 //
-// The tests whose names contain "Sweep" take many more values when the environment variable
+// The tests whose names contain "sweep" take many more values when the environment variable
 // PMM_SLOW_TESTS is set (CMake option PMM_SLOW_TESTS registers that run as text_tests_slow).
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@
 
 namespace {
 
-using text::detail::Rounded18;
+using text::detail::rounded_18;
 
 bool slow_mode() {
     const char* e = std::getenv("PMM_SLOW_TESTS");
@@ -74,26 +74,26 @@ long double random_normal(std::mt19937_64& rng, int min_x, int max_x) {
 // ---------------------------------------------------------------------------------------------
 // MPFR reference
 
-struct Mpfr {
-    explicit Mpfr(mpfr_prec_t precision) { mpfr_init2(v, precision); }
-    ~Mpfr() { mpfr_clear(v); }
-    Mpfr(const Mpfr&) = delete;
-    Mpfr& operator=(const Mpfr&) = delete;
+struct mpfr_number {
+    explicit mpfr_number(mpfr_prec_t precision) { mpfr_init2(v, precision); }
+    ~mpfr_number() { mpfr_clear(v); }
+    mpfr_number(const mpfr_number&) = delete;
+    mpfr_number& operator=(const mpfr_number&) = delete;
     mpfr_t v;
 };
 
 // The 80-bit value nearest to the number in `s` (MPFR syntax, "." as point), or refused when
 // beyond the range. Subnormal results rounded once, as the format does.
-struct RefRead {
+struct reference_reading {
     bool refused;
     long double value;
 };
-RefRead ref_read(const std::string& s) {
+reference_reading ref_read(const std::string& s) {
     const mpfr_exp_t emin = mpfr_get_emin();
     const mpfr_exp_t emax = mpfr_get_emax();
     mpfr_set_emin(-16444);  // 2^-16445 = 0.5 x 2^-16444, the least subnormal
     mpfr_set_emax(16384);   // largest: (1 - 2^-64) x 2^16384
-    Mpfr r(64);
+    mpfr_number r(64);
     char* end = nullptr;
     int t = mpfr_strtofr(r.v, s.c_str(), &end, 10, MPFR_RNDN);
     t = mpfr_check_range(r.v, t, MPFR_RNDN);
@@ -112,7 +112,7 @@ std::string ref_digits18(long double v, long& e) {
     const long double mag = std::fabs(v);
     if (!(mag >= std::numeric_limits<long double>::min()))
         return "";
-    Mpfr x(64);
+    mpfr_number x(64);
     mpfr_set_ld(x.v, mag, MPFR_RNDN);  // exact
     char buf[32];
     mpfr_exp_t exp10 = 0;
@@ -121,7 +121,7 @@ std::string ref_digits18(long double v, long& e) {
     return buf;
 }
 
-Rounded18 ref_round18(long double v) {
+rounded_18 ref_round18(long double v) {
     long e = 0;
     const std::string d = ref_digits18(v, e);
     return {std::strtoull(d.c_str(), nullptr, 10), static_cast<int>(e)};
@@ -144,7 +144,7 @@ std::u16string ref_form(long double v, reference::form f, char16_t sep) {
 
 // The nearest 80-bit value to a decimal given in MPFR syntax (for building test values).
 long double nearest(const std::string& s) {
-    const RefRead r = ref_read(s);
+    const reference_reading r = ref_read(s);
     EXPECT_FALSE(r.refused) << s;
     return r.value;
 }
@@ -152,7 +152,7 @@ long double nearest(const std::string& s) {
 // ---------------------------------------------------------------------------------------------
 // Checking one value in all forms.
 
-struct FormChecker {
+struct form_checker {
     std::size_t checked = 0;
     std::size_t failures = 0;
 
@@ -171,8 +171,8 @@ struct FormChecker {
         }
         // Fast path and fallback agree with the reference wherever they apply.
         if (std::fabs(v) >= std::numeric_limits<long double>::min() && std::isfinite(v)) {
-            const Rounded18 want = ref_round18(v);
-            Rounded18 fast;
+            const rounded_18 want = ref_round18(v);
+            rounded_18 fast;
             const bool has_fast = text::detail::round18_fast(v, fast);
             if ((has_fast && fast != want) || text::detail::round18(v) != want) {
                 if (++failures <= 20) {
@@ -210,9 +210,9 @@ std::string random_digits(std::mt19937_64& rng, std::size_t n, bool nonzero_firs
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-TEST(ReferenceSweep, RandomValuesAcrossTheWholeRange) {
+TEST(reference_sweep, random_values_across_the_whole_range) {
     std::mt19937_64 rng(seed());
-    FormChecker c;
+    form_checker c;
     const std::size_t n = count(8000, 1000000);
     for (std::size_t i = 0; i < n; ++i)
         c.check(random_normal(rng, -16382, 16383));
@@ -225,9 +225,9 @@ TEST(ReferenceSweep, RandomValuesAcrossTheWholeRange) {
 }
 
 // Short decimals (few significant digits) hit cut positions holding exactly 5 often.
-TEST(ReferenceSweep, ShortDecimals) {
+TEST(reference_sweep, short_decimals) {
     std::mt19937_64 rng(seed() + 1);
-    FormChecker c;
+    form_checker c;
     const std::size_t n = count(8000, 1000000);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t len = 1 + rng() % 8;
@@ -240,9 +240,9 @@ TEST(ReferenceSweep, ShortDecimals) {
 }
 
 // Values whose 18-digit rounding has exactly "5" then zeros at the cut position of a form.
-TEST(ReferenceSweep, FiveAtTheCutPosition) {
+TEST(reference_sweep, five_at_the_cut_position) {
     std::mt19937_64 rng(seed() + 2);
-    FormChecker c;
+    form_checker c;
     const std::size_t n = count(1200, 200000);
     for (std::size_t i = 0; i < n; ++i) {
         for (char form : {'e', '3', '0'}) {
@@ -269,9 +269,9 @@ TEST(ReferenceSweep, FiveAtTheCutPosition) {
 
 // Exact ties at 18 digits (19 significant digits ending in 5, exactly representable), and the
 // nearest values to the non-representable halfway points of random 18-digit decimals.
-TEST(ReferenceSweep, EighteenDigitTies) {
+TEST(reference_sweep, eighteen_digit_ties) {
     std::mt19937_64 rng(seed() + 3);
-    FormChecker c;
+    form_checker c;
     const std::size_t n = count(800, 200000);
     std::uint64_t pow5[27];
     pow5[0] = 1;
@@ -306,8 +306,8 @@ TEST(ReferenceSweep, EighteenDigitTies) {
     EXPECT_EQ(c.failures, 0u) << "of " << c.checked;
 }
 
-TEST(ReferenceSweep, PowersOfTenAndTwo) {
-    FormChecker c;
+TEST(reference_sweep, powers_of_ten_and_two) {
+    form_checker c;
     for (long k = -4931; k <= 4932; k += slow_mode() ? 1 : 7) {
         c.check_neighbours(nearest("1e" + std::to_string(k)), 2);
     }
@@ -317,8 +317,8 @@ TEST(ReferenceSweep, PowersOfTenAndTwo) {
     EXPECT_EQ(c.failures, 0u) << "of " << c.checked;
 }
 
-TEST(Reference, SpecialValues) {
-    FormChecker c;
+TEST(reference, special_values) {
+    form_checker c;
     const long double max = std::numeric_limits<long double>::max();
     const long double min = std::numeric_limits<long double>::min();
     for (long double v : {0.0L, -0.0L, max, -max, min, -min, std::nextafter(min, 0.0L),
@@ -335,13 +335,13 @@ TEST(Reference, SpecialValues) {
 // ---------------------------------------------------------------------------------------------
 // Fast path and fallback
 
-TEST(ReferenceSweep, FastPathAgreesWithFallback) {
+TEST(reference_sweep, fast_path_agrees_with_fallback) {
     std::mt19937_64 rng(seed() + 4);
     const std::size_t n = count(50000, 2000000);
     std::size_t fast_count = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const long double v = random_normal(rng, -40, 65);
-        Rounded18 fast;
+        rounded_18 fast;
         const bool has_fast = text::detail::round18_fast(v, fast);
         const long double mag = std::fabs(v);
         if (mag >= 1e-3L && mag < 1e18L) {
@@ -349,7 +349,7 @@ TEST(ReferenceSweep, FastPathAgreesWithFallback) {
         }
         if (has_fast) {
             ++fast_count;
-            const Rounded18 slow = text::detail::round18_fallback(v);
+            const rounded_18 slow = text::detail::round18_fallback(v);
             ASSERT_EQ(fast.digits, slow.digits) << hex(v);
             ASSERT_EQ(fast.exponent, slow.exponent) << hex(v);
         }
@@ -357,7 +357,7 @@ TEST(ReferenceSweep, FastPathAgreesWithFallback) {
     EXPECT_GT(fast_count, n / 2);
 }
 
-TEST(Reference, FastPathBoundaries) {
+TEST(reference, fast_path_boundaries) {
     std::vector<long double> values;
     for (int k = -14; k <= 20; ++k) {
         const long double p = nearest("1e" + std::to_string(k));
@@ -374,8 +374,8 @@ TEST(Reference, FastPathBoundaries) {
         long double down = centre;
         for (int i = 0; i < 6; ++i) {
             for (long double v : {up, down}) {
-                Rounded18 fast;
-                const Rounded18 slow = text::detail::round18_fallback(v);
+                rounded_18 fast;
+                const rounded_18 slow = text::detail::round18_fallback(v);
                 EXPECT_EQ(slow, ref_round18(v)) << hex(v);
                 if (text::detail::round18_fast(v, fast)) {
                     ++fast_count;
@@ -391,40 +391,40 @@ TEST(Reference, FastPathBoundaries) {
     // Both sides of both ends of the fast range were visited.
     EXPECT_GT(fast_count, 100u);
     EXPECT_GT(fallback_count, 100u);
-    Rounded18 r;
+    rounded_18 r;
     EXPECT_TRUE(text::detail::round18_fast(999999999999999999.0L, r));
-    EXPECT_EQ(r, (Rounded18{999999999999999999ULL, 18}));
+    EXPECT_EQ(r, (rounded_18{999999999999999999ULL, 18}));
     EXPECT_TRUE(text::detail::round18_fast(std::nextafter(1e18L, 0.0L), r));  // 1e18 - 1/16
-    EXPECT_EQ(r, (Rounded18{100000000000000000ULL, 19}));
+    EXPECT_EQ(r, (rounded_18{100000000000000000ULL, 19}));
     EXPECT_TRUE(text::detail::round18_fast(999999999999999999.5L, r));
-    EXPECT_EQ(r, (Rounded18{100000000000000000ULL, 19}));
+    EXPECT_EQ(r, (rounded_18{100000000000000000ULL, 19}));
     EXPECT_TRUE(text::detail::round18_fast(1e-3L, r));
-    EXPECT_EQ(r, (Rounded18{100000000000000000ULL, -2}));
+    EXPECT_EQ(r, (rounded_18{100000000000000000ULL, -2}));
     EXPECT_FALSE(text::detail::round18_fast(1e18L, r));
     EXPECT_FALSE(text::detail::round18_fast(1e-11L, r));
     EXPECT_FALSE(text::detail::round18_fast(0.0L, r));
     EXPECT_FALSE(text::detail::round18_fast(std::numeric_limits<long double>::denorm_min(), r));
     EXPECT_EQ(text::detail::round18_fallback(1000000000000000005.0L),
-              (Rounded18{100000000000000000ULL, 19}));
-    EXPECT_EQ(text::detail::round18_fallback(0.004L), (Rounded18{400000000000000000ULL, -2}));
+              (rounded_18{100000000000000000ULL, 19}));
+    EXPECT_EQ(text::detail::round18_fallback(0.004L), (rounded_18{400000000000000000ULL, -2}));
     EXPECT_TRUE(text::detail::round18_fast(243.48L, r));
-    EXPECT_EQ(r, (Rounded18{243480000000000000ULL, 3}));
+    EXPECT_EQ(r, (rounded_18{243480000000000000ULL, 3}));
 }
 
 // glibc's printf follows the rounding mode; the fallback must not.
-TEST(Reference, FallbackIgnoresTheRoundingMode) {
+TEST(reference, fallback_ignores_the_rounding_mode) {
     const long double tie = 1000000000000000005.0L;       // 18-digit tie, even digit 0
     const long double tie_up = 1000000000000000015.0L;    // 18-digit tie, even digit 2
     const long double small = std::ldexp(0.75L, -20000);  // fallback range
-    const Rounded18 a = text::detail::round18_fallback(tie);
-    const Rounded18 b = text::detail::round18_fallback(tie_up);
-    const Rounded18 s = text::detail::round18_fallback(small);
+    const rounded_18 a = text::detail::round18_fallback(tie);
+    const rounded_18 b = text::detail::round18_fallback(tie_up);
+    const rounded_18 s = text::detail::round18_fallback(small);
     const int saved = std::fegetround();
     for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         ASSERT_EQ(std::fesetround(mode), 0);
-        const Rounded18 a2 = text::detail::round18_fallback(tie);
-        const Rounded18 b2 = text::detail::round18_fallback(tie_up);
-        const Rounded18 s2 = text::detail::round18_fallback(small);
+        const rounded_18 a2 = text::detail::round18_fallback(tie);
+        const rounded_18 b2 = text::detail::round18_fallback(tie_up);
+        const rounded_18 s2 = text::detail::round18_fallback(small);
         const int after = std::fegetround();
         std::fesetround(saved);
         EXPECT_EQ(after, mode);
@@ -432,8 +432,8 @@ TEST(Reference, FallbackIgnoresTheRoundingMode) {
         EXPECT_EQ(b2, b);
         EXPECT_EQ(s2, s);
     }
-    EXPECT_EQ(a, (Rounded18{100000000000000000ULL, 19}));
-    EXPECT_EQ(b, (Rounded18{100000000000000002ULL, 19}));
+    EXPECT_EQ(a, (rounded_18{100000000000000000ULL, 19}));
+    EXPECT_EQ(b, (rounded_18{100000000000000002ULL, 19}));
     EXPECT_EQ(s, ref_round18(small));
 }
 
@@ -441,7 +441,8 @@ TEST(Reference, FallbackIgnoresTheRoundingMode) {
 // Reading
 
 // The reading of `text` against the reference value of the number it spells.
-::testing::AssertionResult reads_as(const std::u16string& text, char16_t sep, const RefRead& want) {
+::testing::AssertionResult reads_as(const std::u16string& text, char16_t sep,
+                                    const reference_reading& want) {
     bool refused = false;
     long double got = 0;
     try {
@@ -460,7 +461,7 @@ TEST(Reference, FallbackIgnoresTheRoundingMode) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(ReferenceSweep, RandomDecimalTexts) {
+TEST(reference_sweep, random_decimal_texts) {
     std::mt19937_64 rng(seed() + 5);
     const std::size_t n = count(20000, 500000);
     std::size_t accepted = 0;
@@ -518,7 +519,7 @@ TEST(ReferenceSweep, RandomDecimalTexts) {
         number += (int_digits + frac_digits).empty() ? "0" : int_digits + frac_digits;
         number += 'e';
         number += std::to_string(exponent - static_cast<long>(frac_digits.size()));
-        RefRead want{true, 0};
+        reference_reading want{true, 0};
         if (valid_mantissa && valid_exponent)
             want = ref_read(number);
         if (!want.refused)
@@ -584,7 +585,7 @@ void check_midpoint(std::uint64_t m, int e2, std::size_t tail) {
     std::string n;
     long k;
     midpoint_decimal(m, e2, n, k);
-    auto want = [](long double v) { return RefRead{std::isinf(v), v}; };
+    auto want = [](long double v) { return reference_reading{std::isinf(v), v}; };
     const std::string tie = n + "e" + std::to_string(k);
     SCOPED_TRACE("m=" + std::to_string(m) + " e2=" + std::to_string(e2) +
                  " digits=" + std::to_string(n.size()));
@@ -609,7 +610,7 @@ void check_midpoint(std::uint64_t m, int e2, std::size_t tail) {
     }
 }
 
-TEST(ReferenceSweep, MidpointsBetweenNeighbours) {
+TEST(reference_sweep, midpoints_between_neighbours) {
     std::mt19937_64 rng(seed() + 6);
     const std::size_t n = count(300, 20000);
     for (std::size_t i = 0; i < n; ++i) {
@@ -623,7 +624,7 @@ TEST(ReferenceSweep, MidpointsBetweenNeighbours) {
         check_midpoint(rng() >> (1 + rng() % 63), -16445, 5);
 }
 
-TEST(Reference, ExtremeMidpointsAndTheDigitBound) {
+TEST(reference, extreme_midpoints_and_the_digit_bound) {
     // The tie with the most significant digits: just below 2^-16381, in the lowest normal binade.
     std::string n;
     long k;
@@ -642,11 +643,11 @@ TEST(Reference, ExtremeMidpointsAndTheDigitBound) {
     // The midpoint written with its digits beyond the bound followed by many zeros.
     const std::u16string zeros(50000, u'0');
     EXPECT_TRUE(reads_as(decimal_text(n + std::string(20000, '0'), k - 20000), u'.',
-                         RefRead{false, std::ldexp(1.0L, -16381)}));
-    EXPECT_TRUE(reads_as(u"0." + zeros + u"1E4999", u'.', RefRead{false, 0.0L}));
+                         reference_reading{false, std::ldexp(1.0L, -16381)}));
+    EXPECT_TRUE(reads_as(u"0." + zeros + u"1E4999", u'.', reference_reading{false, 0.0L}));
 }
 
-TEST(ReferenceSweep, RoundTripOfWrittenForms) {
+TEST(reference_sweep, round_trip_of_written_forms) {
     std::mt19937_64 rng(seed() + 7);
     const std::size_t n = count(10000, 500000);
     std::size_t failures = 0;
@@ -660,7 +661,7 @@ TEST(ReferenceSweep, RoundTripOfWrittenForms) {
             const std::string arabic = "\xD9\xAB";
             if (const auto at = ascii.find(arabic); at != std::string::npos)
                 ascii.replace(at, 2, 1, '.');
-            const RefRead want = ref_read(ascii);
+            const reference_reading want = ref_read(ascii);
             if (!reads_as(s, sep, want) && ++failures <= 20) {
                 ADD_FAILURE() << reads_as(s, sep, want).message();
             }
