@@ -61,7 +61,12 @@ decoded_value decode(long double v) noexcept {
         // Pseudo-infinities and pseudo-NaNs (integer bit clear) are invalid operands: NaN.
         return {mantissa == integer_bit ? value_kind::infinite : value_kind::nan, negative, 0, 0};
     }
-    // Zero, subnormal and pseudo-denormal values have no digits.
+    // A pseudo-denormal (exponent field 0, integer bit set) is taken as the processor loads it:
+    // the normal value of the same mantissa at the least exponent. Any copy through an x87
+    // register makes it that value anyway, so the text cannot depend on how it was passed.
+    if (field == 0 && (mantissa & integer_bit) != 0)
+        return {value_kind::normal, negative, mantissa, 1 - 16383};
+    // Zero and subnormal values have no digits.
     if (field == 0)
         return {value_kind::zero, negative, 0, 0};
     // An unnormal (integer bit clear) is an invalid operand for the processor: NaN.
@@ -172,11 +177,17 @@ detail::rounded_18 round18_fallback_positive(long double magnitude) noexcept {
     return {digits, (negative ? -exponent : exponent) + 1};
 }
 
-detail::rounded_18 round18_decoded(const decoded_value& d, long double value) noexcept {
+// The magnitude of a normal value, built from its parts (exact), so that the C library sees the
+// canonical encoding even when the value came as a pseudo-denormal.
+long double magnitude_of(const decoded_value& d) noexcept {
+    return std::ldexp(static_cast<long double>(d.mantissa), d.exponent - 63);
+}
+
+detail::rounded_18 round18_decoded(const decoded_value& d) noexcept {
     detail::rounded_18 r;
     if (round18_fast_decoded(d.mantissa, d.exponent, r))
         return r;
-    return round18_fallback_positive(d.negative ? -value : value);
+    return round18_fallback_positive(magnitude_of(d));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,7 +293,7 @@ std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noex
     }
     // The cut after 7 of the 18 digits, on the integer: adding 5 x 10^10 raises the kept digits
     // by one exactly when the first digit cut off is 5 or more.
-    const detail::rounded_18 r = round18_decoded(d, value);
+    const detail::rounded_18 r = round18_decoded(d);
     std::uint64_t kept = (r.digits + 50000000000ULL) / 100000000000ULL;
     int e = r.exponent;
     if (kept == 10000000) {  // nines carried out of the first digit: a single 1
@@ -312,7 +323,7 @@ std::size_t write_fixed(char16_t* out, long double value, char16_t sep, int deci
     cut_digits c{};
     // Below 2^-19 (< 1e-5) the 18-digit rounding has E <= -5, so p < 0 and the result is zero.
     if (d.kind == value_kind::normal && d.exponent >= -19) {
-        c = digits_of(round18_decoded(d, value));
+        c = digits_of(round18_decoded(d));
         if (c.e > 18) {
             // 10^18 or more: short exponent form, significant digits without trailing zeros.
             int n = 18;
@@ -395,14 +406,14 @@ rounded_18 round18_fallback(long double magnitude) noexcept {
     const decoded_value d = decode(magnitude);
     if (d.kind != value_kind::normal)
         return {};
-    return round18_fallback_positive(d.negative ? -magnitude : magnitude);
+    return round18_fallback_positive(magnitude_of(d));
 }
 
 rounded_18 round18(long double magnitude) noexcept {
     const decoded_value d = decode(magnitude);
     if (d.kind != value_kind::normal)
         return {};
-    return round18_decoded(d, magnitude);
+    return round18_decoded(d);
 }
 
 }  // namespace detail

@@ -295,7 +295,9 @@ TEST(written_forms, invalid_encodings_never_crash) {
     EXPECT_EQ(u8(format_fixed3(make(0x7FFF, 0), u'.')), "NAN");  // pseudo-infinity
     EXPECT_EQ(u8(format_fixed0(make(0x7FFF, 0x4000000000000000ULL), u'.')), "NAN");  // pseudo-NaN
     EXPECT_EQ(u8(format_exponent7(make(0x8000, 0x8000000000000000ULL), u'.')),
-              "0.000000E+000");  // pseudo-denormal
+              "-3.362103E-4932");  // pseudo-denormal: the least normal value, as loaded
+    EXPECT_EQ(u8(format_exponent7(make(0x0000, 0xC000000000000000ULL), u'.')),
+              "5.043155E-4932");  // pseudo-denormal: 1.5 times the least normal value
 }
 
 // ---------------------------------------------------------------------------------------------
