@@ -24,6 +24,7 @@
 #include "failing_allocations.h"
 #include "text/number_forms.h"
 #include "ui/memo.h"
+#include "ui/utf16.h"
 #include "window_test_support.h"
 
 namespace {
@@ -32,12 +33,11 @@ constexpr QSize memo_size(233, 236);  // the size of the point list in the windo
 constexpr int text_margin = 4;        // pixels between the memo's frame and its text
 
 QString qs(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+    return ui::to_qstring(s);
 }
 
 std::u16string u16(const QString& s) {
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
-                          static_cast<std::size_t>(s.size()));
+    return std::u16string(ui::utf16_of(s));
 }
 
 // `count` lines "line 0" ... joined by '\n', without a final break.
