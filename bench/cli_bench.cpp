@@ -81,8 +81,7 @@ volatile char16_t sink_unit;
 
 double core_step_ns() {
     const calc::section s{14.3, 500, 600, 35, 5024, 300};
-    const double h0 = calc::form_h0(s.H, s.as1);
-    const calc::setup su{s, h0, calc::form_capacities(s, h0)};
+    const calc::setup su = calc::form_setup(s);
     constexpr std::int32_t n = 1000000;
     constexpr int steps = 4000000;
     return seconds_of([&] {
