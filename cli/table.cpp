@@ -247,10 +247,17 @@ bool table_reader::read_record(table_row& row) {
         end_field();
     }
     row.end_offset = consumed_;
-    const std::size_t valid = utf8_valid_prefix(row.bytes);
-    if (valid != row.bytes.size()) {
-        const auto breaks = std::count(row.bytes.begin(), row.bytes.begin() + valid, '\n');
-        fail(row.line + breaks, "bytes that are not UTF-8 (a table must be UTF-8)");
+    // Each field on its own: the halves of a character split by a delimiter are not UTF-8,
+    // although the fields' bytes side by side would be.
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::string_view f = row.field(i);
+        const std::size_t valid = utf8_valid_prefix(f);
+        if (valid != f.size()) {
+            const auto bad = row.bytes.begin() + (f.data() - row.bytes.data()) +
+                             static_cast<std::ptrdiff_t>(valid);
+            const auto breaks = std::count(row.bytes.begin(), bad, '\n');
+            fail(row.line + breaks, "bytes that are not UTF-8 (a table must be UTF-8)");
+        }
     }
     return true;
 }

@@ -62,6 +62,7 @@ TEST(table_corpus, seeds_that_stand_for_a_rule) {
         {"text_after_quote", 0, 2, false},
         {"quote_not_closed", 1, 3, false},
         {"not_utf8_in_a_quoted_line", 0, 3, false},
+        {"character_split_by_the_delimiter", 1, 3, false},
         {"field_count", 1, 3, false},
         {"one_byte_reads", 3, 0, false},
     };
