@@ -27,6 +27,7 @@
 #include "calc/calculation.h"
 #include "calc/curve.h"
 #include "plot/diagram.h"
+#include "sample_values.h"
 #include "snprintf_baseline.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
@@ -37,20 +38,6 @@
 extern char** environ;
 
 namespace {
-
-// Values like those of a point list: 7 to 17 significant digits, kN and kN*m from 1e-3 to 1e5.
-std::vector<long double> sample_values(std::size_t count, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> exponent(-3, 5);
-    std::vector<long double> v(count);
-    for (auto& x : v) {
-        const long double m = std::pow(10.0L, exponent(rng));
-        x = (rng() & 1 ? m : -m) * (1 + (rng() % 1000) * 1e-9L);
-        if (rng() % 16 == 0)
-            x = std::nearbyint(x * 1000) / 1000;  // short decimals, ties near the cut
-    }
-    return v;
-}
 
 // Random 80-bit patterns over the whole range, and values made to sit on the seventh digit's tie.
 long double random_extended(std::mt19937_64& rng) {

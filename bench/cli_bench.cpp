@@ -33,6 +33,7 @@
 #include "cli/output.h"
 #include "cli/section.h"
 #include "cli/table.h"
+#include "sample_values.h"
 #include "text/number_forms.h"
 
 extern char** environ;
@@ -55,20 +56,6 @@ double seconds_of(const std::function<void()>& f) {
         runs.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     }
     return median(runs);
-}
-
-// Values like those of a point list (as bench_main.cpp's text_line takes them).
-std::vector<long double> sample_values(std::size_t count, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> exponent(-3, 5);
-    std::vector<long double> v(count);
-    for (auto& x : v) {
-        const long double m = std::pow(10.0L, exponent(rng));
-        x = (rng() & 1 ? m : -m) * (1 + (rng() % 1000) * 1e-9L);
-        if (rng() % 16 == 0)
-            x = std::nearbyint(x * 1000) / 1000;
-    }
-    return v;
 }
 
 std::u16string arith_free_number(std::int32_t v) {

@@ -40,6 +40,22 @@ bool xml_char(char32_t c) {
     return c != 0xFFFE && c != 0xFFFF;
 }
 
+// The entity that stands for `c` in character data and attribute values, or none.
+const char* entity_of(char32_t c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        default:
+            return nullptr;
+    }
+}
+
 // UTF-16 text as XML character data or attribute value.
 void put_escaped(std::string& out, std::u16string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -51,44 +67,20 @@ void put_escaped(std::string& out, std::u16string_view s) {
         } else if ((c >= 0xD800 && c <= 0xDFFF) || !xml_char(c)) {
             c = 0xFFFD;
         }
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                arith::append_code_point(out, c);
-        }
+        if (const char* e = entity_of(c))
+            out += e;
+        else
+            arith::append_code_point(out, c);
     }
 }
 
 // The same for UTF-8 text that is known to be well formed (the font family).
 void put_escaped(std::string& out, std::string_view s) {
     for (const char ch : s) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
-        }
+        if (const char* e = entity_of(static_cast<unsigned char>(ch)))
+            out += e;
+        else
+            out += static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
     }
 }
 

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <utility>
 
+#include "typed_text.h"
 #include "ui/utf16.h"
 
 namespace ui {
@@ -99,6 +100,20 @@ QString shown_text(QStringView s) {
     for (qsizetype i = 0; i < out.size(); ++i)
         p[i] = shown_char(p[i]);
     return out;
+}
+
+// The grapheme boundary after (`forward`) or before `pos`, found in the text within
+// grapheme_reach units of it, so that a step costs the same in a text of any length.
+qsizetype grapheme_boundary(const QString& text, qsizetype pos, bool forward) {
+    const qsizetype from = std::max<qsizetype>(0, pos - grapheme_reach);
+    const qsizetype to = std::min(text.size(), pos + grapheme_reach);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme,
+                          shown_text(QStringView(text).mid(from, to - from)));
+    f.setPosition(pos - from);
+    const qsizetype b = forward ? f.toNextBoundary() : f.toPreviousBoundary();
+    if (b < 0)
+        return forward ? to : from;
+    return from + b;
 }
 
 // The bidirectional class of the characters that decide a text's direction (strong ones) or
@@ -182,23 +197,6 @@ bool text_is_right_to_left(const QString& s, qsizetype& decided_at) {
         }
     }
     return false;
-}
-
-// Whether a key press inserts its text (as QLineEdit decides).
-bool is_acceptable_input(const QKeyEvent* e) {
-    const QString t = e->text();
-    if (t.isEmpty())
-        return false;
-    const QChar c = t.front();
-    if (c.category() == QChar::Other_Format)
-        return true;
-    if (e->modifiers() == Qt::ControlModifier ||
-        e->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
-        return false;
-    }
-    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
-        return true;
-    return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
 }
 
 // The platform's key scheme, read from its bindings: only the X11 scheme binds Ctrl+U to
@@ -669,29 +667,15 @@ void edit_box::after_caret_change(qsizetype old_cursor, bool selection_moved) {
 // ---- character and word steps -----------------------------------------------------------------
 
 qsizetype edit_box::next_char(qsizetype pos) const {
-    const qsizetype n = text_.size();
-    if (pos < 0 || pos >= n)
+    if (pos < 0 || pos >= text_.size())
         return pos;
-    const qsizetype from = std::max<qsizetype>(0, pos - grapheme_reach);
-    const qsizetype to = std::min(n, pos + grapheme_reach);
-    const QString part = shown_text(QStringView(text_).mid(from, to - from));
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, part);
-    f.setPosition(pos - from);
-    const qsizetype next = f.toNextBoundary();
-    return next < 0 ? to : from + next;
+    return grapheme_boundary(text_, pos, true);
 }
 
 qsizetype edit_box::previous_char(qsizetype pos) const {
-    const qsizetype n = text_.size();
-    if (pos <= 0 || pos > n)
+    if (pos <= 0 || pos > text_.size())
         return pos;
-    const qsizetype from = std::max<qsizetype>(0, pos - grapheme_reach);
-    const qsizetype to = std::min(n, pos + grapheme_reach);
-    const QString part = shown_text(QStringView(text_).mid(from, to - from));
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, part);
-    f.setPosition(pos - from);
-    const qsizetype previous = f.toPreviousBoundary();
-    return previous < 0 ? from : from + previous;
+    return grapheme_boundary(text_, pos, false);
 }
 
 qsizetype edit_box::next_word(qsizetype pos) const {
@@ -919,7 +903,7 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
         unknown = true;
     }
 
-    if (unknown && !ro && is_acceptable_input(e)) {
+    if (unknown && !ro && is_typed_text(e)) {
         insert(e->text());
         e->accept();
         restart_blinking();

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "memo_accessible.h"
+#include "typed_text.h"
 #include "ui/utf16.h"
 
 namespace ui {
@@ -65,23 +66,6 @@ bool is_low_surrogate(char16_t c) {
 bool is_word_char(char16_t c) {
     const QChar q(c);
     return q.isLetterOrNumber() || q.isMark() || c == u'_';
-}
-
-// Whether a key press inserts its text: printable characters and format characters, but not
-// with Ctrl or Ctrl+Shift held (those are commands; Ctrl+Alt is AltGr on some keyboards).
-bool is_typed_text(const QKeyEvent* e) {
-    const QString t = e->text();
-    if (t.isEmpty())
-        return false;
-    const QChar c = t.front();
-    if (c.category() == QChar::Other_Format)
-        return true;
-    const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
-    if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier))
-        return false;
-    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
-        return true;
-    return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
 }
 
 bool is_line_break_key(const QKeyEvent* e) {
@@ -1179,7 +1163,7 @@ void memo::handle_key(QKeyEvent* e) {
     if (is_line_break_key(e)) {
         commit_preedit();
         edit(selection_start(), selection_end(), u"\n", lines::edit_kind::typing);
-    } else if (is_typed_text(e)) {
+    } else if (is_typed_text(e, Qt::KeypadModifier)) {
         commit_preedit();
         insert_typed(e->text(), lines::edit_kind::typing);
     } else {
@@ -1193,7 +1177,7 @@ bool memo::event(QEvent* event) {
     // Keys that edit or move here win over shortcuts of the window.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* k = static_cast<QKeyEvent*>(event);
-        bool mine = is_typed_text(k) || is_line_break_key(k);
+        bool mine = is_typed_text(k, Qt::KeypadModifier) || is_line_break_key(k);
         for (const binding& b : bindings())
             mine = mine || b.matches(k);
         if (mine) {

@@ -19,16 +19,6 @@
 
 extern char** environ;
 
-// Under AddressSanitizer a program cannot start within an address-space limit (its shadow
-// memory alone is larger).
-#if defined(__SANITIZE_ADDRESS__)
-#define PMM_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PMM_UNDER_ASAN 1
-#endif
-#endif
-
 namespace cli_test {
 namespace {
 
@@ -232,7 +222,7 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
         argv.insert(argv.begin(), PMM_CLI);
         if (c.small_address_space) {
 #ifdef PMM_UNDER_ASAN
-            continue;
+            continue;  // the sanitizer's shadow memory does not fit the limit
 #endif
             argv.insert(argv.begin(),
                         {"/bin/sh", "-c",

@@ -24,14 +24,6 @@
 #include "ui/memory.h"
 #include "window_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PMM_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PMM_UNDER_ASAN 1
-#endif
-#endif
-
 using ui_test::box_seen;
 using ui_test::run_expecting_box;
 
