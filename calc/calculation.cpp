@@ -48,6 +48,27 @@ const char* stage_name(stage s) noexcept {
     return "?";
 }
 
+std::string_view input_read_at(stage s) noexcept {
+    switch (s) {
+        case stage::read_fcu:
+            return "fcu";
+        case stage::read_B:
+            return "B";
+        case stage::read_H:
+            return "H";
+        case stage::read_as1:
+            return "as1";
+        case stage::read_As:
+            return "As";
+        case stage::read_Fy:
+            return "Fy";
+        case stage::read_steps:
+            return "steps";
+        default:
+            return {};
+    }
+}
+
 void append_line(std::u16string& out, const point& p, char16_t separator) {
     text::append_point_line(out, kilonewtons(p.N), kilonewton_metres(p.M), separator);
 }

@@ -95,8 +95,10 @@ struct error_mark {
     std::string line;
 };
 
-// What a thread keeps from one row to the next.
+// What a thread keeps from one row to the next: room, not results (the store is reset before
+// each row, and every row assigns the same columns of `texts`).
 struct row_state {
+    explicit row_state(const section_texts& defaults) : texts(defaults) {}
     section_store store;
     section_texts texts;
     std::string buffer;              // the group's output not handed over yet
@@ -113,6 +115,9 @@ struct slot {
     std::uint64_t rows = 0, failed = 0;
     std::uint64_t end_offset = 0;
     bool done = false;
+    // What stopped the group after its output (a picture that cannot be written): the run
+    // stops once the groups before it and its own output are written.
+    std::exception_ptr failure;
 };
 
 class engine {
@@ -126,7 +131,8 @@ class engine {
           group_rows_(jobs_count_ == 1 ? 1 : 32),
           max_groups_(std::max<std::size_t>(8, 4 * std::size_t(jobs_count_))),
           name_index_(table.index_of(column::name)),
-          delimiter_(csv_delimiter(s.separator)) {}
+          delimiter_(csv_delimiter(s.separator)),
+          defaults_(default_texts(s.separator)) {}
 
     batch_summary run();
 
@@ -137,7 +143,10 @@ class engine {
     bool compute_group(const job& j, row_state& state);
     void compute(std::uint64_t group, const row_job& j, row_state& state);
     void hand_over(std::uint64_t group, row_state& state);
-    void finish(std::uint64_t group, row_state& state);
+    // Ends the group, its output complete up to where `failure` (if any) stopped it.
+    void finish(std::uint64_t group, row_state& state, std::exception_ptr failure);
+    // With the lock held: whether the group is not to be written (the run stops before it).
+    bool dropped(std::uint64_t group) const { return stop_ || group > failed_group_; }
     // With the lock held: writes `piece` of the group's output, the error lines that go
     // within or right after it among them.
     void emit(slot& s, std::string_view piece);
@@ -161,6 +170,7 @@ class engine {
     const std::size_t max_groups_;
     const int name_index_;
     const char delimiter_;
+    const section_texts defaults_;
 
     std::mutex m_;
     std::condition_variable jobs_ready_;  // threads wait for groups
@@ -175,6 +185,10 @@ class engine {
     unsigned big_rows_ = 0;
     bool reading_done_ = false;
     bool stop_ = false;
+    // The first group in the table's order that a failure stopped; the groups after it are
+    // dropped, those before it are computed and written, so the output is the same at any
+    // number of jobs.
+    std::uint64_t failed_group_ = UINT64_MAX;
     std::exception_ptr error_;
     std::exception_ptr table_failure_;
     batch_summary summary_;
@@ -210,8 +224,13 @@ batch_summary engine::run() {
         t.join();
     if (s_.progress != nullptr)
         s_.progress->clear();
-    if (error_)
+    if (error_) {
+        try {  // what was written before the error goes out before its message
+            out_.flush();
+        } catch (...) {  // the error said first stands
+        }
         std::rethrow_exception(error_);
+    }
     out_.flush();
     if (table_failure_)
         std::rethrow_exception(table_failure_);
@@ -223,7 +242,7 @@ void engine::read_rows() {
     stem_set stems;
     std::optional<row_state> own;  // the rows' state when this thread computes them
     if (jobs_count_ == 1)
-        own.emplace();
+        own.emplace(defaults_);
     bool more = true;
     while (more) {
         job group;
@@ -256,11 +275,11 @@ void engine::read_rows() {
             std::unique_lock lock(m_);
             reader_waiting_ = true;
             space_.wait(lock, [&] {
-                return stop_ || slots_.empty() ||
+                return stop_ || failed_group_ != UINT64_MAX || slots_.empty() ||
                        (slots_.size() < max_groups_ && held_bytes_ + bytes <= s_.window_bytes);
             });
             reader_waiting_ = false;
-            if (stop_)
+            if (stop_ || failed_group_ != UINT64_MAX)
                 return;
             group.seq = seq++;
             slot& s = slots_.emplace_back();
@@ -281,13 +300,13 @@ void engine::read_rows() {
 }
 
 void engine::work() {
-    row_state state;
+    row_state state(defaults_);
     for (;;) {
         job j;
         {
             std::unique_lock lock(m_);
             jobs_ready_.wait(lock, [&] { return stop_ || !jobs_.empty() || reading_done_; });
-            if (stop_ || jobs_.empty())
+            if (stop_ || jobs_.empty() || dropped(jobs_.front().seq))
                 return;
             j = std::move(jobs_.front());
             jobs_.pop_front();
@@ -310,26 +329,36 @@ void engine::stop_with(std::exception_ptr e) {
 }
 
 bool engine::compute_group(const job& j, row_state& state) {
+    std::exception_ptr failure;
     try {
         state.buffer.clear();
         state.buffer.reserve(group_buffer_bytes);
         state.handed = 0;
         state.errors.clear();
         state.failed = 0;
-        for (const row_job& row : j.rows)
-            compute(j.seq, row, state);
-        finish(j.seq, state);
+        for (const row_job& row : j.rows) {
+            try {
+                compute(j.seq, row, state);
+            } catch (const stopped&) {
+                throw;
+            } catch (...) {  // the row's output is complete; the rows after it are not run
+                failure = std::current_exception();
+                break;
+            }
+        }
+        finish(j.seq, state, failure);
     } catch (const stopped&) {
         return false;
     } catch (...) {
         stop_with(std::current_exception());
         return false;
     }
-    return true;
+    return !failure;
 }
 
 void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     section_store& store = state.store;
+    store.reset();  // as a fresh window computes it, whatever row came before on this thread
     section_texts& texts = state.texts;
     const table_row& row = j.row;
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -376,7 +405,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         if (name_index_ >= 0)
             append_json_string(prefix, name);
         else
-            prefix += std::to_string(row.line);
+            append_json_string(prefix, std::string_view(std::to_string(row.line)));
         prefix += ',';
     }
 
@@ -399,9 +428,10 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         if (length > big_row_entries) {
             std::unique_lock lock(m_);
             ++movers_waiting_;
-            moved_.wait(lock, [&] { return stop_ || big_rows_ == 0 || group == first_seq_; });
+            moved_.wait(lock,
+                        [&] { return dropped(group) || big_rows_ == 0 || group == first_seq_; });
             --movers_waiting_;
-            if (stop_)
+            if (dropped(group))
                 throw stopped{};
             ++big_rows_;
             big = true;
@@ -427,6 +457,10 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             where += " (";
             where += name;
             where += ')';
+        }
+        if (!r.field.empty()) {
+            where += ", column ";
+            where += r.field;
         }
         where += ": ";
         state.errors.push_back(
@@ -463,7 +497,7 @@ void engine::emit(slot& s, std::string_view piece) {
 void engine::hand_over(std::uint64_t group, row_state& state) {
     std::unique_lock lock(m_);
     for (;;) {
-        if (stop_)
+        if (dropped(group))
             throw stopped{};
         slot& s = slot_of(group);
         for (error_mark& e : state.errors)
@@ -495,9 +529,18 @@ void engine::hand_over(std::uint64_t group, row_state& state) {
     }
 }
 
-void engine::finish(std::uint64_t group, row_state& state) {
+void engine::finish(std::uint64_t group, row_state& state, std::exception_ptr failure) {
     std::lock_guard lock(m_);
+    if (dropped(group))
+        throw stopped{};
+    if (failure) {
+        failed_group_ = group;  // the earliest: a later group's is dropped above
+        jobs_ready_.notify_all();
+        space_.notify_all();
+        moved_.notify_all();
+    }
     slot& s = slot_of(group);
+    s.failure = std::move(failure);
     for (error_mark& e : state.errors)
         s.errors.push_back(std::move(e));
     state.errors.clear();
@@ -532,6 +575,14 @@ void engine::drain() {
         emit_errors_up_to(s, SIZE_MAX);
         summary_.rows += s.rows;
         summary_.failed += s.failed;
+        if (s.failure) {  // every group before it is written, and its own output
+            error_ = s.failure;
+            stop_ = true;
+            jobs_ready_.notify_all();
+            space_.notify_all();
+            moved_.notify_all();
+            return;
+        }
         if (s_.progress != nullptr)
             s_.progress->rows_written(summary_.rows, s.end_offset);
         slots_.pop_front();

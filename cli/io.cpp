@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace cli {
 namespace {
 
 constexpr std::size_t buffer_size = 64 * 1024;
+
+// Tells apart the temporary files of one process's threads.
+std::atomic<unsigned long> temporary_count{0};
 
 [[noreturn]] void fail(const std::string& what, int error) {
     throw io_error(what + ": " + std::strerror(error));
@@ -92,19 +96,43 @@ int open_for_reading(const std::string& path) {
 void write_file(int folder_fd, const std::string& path, std::string_view bytes,
                 const std::string& shown_as) {
     const std::string& name = shown_as.empty() ? path : shown_as;
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (folder_fd >= 0 ? O_NOFOLLOW : 0);
-    const int fd = folder_fd >= 0 ? ::openat(folder_fd, path.c_str(), flags, 0666)
-                                  : ::open(path.c_str(), flags, 0666);
-    if (fd < 0)
-        fail("cannot write " + name, errno);
+    // The bytes go to a new file beside the target, renamed over it once they are all written:
+    // a full disk or any other failure leaves the target as it was and no partial file.
+    const int dir = folder_fd >= 0 ? folder_fd : AT_FDCWD;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty())
+        fail("cannot write " + name, EISDIR);
+    struct stat st {};
+    if (folder_fd >= 0 && ::fstatat(dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+        fail("cannot write " + name, ELOOP);  // a link planted in the folder stays as it is
+    std::string temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0; ++attempt) {
+        temporary = folder + "." + base.substr(0, 200) + "." + std::to_string(::getpid()) + "-" +
+                    std::to_string(temporary_count.fetch_add(1)) + ".tmp";
+        fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            fail("cannot write " + name, errno);
+    }
+    const auto discard = [&](int error) {
+        ::unlinkat(dir, temporary.c_str(), 0);
+        fail("cannot write " + name, error);
+    };
     try {
         write_all(fd, bytes, name);
     } catch (...) {
         ::close(fd);
+        ::unlinkat(dir, temporary.c_str(), 0);
         throw;
     }
     if (::close(fd) != 0)
-        fail("cannot write " + name, errno);
+        discard(errno);
+    if (::renameat(dir, temporary.c_str(), dir, path.c_str()) != 0)
+        discard(errno);
 }
 
 }  // namespace cli

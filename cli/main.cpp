@@ -32,6 +32,7 @@
 #include "cli/output.h"
 #include "cli/section.h"
 #include "cli/table.h"
+#include "cli/utf8.h"
 #include "plot/diagram.h"
 #include "ui/application.h"
 #include "ui/diagram_picture.h"
@@ -46,14 +47,16 @@ void write_error(std::string_view text) {
     err.write(text);
 }
 
+// Messages name what the user gave (arguments, a table's names and fields): escaped, so that
+// nothing of it steers the terminal.
 int usage_failure(const std::string& message) {
-    write_error(std::string(program) + ": " + message + "\n" + cli::usage_text() +
+    write_error(std::string(program) + ": " + cli::printable(message) + "\n" + cli::usage_text() +
                 "Try 'pmmcurve-cli --help' for more.\n");
     return 2;
 }
 
 int plain_failure(const std::string& message) {
-    write_error(std::string(program) + ": " + message + "\n");
+    write_error(std::string(program) + ": " + cli::printable(message) + "\n");
     return 2;
 }
 
@@ -190,7 +193,8 @@ int run_section(const cli::options& o) {
     out.write(buffer);
     out.flush();
     if (r->failure) {
-        write_error(cli::failure_line("", *r->failure));
+        const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
+        write_error(cli::failure_line(where, *r->failure));
         return 1;
     }
     return 0;
@@ -202,12 +206,11 @@ int run_table(const cli::options& o) {
     try {
         fd = cli::open_for_reading(o.batch);
     } catch (const cli::io_error& e) {
-        return usage_failure(e.what());
+        return plain_failure(e.what());
     }
     cli::fd_source source(fd, shown);
     const auto table_failure = [&](const cli::table_error& e) {
-        const std::string where = shown + ":" + std::to_string(e.line()) + ": ";
-        return e.in_header() ? usage_failure(where + e.what()) : plain_failure(where + e.what());
+        return plain_failure(shown + ":" + std::to_string(e.line()) + ": " + e.what());
     };
 
     std::optional<cli::table_reader> table;
@@ -218,6 +221,10 @@ int run_table(const cli::options& o) {
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
+    if (char16_t(table->delimiter()) == o.separator)
+        return plain_failure("--separator cannot be the table's delimiter \"" +
+                             std::string(1, table->delimiter()) +
+                             "\" (separate the fields with \";\")");
 
     cli::batch_settings settings;
     settings.format = o.format;
@@ -232,7 +239,7 @@ int run_table(const cli::options& o) {
         std::filesystem::create_directories(o.pictures, ec);
         folder = ::open(o.pictures.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
-            return usage_failure("cannot use the folder " + o.pictures + ": " +
+            return plain_failure("cannot use the folder " + o.pictures + ": " +
                                  std::strerror(errno));
         qt.emplace();
         settings.pictures = [&](const std::string& stem, std::span<const double> m,

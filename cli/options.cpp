@@ -66,6 +66,11 @@ std::string quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
 
+// The section texts' places in section_texts, in the order of option_id.
+std::u16string section_texts::*const text_members[] = {
+    &section_texts::B,   &section_texts::H,  &section_texts::as1,  &section_texts::As,
+    &section_texts::fcu, &section_texts::Fy, &section_texts::steps};
+
 std::u16string text_value(std::string_view option, std::string_view value) {
     std::optional<std::u16string> t = utf16_from_utf8(value);
     if (!t)
@@ -77,6 +82,10 @@ char16_t separator_value(std::string_view value) {
     const std::optional<std::u16string> t = utf16_from_utf8(value);
     if (!t || t->size() != 1)
         throw usage_error("--separator takes one character, not " + quoted(value));
+    if (!separator_allowed((*t)[0]))
+        throw usage_error("--separator cannot be " + quoted(value) +
+                          ": a number or the output would read two ways (use \".\", \",\" or "
+                          "another mark)");
     return (*t)[0];
 }
 
@@ -189,12 +198,50 @@ bool names_batch(const std::vector<std::string_view>& args) {
 
 }  // namespace
 
+bool separator_allowed(char16_t c) noexcept {
+    if (c < 0x21 || (c >= 0x7F && c <= 0xA0) || (c >= 0xD800 && c <= 0xDFFF))
+        return false;  // control characters, blanks, unpaired surrogates
+    if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return false;  // digits, exponent marks, hexadecimal digits, INF and NAN
+    switch (c) {
+        case u'+':
+        case u'-':
+        case u'$':
+        case u'"':
+        case u'\'':
+        case u';':
+        case u'\x1680':
+        case u'\x2028':
+        case u'\x2029':
+        case u'\x202F':
+        case u'\x205F':
+        case u'\x3000':
+        case u'\xFEFF':
+            return false;
+        default:
+            return !(c >= 0x2000 && c <= 0x200B);  // the Unicode spaces
+    }
+}
+
+section_texts default_texts(char16_t separator) {
+    section_texts t;
+    for (std::u16string section_texts::*const member : text_members) {
+        for (char16_t& c : t.*member) {
+            if (c == u'.')
+                c = separator;
+        }
+    }
+    return t;
+}
+
 options parse_options(const std::vector<std::string_view>& args) {
     options o;
     const bool batch = names_batch(args);
     std::optional<output_format> format;
     std::vector<std::string> section_only;  // options given that only one section takes
     std::vector<std::string> table_only;
+    bool given[7] = {};  // which section texts were given
+    bool size_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") {
             if (i + 1 < args.size())
@@ -215,31 +262,25 @@ options parse_options(const std::vector<std::string_view>& args) {
                 if (i + 1 >= args.size())
                     throw usage_error("option " + name + " needs a value");
                 value = args[++i];
+                // "--B --H 400" is a forgotten value, not the text "--H".
+                if (value.size() >= 2 && value.substr(0, 2) == "--")
+                    throw usage_error("option " + name + " needs a value (a value that begins " +
+                                      "with \"--\" is written " + name + "=" + std::string(value) +
+                                      ")");
             }
         } else if (w->inline_value) {
             throw usage_error("option " + name + " takes no value");
         }
         switch (id) {
             case option_id::B:
-                o.texts.B = text_value(name, value);
-                break;
             case option_id::H:
-                o.texts.H = text_value(name, value);
-                break;
             case option_id::as1:
-                o.texts.as1 = text_value(name, value);
-                break;
             case option_id::As:
-                o.texts.As = text_value(name, value);
-                break;
             case option_id::fcu:
-                o.texts.fcu = text_value(name, value);
-                break;
             case option_id::Fy:
-                o.texts.Fy = text_value(name, value);
-                break;
             case option_id::steps:
-                o.texts.steps = text_value(name, value);
+                o.texts.*text_members[std::size_t(id)] = text_value(name, value);
+                given[std::size_t(id)] = true;
                 break;
             case option_id::separator:
                 o.separator = separator_value(value);
@@ -263,6 +304,7 @@ options parse_options(const std::vector<std::string_view>& args) {
                 break;
             case option_id::size:
                 o.size = size_value(value);
+                size_given = true;
                 break;
             case option_id::batch:
                 if (value.empty())
@@ -313,10 +355,22 @@ options parse_options(const std::vector<std::string_view>& args) {
         o.format = format.value_or(output_format::csv);
         if (o.svg_pictures && o.pictures.empty())
             throw usage_error("--svg with --batch needs --pictures DIR");
+        if (size_given && o.pictures.empty())
+            throw usage_error("--size is the pictures' size; with --batch it needs --pictures DIR");
+        if (o.delimiter && char16_t(*o.delimiter) == o.separator)
+            throw usage_error("--separator cannot be the table's --delimiter");
     } else {
         for (const std::string& name : table_only)
             throw usage_error(name + " is for a table (--batch FILE)");
         o.format = format.value_or(output_format::list);
+        if (size_given && o.png.empty() && o.svg.empty())
+            throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
+    }
+    // The texts not given are the window's initial values, written with the chosen separator.
+    const section_texts defaults = default_texts(o.separator);
+    for (std::size_t k = 0; k < 7; ++k) {
+        if (!given[k])
+            o.texts.*text_members[k] = defaults.*text_members[k];
     }
     return o;
 }

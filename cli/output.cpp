@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "arith/errors.h"
+#include "cli/utf8.h"
 
 namespace cli {
 
@@ -243,7 +244,7 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
     return true;
 }
 
-void section_writer::end(const std::optional<calc::failure>& failure) {
+void section_writer::end(const std::optional<calc::failure>& failure, std::string_view field) {
     if (format_ != output_format::json)
         return;
     if (!ratio_written_)
@@ -255,6 +256,11 @@ void section_writer::end(const std::optional<calc::failure>& failure) {
         append_json_string(out_, std::string_view(failure->class_name));
         out_ += ",\"message\":";
         append_json_string(out_, arith::failure_text(failure->message));
+        out_ += ",\"field\":";
+        if (field.empty())
+            out_ += "null";
+        else
+            append_json_string(out_, field);
         out_ += '}';
     } else {
         out_ += "null";
@@ -263,13 +269,11 @@ void section_writer::end(const std::optional<calc::failure>& failure) {
 }
 
 std::string failure_line(std::string_view where, const calc::failure& f) {
-    std::string line = "pmmcurve-cli: ";
-    line += where;
-    line += f.class_name;
-    line += ": ";
-    arith::append_utf8(line, arith::failure_text(f.message));
-    line += '\n';
-    return line;
+    std::string text(where);
+    text += f.class_name;
+    text += ": ";
+    arith::append_utf8(text, arith::failure_text(f.message));
+    return "pmmcurve-cli: " + printable(text) + "\n";
 }
 
 }  // namespace cli

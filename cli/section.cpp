@@ -3,8 +3,29 @@
 #include <new>
 
 #include "arith/errors.h"
+#include "cli/options.h"
+#include "plot/diagram.h"
 
 namespace cli {
+
+namespace {
+
+// The drawing's sequence without a picture: every rule of the drawing runs (its ranges, its
+// scales, every coordinate), nothing is kept.
+class null_canvas final : public plot::canvas {
+  public:
+    void set_pen_color(plot::rgb) override {}
+    void set_brush_color(plot::rgb) override {}
+    void set_brush_clear() override {}
+    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override {}
+    void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
+    std::int32_t text_width(std::u16string_view) override { return 0; }
+    std::int32_t text_height(std::u16string_view) override { return 0; }
+};
+
+}  // namespace
 
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            section_writer& writer, const picture_maker& pictures) {
@@ -12,16 +33,28 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
     writer.begin();
     r.run = calc::run_calculation(texts, separator, store.view(), writer);
     r.failure = r.run.failed;
-    if (!r.failure && r.run.stopped == calc::stage::finished && pictures) {
+    if (r.failure)
+        r.field = calc::input_read_at(r.run.stopped);
+    if (!r.failure && r.run.stopped == calc::stage::finished) {
         try {
-            pictures(store.moments.values(), store.axial_forces.values(), store.step_count);
+            if (pictures) {
+                pictures(store.moments.values(), store.axial_forces.values(), store.step_count);
+            } else {
+                null_canvas canvas;
+                const picture_size size;
+                plot::draw_diagram(canvas, size.width, size.height, store.moments.values(),
+                                   store.axial_forces.values(), store.step_count, separator);
+            }
         } catch (const arith::Exception& e) {
             r.failure = calc::failure{e.class_name(), e.message()};
         } catch (const std::bad_alloc&) {
             r.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+        } catch (...) {  // a picture that cannot be written: the section's output is complete
+            writer.end(r.failure, r.field);
+            throw;
         }
     }
-    writer.end(r.failure);
+    writer.end(r.failure, r.field);
     return r;
 }
 

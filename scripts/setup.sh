@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libmpfr-dev libgmp-dev
   clang libclang-rt-14-dev clang-format
-  fonts-crosextra-carlito fonts-dejavu-core fontconfig locales poppler-utils
+  fonts-crosextra-carlito fonts-dejavu-core fonts-droid-fallback fontconfig locales poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin
 )
 

@@ -261,6 +261,8 @@ TEST(calculation, line_helpers_as_the_header_states) {
     std::u16string longest;
     calc::append_line(longest, {-1e-300, -1e-300}, u'.');
     EXPECT_LT(longest.size(), calc::line_units);
+    EXPECT_EQ(calc::input_read_at(calc::stage::read_As), "As");
+    EXPECT_EQ(calc::input_read_at(calc::stage::h0), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "arith/errors.h"
 #include "cli/output.h"
 #include "cli/section.h"
+#include "plot/diagram.h"
 
 namespace cli_test {
 namespace {
@@ -28,6 +29,7 @@ struct batch_seen {
     std::string out, err;
     cli::batch_summary summary;
     std::optional<std::string> table_error;  // "LINE: MESSAGE"
+    std::optional<std::string> io_error;
 };
 
 batch_seen run_table(std::string_view table, cli::batch_settings settings,
@@ -40,6 +42,8 @@ batch_seen run_table(std::string_view table, cli::batch_settings settings,
         seen.summary = cli::run_batch(reader, settings, out, err);
     } catch (const cli::table_error& e) {
         seen.table_error = std::to_string(e.line()) + ": " + e.what();
+    } catch (const cli::io_error& e) {
+        seen.io_error = e.what();
     }
     seen.out = out.text;
     seen.err = err.text;
@@ -113,14 +117,14 @@ TEST(batch, good_and_bad_rows_side_by_side) {
               "name;step;N_kN;M_kNm\n" + csv_rows("C1", c1, ';') + csv_rows("C4", c4, ';'));
     EXPECT_EQ(seen.err,
               "pmmcurve-cli: line 4 (C;2): EZeroDivide: Floating point division by zero.\n"
-              "pmmcurve-cli: line 5 (C3): EConvertError: '14.3' is not a valid floating point "
-              "value.\n"
+              "pmmcurve-cli: line 5 (C3), column fcu: EConvertError: '14.3' is not a valid "
+              "floating point value.\n"
               "pmmcurve-cli: line 8 (C5): EInvalidOp: Invalid floating point operation.\n");
     EXPECT_EQ(seen.summary.rows, 5u);
     EXPECT_EQ(seen.summary.failed, 3u);
 }
 
-TEST(batch, json_lines_carry_the_name_or_the_line_number) {
+TEST(batch, json_lines_carry_the_name_or_the_line_number_as_a_string) {
     struct case_t {
         const char* name;
         std::string table;
@@ -129,20 +133,28 @@ TEST(batch, json_lines_carry_the_name_or_the_line_number) {
     const case_t cases[] = {
         {"names as strings", "name,B,steps\nC\"1,500,1\n\"C\"\"2\",0,1\n", "", ""},
         {"line numbers without a name column", "B,steps\n500,1\n\n0,1\n",
-         "{\"name\":2,\"rebar_ratio\":\"3.349\",\"points\":[{\"step\":0,\"N\":\"0.000000E+000\","
+         "{\"name\":\"2\",\"rebar_ratio\":\"3.349\",\"points\":[{\"step\":0,\"N\":\"0.000000E+"
+         "000\","
          "\"M\":\"7.988160E+002\"},{\"step\":1,\"N\":\"7.304400E+003\",\"M\":\"9.530441E-001\"}],"
          "\"failure\":null}\n"
-         "{\"name\":4,\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":\"EZeroDivide\","
-         "\"message\":\"Floating point division by zero.\"}}\n",
+         "{\"name\":\"4\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
+         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\",\"field\":null}}\n",
          "pmmcurve-cli: line 4: EZeroDivide: Floating point division by zero.\n"},
         {"an empty name", "name,B\n,0\n",
          "{\"name\":\"\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
-         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\"}}\n",
+         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\",\"field\":null}}\n",
          "pmmcurve-cli: line 2: EZeroDivide: Floating point division by zero.\n"},
         {"a name JSON must escape", "name,B\n\"C\"\"2\n\",0\n",
          "{\"name\":\"C\\\"2\\n\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
-         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\"}}\n",
-         "pmmcurve-cli: line 2 (C\"2\n): EZeroDivide: Floating point division by zero.\n"},
+         "\"EZeroDivide\",\"message\":\"Floating point division by zero.\",\"field\":null}}\n",
+         // On the error stream the line break is escaped, like every control character.
+         "pmmcurve-cli: line 2 (C\"2\\n): EZeroDivide: Floating point division by zero.\n"},
+        {"a text that does not read names its column", "name,fcu\nC1,x\x1b[31m\n",
+         "{\"name\":\"C1\",\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":"
+         "\"EConvertError\",\"message\":\"'x\\u001b[31m' is not a valid floating point value.\","
+         "\"field\":\"fcu\"}}\n",
+         "pmmcurve-cli: line 2 (C1), column fcu: EConvertError: 'x\\x1B[31m' is not a valid "
+         "floating point value.\n"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +355,82 @@ TEST(batch, pictures_of_finished_rows_under_their_own_stems) {
     // The drawing failed after the row's points were written.
     EXPECT_NE(seen.out.find("bad,3,"), std::string::npos);
     EXPECT_EQ(seen.summary.failed, 2u);
+}
+
+TEST(batch, a_row_is_computed_as_a_fresh_window_computes_it) {
+    // N0 < 0: only the last step is listed; the entries of the others stay as a fresh store
+    // holds them (0), whatever row a thread computed before. The drawing then finds equal
+    // moments, with or without pictures, in either order and at any number of jobs.
+    const std::string negative = "731.5,-705.75,77,0,74,487,72\n";
+    const std::string other = "400,400,35,1000,14.3,300,3\n";
+    const std::string header = "B,H,as1,As,fcu,Fy,steps\n";
+    std::vector<double> alone;  // the moments the negative row draws when it is alone
+    for (const bool pictures : {false, true}) {
+        for (const unsigned jobs : {1u, 2u}) {
+            for (const int order : {0, 1, 2}) {
+                SCOPED_TRACE(std::to_string(pictures) + " " + std::to_string(jobs) + " " +
+                             std::to_string(order));
+                const std::string table = header + (order == 0   ? negative
+                                                    : order == 1 ? other + negative
+                                                                 : negative + other);
+                std::mutex m;
+                std::vector<double> drawn;
+                cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
+                if (pictures) {
+                    s.pictures = [&](const std::string&, std::span<const double> moments,
+                                     std::span<const double> forces, std::int32_t n) {
+                        if (n == 72) {
+                            std::lock_guard lock(m);
+                            drawn.assign(moments.begin(), moments.end());
+                        }
+                        // Throws as the drawing throws at its scales.
+                        plot::marker_placement(624, 523, moments, forces, std::size_t(n) + 1);
+                    };
+                }
+                const batch_seen seen = run_table(table, s);
+                const int line = order == 1 ? 3 : 2;
+                const std::string err = "pmmcurve-cli: line " + std::to_string(line) +
+                                        ": EZeroDivide: Floating point division by zero.\n";
+                EXPECT_EQ(seen.err, err);
+                EXPECT_EQ(seen.summary.failed, 1u);
+                if (pictures) {
+                    if (order == 0)
+                        alone = drawn;
+                    EXPECT_EQ(drawn, alone);
+                    ASSERT_EQ(drawn.size(), 73u);
+                    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0.0), 73);
+                }
+            }
+        }
+    }
+}
+
+TEST(batch, a_picture_that_cannot_be_written_stops_after_the_rows_before_it) {
+    // Whatever the number of jobs, every row before the failing one is written, then its own
+    // output, then the error; nothing after it.
+    std::string table = "name,steps\n";
+    for (int i = 0; i < 200; ++i)
+        table += "r" + std::to_string(i) + "," + std::to_string(1 + i % 5) + "\n";
+    for (const int failing : {0, 2, 100, 150, 199}) {
+        std::string before = "name,steps\n";
+        for (int i = 0; i <= failing; ++i)
+            before += "r" + std::to_string(i) + "," + std::to_string(1 + i % 5) + "\n";
+        const std::string expected = run_table(before, settings_of(output_format::json)).out;
+        for (const unsigned jobs : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::to_string(failing) + " with " + std::to_string(jobs) + " jobs");
+            cli::batch_settings s = settings_of(output_format::json, u'.', jobs);
+            const std::string stem = "r" + std::to_string(failing);
+            s.pictures = [&](const std::string& row, std::span<const double>,
+                             std::span<const double>, std::int32_t) {
+                if (row == stem)
+                    throw cli::io_error("cannot write " + row + ".png: Is a directory");
+            };
+            const batch_seen seen = run_table(table, s);
+            EXPECT_EQ(seen.io_error, "cannot write " + stem + ".png: Is a directory");
+            EXPECT_EQ(seen.out, expected);
+            EXPECT_EQ(seen.err, "");
+        }
+    }
 }
 
 TEST(batch, long_stores_are_taken_one_at_a_time) {

@@ -28,17 +28,20 @@ TEST(options, each_argument_list_sets_what_it_names) {
          {"--B", "1", "--H=2", "--as1", "3", "--As=4", "--fcu", "5", "--Fy=6", "--steps", "$7"},
          [](options& o) { o.texts = {u"1", u"2", u"3", u"4", u"5", u"6", u"$7"}; }},
         {"a value may be empty or begin with -",
-         {"--Fy", "-300", "--as1=", "--B", "", "--H", "--", "--steps=-1"},
+         {"--Fy", "-300", "--as1=", "--B", "", "--H", "-", "--steps=-1"},
          [](options& o) {
              o.texts.Fy = u"-300";
              o.texts.as1 = u"";
              o.texts.B = u"";
-             o.texts.H = u"--";
+             o.texts.H = u"-";
              o.texts.steps = u"-1";
          }},
-        {"a value may name an option",
-         {"--B", "--batch"},
-         [](options& o) { o.texts.B = u"--batch"; }},
+        {"a value may name an option when joined by =",
+         {"--B=--batch", "--H=--"},
+         [](options& o) {
+             o.texts.B = u"--batch";
+             o.texts.H = u"--";
+         }},
         {"a value may hold = and blanks",
          {"--fcu= 1=2 "},
          [](options& o) { o.texts.fcu = u" 1=2 "; }},
@@ -50,10 +53,25 @@ TEST(options, each_argument_list_sets_what_it_names) {
         {"the later occurrence wins",
          {"--B", "1", "--B", "2"},
          [](options& o) { o.texts.B = u"2"; }},
-        {"separator", {"--separator", ","}, [](options& o) { o.separator = u','; }},
+        // The initial texts are values: written with the chosen separator.
+        {"separator",
+         {"--separator", ","},
+         [](options& o) {
+             o.separator = u',';
+             o.texts.fcu = u"14,3";
+         }},
         {"separator beyond ASCII",
          {"--separator=\xd9\xab"},
-         [](options& o) { o.separator = u'\u066B'; }},
+         [](options& o) {
+             o.separator = u'\u066B';
+             o.texts.fcu = u"14\u066B3";
+         }},
+        {"a text given keeps its own form",
+         {"--fcu", "14.3", "--separator", ","},
+         [](options& o) {
+             o.separator = u',';
+             o.texts.fcu = u"14.3";
+         }},
         {"formats", {"--format", "json"}, [](options& o) { o.format = output_format::json; }},
         {"csv", {"--format=csv"}, [](options& o) { o.format = output_format::csv; }},
         {"pictures of one section",
@@ -64,9 +82,10 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.size = {625, 523};
          }},
         {"size with a capital X",
-         {"--size=1X16384"},
+         {"--size=1X16384", "--svg", "b.svg"},
          [](options& o) {
              o.size = {1, 16384};
+             o.svg = "b.svg";
          }},
         {"-- ends the options", {"--B", "7", "--"}, [](options& o) { o.texts.B = u"7"; }},
         {"a table: csv by default",
@@ -89,6 +108,7 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.size = {100, 80};
              o.jobs = 3;
              o.separator = u',';
+             o.texts.fcu = u"14,3";
          }},
         {"--svg before --batch is still the flag",
          {"--svg", "--pictures=pics", "--batch", "table.csv", "-j8", "--delimiter=tab"},
@@ -172,6 +192,24 @@ TEST(options, usage_errors_name_the_offending_argument) {
         {{"--batch", "t", "--jobs", "0"}, "--jobs is a number from 1 to 4096, not \"0\""},
         {{"--batch", "t", "-jx"}, "--jobs is a number from 1 to 4096, not \"x\""},
         {{"--batch", "t", "--pictures="}, "--pictures needs a folder"},
+        // A forgotten value is not the next option.
+        {{"--B", "--H", "400"},
+         "option --B needs a value (a value that begins with \"--\" is written --B=--H)"},
+        {{"--steps", "--"},
+         "option --steps needs a value (a value that begins with \"--\" is written --steps=--)"},
+        // What the separator cannot be.
+        {{"--separator", "1"},
+         "--separator cannot be \"1\": a number or the output would read two ways (use \".\", "
+         "\",\" or another mark)"},
+        {{"--batch", "t", "--delimiter", ";", "--separator", ";"},
+         "--separator cannot be \";\": a number or the output would read two ways (use \".\", "
+         "\",\" or another mark)"},
+        {{"--batch", "t", "--delimiter", ",", "--separator", ","},
+         "--separator cannot be the table's --delimiter"},
+        // A size without a picture would be ignored.
+        {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
+        {{"--batch", "t", "--size", "9x9"},
+         "--size is the pictures' size; with --batch it needs --pictures DIR"},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -182,6 +220,49 @@ TEST(options, usage_errors_name_the_offending_argument) {
             EXPECT_EQ(e.what(), c.message);
         }
     }
+}
+
+TEST(options, separator_is_no_character_a_number_or_the_output_holds) {
+    // Taken: marks that appear in no number text and no output field.
+    for (const char16_t c : {u'.', u',', u'\u066B', u'\u00B7', u'_', u'/', u'\u2396'}) {
+        SCOPED_TRACE(int(c));
+        EXPECT_TRUE(cli::separator_allowed(c));
+    }
+    // Refused: digits, letters (exponents, hexadecimal, INF, NAN), signs, the hexadecimal mark,
+    // quotes, the csv field separator under a decimal comma, blanks and control characters,
+    // unpaired surrogates.
+    for (const char16_t c : {u'0',
+                             u'1',
+                             u'9',
+                             u'e',
+                             u'E',
+                             u'x',
+                             u'I',
+                             u'n',
+                             u'+',
+                             u'-',
+                             u'$',
+                             u'"',
+                             u'\'',
+                             u';',
+                             u' ',
+                             u'\t',
+                             u'\n',
+                             u'\r',
+                             u'\0',
+                             u'\x7F',
+                             u'\x85',
+                             u'\xA0',
+                             u'\u2009',
+                             u'\u3000',
+                             u'\uFEFF',
+                             char16_t(0xD800),
+                             char16_t(0xDFFF)}) {
+        SCOPED_TRACE(int(c));
+        EXPECT_FALSE(cli::separator_allowed(c));
+    }
+    EXPECT_EQ(cli::default_texts(u',').fcu, u"14,3");
+    EXPECT_EQ(cli::default_texts(u'.'), cli::section_texts{});
 }
 
 TEST(options, help_lists_every_option_and_the_usage_comes_first) {

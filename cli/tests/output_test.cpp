@@ -194,8 +194,12 @@ TEST(section_output, each_failure_class_keeps_what_came_before_it) {
         EXPECT_EQ(cli::failure_line("", *l.failure),
                   "pmmcurve-cli: " + c.failure_class + ": " + c.message + "\n");
         const run_seen j = run(c.texts, output_format::json, u'.', c.pictures, c.reserve_hook);
+        // The two texts that do not read are named.
+        const std::string field = c.texts.fcu == u"abc"   ? "\"fcu\""
+                                  : c.texts.H == u"1E400" ? "\"H\""
+                                                          : "null";
         EXPECT_EQ(j.out, json + ",\"failure\":{\"class\":\"" + c.failure_class +
-                             "\",\"message\":\"" + c.message + "\"}}\n");
+                             "\",\"message\":\"" + c.message + "\",\"field\":" + field + "}}\n");
     }
 }
 
@@ -355,10 +359,12 @@ TEST(section_output, a_failure_message_quoting_any_text_stays_valid) {
     const run_seen seen = run(with(&calc::input_texts::B, typed), output_format::json);
     EXPECT_EQ(seen.out,
               "{\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":\"EConvertError\","
-              "\"message\":\"'1\\ud800\\\"\\n' is not a valid floating point value.\"}}\n");
+              "\"message\":\"'1\\ud800\\\"\\n' is not a valid floating point value.\","
+              "\"field\":\"B\"}}\n");
     ASSERT_TRUE(seen.failure.has_value());
+    // On a terminal, the line break in the text is escaped.
     EXPECT_EQ(cli::failure_line("", *seen.failure),
-              "pmmcurve-cli: EConvertError: '1\xef\xbf\xbd\"\n' is not a valid floating point "
+              "pmmcurve-cli: EConvertError: '1\xef\xbf\xbd\"\\n' is not a valid floating point "
               "value.\n");
 }
 

@@ -173,14 +173,19 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
         {"EConvertError",
          {"--fcu", "abc"},
          false,
-         "pmmcurve-cli: EConvertError: 'abc' is not a valid floating point value.\n",
+         "pmmcurve-cli: --fcu: EConvertError: 'abc' is not a valid floating point value.\n",
+         ""},
+        {"EConvertError of an empty text",
+         {"--B="},
+         false,
+         "pmmcurve-cli: --B: EConvertError: '' is not a valid floating point value.\n",
          ""},
         {"EOverflow",
          {"--H", "1E400", "--format", "json"},
          false,
-         "pmmcurve-cli: EOverflow: Floating point overflow.\n",
+         "pmmcurve-cli: --H: EOverflow: Floating point overflow.\n",
          "{\"rebar_ratio\":null,\"points\":null,\"failure\":{\"class\":\"EOverflow\","
-         "\"message\":\"Floating point overflow.\"}}\n"},
+         "\"message\":\"Floating point overflow.\",\"field\":\"H\"}}\n"},
         {"EZeroDivide",
          {"--B", "0"},
          false,
@@ -191,7 +196,7 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
          false,
          "pmmcurve-cli: EInvalidOp: Invalid floating point operation.\n",
          "{\"rebar_ratio\":\"3.349\",\"points\":[],\"failure\":{\"class\":\"EInvalidOp\","
-         "\"message\":\"Invalid floating point operation.\"}}\n"},
+         "\"message\":\"Invalid floating point operation.\",\"field\":null}}\n"},
         {"ERangeError",
          {"--steps", "-2", "--format", "csv"},
          false,
@@ -215,6 +220,19 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
          false,
          "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
          "0.000000E+000,0.000000E+000\n2.000000E-003,0.000000E+000\n"},
+        // The window draws after every calculation: the same failure without a picture.
+        {"the drawing failing without a picture asked for",
+         {"--B", "1", "--H", "2", "--as1", "1", "--As", "0", "--fcu", "1", "--steps", "1"},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "0.000000E+000,0.000000E+000\n2.000000E-003,0.000000E+000\n"},
+        {"the drawing failing, as JSON",
+         {"--fcu=1", "--B=1", "--H=2", "--as1=0.5", "--As=1", "--Fy=-1", "--steps=4", "--format",
+          "json"},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "json-failure:{\"class\":\"EZeroDivide\",\"message\":\"Floating point division by "
+         "zero.\",\"field\":null}}\n"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +251,8 @@ TEST(program, each_failure_class_exits_1_after_what_came_before_it) {
         EXPECT_EQ(r.err, c.err);
         if (c.out.rfind("lines:", 0) == 0)
             EXPECT_EQ(lines_in(r.out), std::stoul(c.out.substr(6)));
+        else if (c.out.rfind("json-failure:", 0) == 0)
+            EXPECT_EQ(r.out.substr(r.out.find(",\"failure\":") + 11), c.out.substr(13));
         else
             EXPECT_EQ(r.out, c.out);
     }
@@ -253,10 +273,30 @@ TEST(program, the_separator_is_the_option_never_the_locale) {
     EXPECT_EQ(comma.status, 0);
     EXPECT_EQ(comma.out,
               "step;N_kN;M_kNm\n0;0,000000E+000;7,988160E+002\n1;7,304400E+003;9,530441E-001\n");
-    const result refused = cli({"--separator", ",", "--steps", "1"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "pmmcurve-cli: EConvertError: '14.3' is not a valid floating point value.\n");
+    // The initial fcu is the value 14.3, written with the separator asked for.
+    const result by_default = cli({"--separator", ",", "--steps", "1", "--format", "csv"});
+    EXPECT_EQ(by_default.status, 0);
+    EXPECT_EQ(by_default.out, comma.out);
+    const result table_default =
+        cli({"--separator", ",", "--batch", "-", "--format", "csv"}, "name;steps\nA;1\n");
+    EXPECT_EQ(table_default.status, 0);
+    EXPECT_EQ(table_default.out,
+              "name;step;N_kN;M_kNm\nA;0;0,000000E+000;7,988160E+002\n"
+              "A;1;7,304400E+003;9,530441E-001\n");
+    // A separator that numbers or the output hold themselves is refused, naming the option.
+    for (const char* separator : {"1", "e", "-", "+", "\"", " ", ";"}) {
+        SCOPED_TRACE(separator);
+        const result refused = cli({"--separator", separator, "--fcu", "14131"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err.rfind("pmmcurve-cli: --separator cannot be ", 0), 0u);
+    }
+    const result same_as_delimiter = cli({"--separator", ",", "--batch", "-"}, "name,fcu\nA,1\n");
+    EXPECT_EQ(same_as_delimiter.status, 2);
+    EXPECT_EQ(same_as_delimiter.out, "");
+    EXPECT_EQ(same_as_delimiter.err,
+              "pmmcurve-cli: --separator cannot be the table's delimiter \",\" (separate the "
+              "fields with \";\")\n");
     const result arabic = cli({"--separator=\xd9\xab", "--fcu",
                                "14\xd9\xab"
                                "3",
@@ -273,18 +313,32 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
     struct case_t {
         std::vector<std::string> args;
         std::string first_line;
+        bool usage;  // the usage lines follow; a file or table error is said alone
     };
     const case_t cases[] = {
-        {{"--Bx", "1"}, "pmmcurve-cli: unknown option --Bx\n"},
-        {{"--B"}, "pmmcurve-cli: option --B needs a value\n"},
-        {{"--format", "xml"}, "pmmcurve-cli: --format is list, csv or json, not \"xml\"\n"},
-        {{"--", "x"}, "pmmcurve-cli: unexpected argument \"x\"\n"},
+        {{"--Bx", "1"}, "pmmcurve-cli: unknown option --Bx\n", true},
+        {{"--B"}, "pmmcurve-cli: option --B needs a value\n", true},
+        {{"--format", "xml"}, "pmmcurve-cli: --format is list, csv or json, not \"xml\"\n", true},
+        {{"--", "x"}, "pmmcurve-cli: unexpected argument \"x\"\n", true},
+        {{"--B", "--H", "400"},
+         "pmmcurve-cli: option --B needs a value (a value that begins with \"--\" is written "
+         "--B=--H)\n",
+         true},
+        {{"--size", "800x600"},
+         "pmmcurve-cli: --size is the pictures' size; it needs --png FILE or --svg FILE\n",
+         true},
+        // What the user gave is escaped: it cannot steer the terminal.
+        {{"--format", "\x1b[31mx"},
+         "pmmcurve-cli: --format is list, csv or json, not \"\\x1B[31mx\"\n",
+         true},
         {{"--batch", "/nonexistent/t.csv"},
-         "pmmcurve-cli: cannot read /nonexistent/t.csv: No such file or directory\n"},
-        {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n"},
+         "pmmcurve-cli: cannot read /nonexistent/t.csv: No such file or directory\n",
+         false},
+        {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n", false},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
-         "columns (name, B, H, as1, As, fcu, Fy, steps)\n"},
+         "columns (name, B, H, as1, As, fcu, Fy, steps)\n",
+         false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.first_line);
@@ -292,7 +346,10 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(first_line(r.err), c.first_line);
-        EXPECT_NE(r.err.find(usage_head), std::string::npos);
+        if (c.usage)
+            EXPECT_NE(r.err.find(usage_head), std::string::npos);
+        else
+            EXPECT_EQ(r.err, c.first_line);
     }
 }
 
@@ -352,7 +409,7 @@ TEST(program, table_errors_exit_2_after_the_rows_before_them) {
     EXPECT_EQ(first_line(unknown.err),
               "pmmcurve-cli: standard input:1: unknown column \"Bx\" (the columns are name, B, H, "
               "as1, As, fcu, Fy, steps)\n");
-    EXPECT_NE(unknown.err.find(usage_head), std::string::npos);
+    EXPECT_EQ(unknown.err.find(usage_head), std::string::npos);  // the error alone
 
     const result later = cli({"--batch", "-", "--delimiter", ","}, "name,steps\nA,1\nB,1,2\nC,1\n");
     EXPECT_EQ(later.status, 2);

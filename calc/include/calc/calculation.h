@@ -73,6 +73,11 @@ enum class stage {
 // The stage's name, for messages: "read fcu", "h0", "rebar ratio", "step", "finished", ...
 const char* stage_name(stage s) noexcept;
 
+// The input whose text is read at stage `s` ("fcu" at read_fcu, ..., "steps" at read_steps),
+// or "" at a stage that reads none: the field to name when a run fails there.
+//   input_read_at(stage::read_As) -> "As";  input_read_at(stage::h0) -> ""
+std::string_view input_read_at(stage s) noexcept;
+
 // Whether the list was emptied before a run that ended at `s`.
 constexpr bool list_emptied_by(stage s) noexcept {
     return s >= stage::resize;

@@ -63,9 +63,12 @@ class fd_source final : public byte_source {
 // ("cannot read FILE: REASON"), also for a folder.
 int open_for_reading(const std::string& path);
 
-// Writes `bytes` to the file at `path` (created or truncated). `folder_fd` >= 0: `path` is a
-// name inside that folder, and a symbolic link in its place is not followed. Throws io_error
-// naming the file as `shown_as` (default: `path`).
+// Writes `bytes` to the file at `path` (created or replaced). `folder_fd` >= 0: `path` is a
+// name inside that folder. The bytes are written to a new file beside it (".NAME.PID-K.tmp")
+// that is renamed to `path` once complete, so a failure (a full disk, a folder in the way)
+// leaves no partial file and `path` as it was. Inside a folder (`folder_fd` >= 0) a symbolic
+// link in the file's place is refused (ELOOP), never followed. Throws io_error naming the file
+// as `shown_as` (default: `path`).
 void write_file(int folder_fd, const std::string& path, std::string_view bytes,
                 const std::string& shown_as = {});
 

@@ -8,10 +8,11 @@
 //   pmmcurve-cli --help | --version
 //
 // Conventions: "--name VALUE" and "--name=VALUE" are the same; a value is taken as it is, so it
-// may be empty or begin with "-" ("--Fy -300", "--as1="); "--" ends the options; names are
-// exact and case-sensitive (--As and --as1 differ); a later occurrence of an option replaces an
-// earlier one; -h is --help and "-j N" / "-jN" is --jobs N. No argument other than options
-// is taken. --help and --version are answered where they stand.
+// may be empty or begin with "-" ("--Fy -300", "--as1="), but a separate value that begins
+// with "--" is taken for a forgotten value ("--B --H 400" is refused; write "--B=--H"); "--" ends
+// the options; names are exact and case-sensitive (--As and --as1 differ); a later occurrence of an
+// option replaces an earlier one; -h is --help and "-j N" / "-jN" is --jobs N. No argument other
+// than options is taken. --help and --version are answered where they stand.
 //
 // With --batch, --svg takes no file (it asks for SVG pictures beside the PNGs); it is told
 // apart by looking for --batch among the options first. The options of one form are usage
@@ -21,15 +22,19 @@
 // Values:
 //   TEXT          UTF-8 (not well-formed: a usage error), converted to UTF-16 exactly; read
 //                 later as the window reads its boxes
-//   --separator   one UTF-16 unit ("." by default; the locale is never asked)
+//   --separator   one UTF-16 unit ("." by default; the locale is never asked) that
+//                 separator_allowed takes; with --batch, not the table's --delimiter
 //   --format      list (one section's default), csv (a table's default), json
-//   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523")
+//   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523"); only with
+//                 a picture (--png, --svg, --pictures)
 //   --delimiter   ",", ";" or "tab" (else found from the header)
 //   --jobs        1 to 4096 (every core by default)
 //
 // Anything else is a usage_error whose message names the offending argument:
 //   {"--Bx"}                 -> "unknown option --Bx"
 //   {"--B"}                  -> "option --B needs a value"
+//   {"--separator", "1"}     -> "--separator cannot be \"1\": a number or the output would read
+//                               two ways (use \".\", \",\" or another mark)"
 //   {"--separator", ",,"}    -> "--separator takes one character, not \",,\""
 //   {"--batch", "t", "--B", "1"} -> "--B is for one section; a table gives B in its column"
 #pragma once
@@ -52,7 +57,8 @@ class usage_error : public std::runtime_error {
 
 enum class output_format { list, csv, json };
 
-// The seven texts of one section, owned; missing ones are the window's initial texts.
+// The seven texts of one section, owned; a default-made one holds the window's initial texts
+// (with "." as the decimal separator: default_texts gives them for another).
 struct section_texts {
     std::u16string B{calc::initial_texts.B}, H{calc::initial_texts.H}, as1{calc::initial_texts.as1},
         As{calc::initial_texts.As}, fcu{calc::initial_texts.fcu}, Fy{calc::initial_texts.Fy},
@@ -83,6 +89,19 @@ struct options {
     unsigned jobs = 0;              // 0: every core
     friend bool operator==(const options&, const options&) = default;
 };
+
+// Whether `c` may be the decimal separator: not a character that a number's text or the output
+// holds for itself (digits, letters, "+", "-", "$"), not a quote, blank or control character,
+// and not ";", the csv field separator under a decimal comma.
+//   separator_allowed(u'.') -> true;  separator_allowed(u'\u066B') -> true
+//   separator_allowed(u'1') -> false; separator_allowed(u'e') -> false; separator_allowed(u' ')
+//   -> false
+bool separator_allowed(char16_t c) noexcept;
+
+// The window's initial texts, their decimal points written as `separator`: the values a
+// missing option or column takes.
+//   default_texts(u',').fcu -> u"14,3"
+section_texts default_texts(char16_t separator);
 
 // Reads the arguments after the program's name.
 options parse_options(const std::vector<std::string_view>& args);

@@ -16,10 +16,12 @@
 //   (a table's object begins with "name"). "rebar_ratio" is the ratio box's text, or null when
 //   the calculation stopped before the ratio was formed; "points" is null when it stopped
 //   before the list was emptied, else the points listed before it stopped; "failure" is null
-//   or {"class":"EZeroDivide","message":"Floating point division by zero."}, the message as
-//   the message box shows it (arith::failure_text). Strings escape '"', '\\' and the control
-//   characters (\b \f \n \r \t, else \u00XX); an unpaired surrogate is written as \uXXXX, so
-//   the output is always valid UTF-8 and keeps every unit of the text.
+//   or {"class":"EZeroDivide","message":"Floating point division by zero.","field":null}, the
+//   message as the message box shows it (arith::failure_text), and "field" the input whose
+//   text did not read ("B", "H", "as1", "As", "fcu", "Fy", "steps"), else null. Every number
+//   is a string holding the list's digits, so that no JSON reader rounds them. Strings escape '"',
+//   '\\' and the control characters (\b \f \n \r \t, else \u00XX); an unpaired surrogate is written
+//   as \uXXXX, so the output is always valid UTF-8 and keeps every unit of the text.
 // Output is written as the calculation runs: a writer hands its text on whenever it holds
 // flush_bytes or more after a point, so a section of any length needs bounded memory.
 #pragma once
@@ -82,8 +84,9 @@ class section_writer final : public calc::calculation_sink {
     void list_emptied() override;
     bool reserve(std::int32_t length) override;
     bool point(std::int32_t i, const calc::point& p, std::u16string_view line) override;
-    // After the calculation and the drawing: json closes its object with the failure, if any.
-    void end(const std::optional<calc::failure>& failure);
+    // After the calculation and the drawing: json closes its object with the failure, if any,
+    // and the input whose text failed to read (`field`, "" for none).
+    void end(const std::optional<calc::failure>& failure, std::string_view field = {});
 
   private:
     output_format format_;
@@ -100,7 +103,8 @@ class section_writer final : public calc::calculation_sink {
 };
 
 // The line on standard error for a failure: "pmmcurve-cli: " + where + "CLASS: MESSAGE\n",
-// MESSAGE as the message box shows it (unpaired surrogates as U+FFFD).
+// MESSAGE as the message box shows it (unpaired surrogates as U+FFFD), control characters
+// escaped (cli/utf8.h printable) so that a table's names and texts cannot steer a terminal.
 //   failure_line("", {"EZeroDivide", u"Floating point division by zero"}) ->
 //     "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"
 std::string failure_line(std::string_view where, const calc::failure& f);

@@ -1,13 +1,17 @@
 // One section from its texts to its output: the calculation sequence of the core
 // (calc::run_calculation, the window's own), the output written as it runs, then, once the
-// calculation finished, the pictures. A failure of either ends the section; what was written
-// before it stays written, as in the window.
+// calculation finished, the diagram's drawing, as the window draws after every calculation. A
+// failure of either ends the section; what was written before it stays written, as in the
+// window. The drawing runs whether pictures are asked for or not (without them, onto a canvas
+// that keeps nothing, at Image1's size), so a section's failure, its exit status and its JSON
+// never depend on the output options.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "calc/calculation.h"
 #include "calc/growable_array.h"
@@ -15,32 +19,43 @@
 
 namespace cli {
 
-// The result store one calculation writes; reused from one section to the next.
+// The result store one calculation writes. A fresh store (or one after reset()) is what a
+// window holds after start-up: no entries, step_count 0. Entries of steps that a section does
+// not list (a negative N0 lists only the last step) stay 0 in it, so every section is computed
+// as a fresh window computes it, whatever was computed before.
 struct section_store {
     calc::growable_array axial_forces;
     calc::growable_array moments;
     std::int32_t step_count = 0;
     calc::result_store view() { return {axial_forces, moments, step_count}; }
+    void reset() noexcept {
+        axial_forces.release();
+        moments.release();
+        step_count = 0;
+    }
 };
 
 // Draws the diagram of a finished calculation: entries 0..n of the store (moments in N*mm,
 // axial forces in N). A drawing failure is thrown as arith::Exception, after whatever the
 // drawing wrote before it (the pictures are written in any case); anything else thrown (a file
-// that cannot be written) passes through run_section unchanged.
+// that cannot be written) passes through run_section unchanged, after the writer's end().
 using picture_maker = std::function<void(std::span<const double> moments,
                                          std::span<const double> axial_forces, std::int32_t n)>;
 
 struct section_result {
     calc::outcome run;
     std::optional<calc::failure> failure;  // the calculation's or the drawing's
+    std::string_view field;  // the input whose text failed to read ("B", ...), else ""
 };
 
 // Runs one section: writer.begin(), the calculation into `store` with `writer` as its sink,
-// the pictures when it finished and `pictures` is set, writer.end(failure).
+// the drawing when it finished (`pictures` when set, else the drawing alone),
+// writer.end(failure, field).
 //   texts 500 600 35 5024 14.3 300 30, list format -> 31 lines, no failure
 //   texts with B "0" -> nothing listed, failure EZeroDivide (at the rebar ratio)
-//   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" and pictures -> two lines, then
-//     failure EZeroDivide from the drawing (all moments equal)
+//   texts with B "" -> failure EConvertError, field "B"
+//   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" -> two lines, then failure
+//     EZeroDivide from the drawing (all moments equal), with pictures or without
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            section_writer& writer, const picture_maker& pictures);
 

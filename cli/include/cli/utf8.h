@@ -22,6 +22,14 @@ namespace cli {
 // whole text is well formed.
 std::size_t utf8_valid_prefix(std::string_view bytes) noexcept;
 
+// A message for a terminal: what a table or an argument brings in (names, fields, values) may
+// hold bytes that a terminal takes as commands. Control characters (U+0000-U+001F, U+007F,
+// U+0080-U+009F) become escapes and so do bytes that are not UTF-8; the rest stays as it is.
+//   printable("c1\x1b[31mRED") -> "c1\\x1B[31mRED"   (the four characters \x1B)
+//   printable("a\nb\tc")       -> "a\\nb\\tc"
+//   printable("\xc2\x85 \xff \xc3\xbc") -> "\\u0085 \\xFF \xc3\xbc" (ü kept)
+std::string printable(std::string_view bytes);
+
 // UTF-8 -> UTF-16, or nullopt when the text is not well formed.
 std::optional<std::u16string> utf16_from_utf8(std::string_view bytes);
 // The same into `out` (replacing its contents), for texts known to be well formed.
