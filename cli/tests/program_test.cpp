@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -511,6 +512,161 @@ TEST(program, no_display_and_no_qt_application_unless_it_draws) {
     EXPECT_EQ(drawn.status, 0);
     EXPECT_EQ(drawn.err, "");
     EXPECT_TRUE(is_png_of_size(file_text(files / "a.png"), 624, 523));
+}
+
+TEST(program, files_are_whole_or_not_there) {
+    scratch files;
+    const auto names_in = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // A disk that fills at 8 KiB (the file size limit; the signal it raises ignored, so that
+    // the write fails as on a full disk): the picture is not left cut short.
+    const std::string png = (files / "big.png").string();
+    const result full =
+        run_program({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16 && exec \"$0\" \"$@\"", PMM_CLI,
+                     "--png", png, "--size", "2000x2000", "--steps", "1"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "pmmcurve-cli: cannot write " + png + ": File too large\n");
+    EXPECT_EQ(names_in(files.dir()), std::vector<std::string>{});
+    // A folder in the way of the third row's picture, two jobs: the rows before it and its
+    // own are written, as with one job, then the error; no file is left half-written.
+    const std::string table = "name,steps\nr0,1\nr1,1\nr2,1\nr3,1\n";
+    const fs::path pictures = files / "pics";
+    std::string one_job_out;
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(pictures);
+        fs::create_directories(pictures / "r2.png");
+        const result r = cli({"--batch", "-", "--pictures", pictures.string(), "-j", jobs}, table);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out,
+                  "name,step,N_kN,M_kNm\n"
+                  "r0,0,0.000000E+000,7.988160E+002\nr0,1,7.304400E+003,9.530441E-001\n"
+                  "r1,0,0.000000E+000,7.988160E+002\nr1,1,7.304400E+003,9.530441E-001\n"
+                  "r2,0,0.000000E+000,7.988160E+002\nr2,1,7.304400E+003,9.530441E-001\n");
+        EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "r2.png").string() +
+                             ": Is a directory\n");
+        const std::vector<std::string> names = names_in(pictures);
+        EXPECT_TRUE(std::count(names.begin(), names.end(), "r0.png") == 1);
+        EXPECT_TRUE(std::count(names.begin(), names.end(), "r1.png") == 1);
+        for (const std::string& name : names)
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// The examples of the README and of the manual page, run as a shell runs them: each exits 0
+// with nothing on standard error, and prints the lines they show (up to a "..." line).
+struct example {
+    std::string command;
+    std::vector<std::string> shown;
+};
+
+// "$ " lines and the lines after them, up to a blank line or the next "$ ".
+std::vector<example> examples_in(const std::vector<std::string>& lines) {
+    std::vector<example> found;
+    bool open = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("$ ", 0) == 0) {
+            found.push_back({line.substr(2), {}});
+            open = true;
+        } else if (line.empty()) {
+            open = false;
+        } else if (open) {
+            found.back().shown.push_back(line);
+        }
+    }
+    return found;
+}
+
+// The README's indented code blocks.
+std::vector<example> readme_examples(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.rfind("    ", 0) == 0 ? line.substr(4) : std::string());
+    return examples_in(lines);
+}
+
+// The manual page's .EX blocks, its escapes undone.
+std::vector<example> manual_examples(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == ".EX" || line == ".EE") {
+            inside = line == ".EX";
+            lines.emplace_back();
+            continue;
+        }
+        if (!inside)
+            continue;
+        std::string plain;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line.compare(i, 2, "\\-") == 0) {
+                plain += '-';
+                ++i;
+            } else if (line.compare(i, 4, "\\(aq") == 0) {
+                plain += '\'';
+                i += 3;
+            } else if (line.compare(i, 4, "\\(pc") == 0) {
+                plain += "\xc2\xb7";
+                i += 3;
+            } else if (line.compare(i, 2, "\\&") == 0) {
+                ++i;
+            } else if (line.compare(i, 2, "\\e") == 0) {
+                plain += '\\';
+                ++i;
+            } else {
+                plain += line[i];
+            }
+        }
+        lines.push_back(plain);
+    }
+    return examples_in(lines);
+}
+
+TEST(program, every_example_of_the_readme_and_the_manual_runs) {
+    const std::string program = PMM_CLI;
+    const std::string bin = program.substr(0, program.rfind('/'));
+    std::vector<example> all = readme_examples(file_text(PMM_SOURCE_DIR "/README.md"));
+    const std::size_t from_readme = all.size();
+    for (const example& e : manual_examples(file_text(PMM_SOURCE_DIR "/res/man/pmmcurve-cli.1")))
+        all.push_back(e);
+    EXPECT_GE(from_readme, 3u);
+    EXPECT_GE(all.size() - from_readme, 4u);
+    scratch files;
+    std::size_t ran = 0;
+    for (const example& e : all) {
+        SCOPED_TRACE(e.command);
+        if (e.command.rfind("cat ", 0) == 0) {  // a file the next example reads
+            std::string content;
+            for (const std::string& line : e.shown)
+                content += line + "\n";
+            write_text(files / e.command.substr(4), content);
+            continue;
+        }
+        if (e.command.find("pmmcurve-cli") == std::string::npos)
+            continue;
+        const result r =
+            run_program({"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1:$PATH\" && " + e.command,
+                         files.dir().string(), bin});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::istringstream out(r.out);
+        for (const std::string& shown : e.shown) {
+            if (shown == "...")
+                break;
+            std::string line;
+            std::getline(out, line);
+            EXPECT_EQ(line, shown);
+        }
+        ++ran;
+    }
+    EXPECT_GE(ran, 6u);
 }
 
 }  // namespace
