@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/calculation.h"
 #include "calc/curve.h"
 #include "cli/batch.h"
 #include "cli/io.h"
@@ -100,6 +101,24 @@ double text_line_ns() {
                }
            }) *
            1e9 / lines;
+}
+
+// Nanoseconds a point of the drawing's sequence without a picture (run on every calculation),
+// over the store of one section of `steps` steps.
+double drawing_point_ns(std::int32_t steps) {
+    cli::section_texts texts;
+    texts.steps = arith_free_number(steps);
+    cli::section_store store;
+    std::string out;
+    cli::section_writer writer(cli::output_format::csv, u'.', out);
+    calc::run_calculation(texts.view(), u'.', store.view(), writer);
+    const int drawings = std::max(1, 3000000 / (steps + 1));
+    return seconds_of([&] {
+               for (int k = 0; k < drawings; ++k)
+                   cli::draw_without_picture(store.moments.values(), store.axial_forces.values(),
+                                             store.step_count, u'.');
+           }) *
+           1e9 / (double(drawings) * (steps + 1));
 }
 
 // Nanoseconds a line of one section of `steps` steps written as a table's csv rows into memory
@@ -231,6 +250,10 @@ int main(int argc, char** argv) {
         "bound: core_step %.1f ns + text_line %.1f ns = %.1f ns a line, %.2f M lines/s "
         "a core\n",
         step, line, bound_ns, bound / 1e6);
+
+    for (const std::int32_t steps : {30, 30000})
+        std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", steps,
+                    drawing_point_ns(steps));
 
     for (const std::int32_t steps : {30, 30000}) {
         const double ns = section_line_ns(steps);

@@ -27,6 +27,13 @@ class null_canvas final : public plot::canvas {
 
 }  // namespace
 
+void draw_without_picture(std::span<const double> moments, std::span<const double> axial_forces,
+                          std::int32_t n, char16_t separator) {
+    null_canvas canvas;
+    const picture_size size;
+    plot::draw_diagram(canvas, size.width, size.height, moments, axial_forces, n, separator);
+}
+
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            section_writer& writer, const picture_maker& pictures) {
     section_result r;
@@ -40,10 +47,8 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
             if (pictures) {
                 pictures(store.moments.values(), store.axial_forces.values(), store.step_count);
             } else {
-                null_canvas canvas;
-                const picture_size size;
-                plot::draw_diagram(canvas, size.width, size.height, store.moments.values(),
-                                   store.axial_forces.values(), store.step_count, separator);
+                draw_without_picture(store.moments.values(), store.axial_forces.values(),
+                                     store.step_count, separator);
             }
         } catch (const arith::Exception& e) {
             r.failure = calc::failure{e.class_name(), e.message()};

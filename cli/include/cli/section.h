@@ -42,6 +42,12 @@ struct section_store {
 using picture_maker = std::function<void(std::span<const double> moments,
                                          std::span<const double> axial_forces, std::int32_t n)>;
 
+// The drawing's sequence without a picture: every rule of the diagram's drawing at Image1's
+// size (ranges, scales, coordinates) onto a canvas that keeps nothing. Throws what the
+// drawing throws (arith::Exception).
+void draw_without_picture(std::span<const double> moments, std::span<const double> axial_forces,
+                          std::int32_t n, char16_t separator);
+
 struct section_result {
     calc::outcome run;
     std::optional<calc::failure> failure;  // the calculation's or the drawing's
