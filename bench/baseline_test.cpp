@@ -9,6 +9,7 @@
 #include "reference/decimal_forms.h"
 #include "snprintf_baseline.h"
 #include "text/number_forms.h"
+#include "utf/utf.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         bench::baseline_point_line(b, x, -x / 3, u',');
         if (a != b) {
             ++differences;
-            ADD_FAILURE() << arith::to_utf8(a) << " vs " << arith::to_utf8(b);
+            ADD_FAILURE() << utf::to_utf8(a) << " vs " << utf::to_utf8(b);
             if (differences > 5)
                 break;
         }

@@ -34,6 +34,7 @@
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memo.h"
+#include "utf/utf.h"
 
 extern char** environ;
 
@@ -70,7 +71,7 @@ int differential(std::size_t count) {
         bench::baseline_point_line(b, x, y, u'.');
         if (a != b && differences++ < 10) {
             std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y,
-                         arith::to_utf8(a).c_str(), arith::to_utf8(b).c_str());
+                         utf::to_utf8(a).c_str(), utf::to_utf8(b).c_str());
         }
     }
     std::fprintf(

@@ -16,7 +16,7 @@
 #include "cli/file_names.h"
 #include "cli/output.h"
 #include "cli/section.h"
-#include "cli/utf8.h"
+#include "utf/utf.h"
 
 namespace cli {
 
@@ -389,7 +389,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
                 break;
         }
         if (text != nullptr)
-            assign_utf16(*text, row.field(k));
+            utf::assign_utf16(*text, row.field(k));
     }
 
     const std::string_view name = name_of(row);

@@ -32,7 +32,7 @@
 #include "cli/output.h"
 #include "cli/section.h"
 #include "cli/table.h"
-#include "cli/utf8.h"
+#include "cli/printable.h"
 #include "plot/diagram.h"
 #include "ui/application.h"
 #include "ui/diagram_picture.h"

@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "cli/utf8.h"
+#include "utf/utf.h"
 
 namespace cli {
 
@@ -72,14 +72,14 @@ std::u16string section_texts::*const text_members[] = {
     &section_texts::fcu, &section_texts::Fy, &section_texts::steps};
 
 std::u16string text_value(std::string_view option, std::string_view value) {
-    std::optional<std::u16string> t = utf16_from_utf8(value);
+    std::optional<std::u16string> t = utf::utf16_from_utf8(value);
     if (!t)
         throw usage_error(std::string(option) + ": the text is not valid UTF-8");
     return std::move(*t);
 }
 
 char16_t separator_value(std::string_view value) {
-    const std::optional<std::u16string> t = utf16_from_utf8(value);
+    const std::optional<std::u16string> t = utf::utf16_from_utf8(value);
     if (!t || t->size() != 1)
         throw usage_error("--separator takes one character, not " + quoted(value));
     if (!separator_allowed((*t)[0]))
@@ -419,7 +419,8 @@ std::string help_text() {
            "                    (default \".\"; the locale is never asked); with \",\" the\n"
            "                    csv fields are separated by \";\"; digits, letters, signs,\n"
            "                    quotes, \";\" and blanks are refused\n"
-           "  --                ends the options (a value beginning with -- is --B=--x)\n"
+           "  --                ends the options (a value that begins with two dashes is\n"
+           "                    joined to its option: --B=VALUE)\n"
            "  -h, --help        this text\n"
            "  --version         the version\n"
            "\n"

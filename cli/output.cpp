@@ -3,7 +3,8 @@
 #include <charconv>
 
 #include "arith/errors.h"
-#include "cli/utf8.h"
+#include "cli/printable.h"
+#include "utf/utf.h"
 
 namespace cli {
 
@@ -59,7 +60,7 @@ void append_line_text(std::string& out, std::u16string_view s) {
             return;
         s.remove_prefix(i);
     }
-    arith::append_utf8(out, s);
+    utf::append_utf8(out, s);
 }
 
 bool needs_csv_quotes(std::string_view field, char delimiter) {
@@ -130,14 +131,11 @@ void append_json_string(std::string& out, std::u16string_view text) {
             out += e;
         } else if (c < 0x20) {
             put_unicode_escape(out, c);
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
-            arith::append_utf8(out, text.substr(i, 2));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            put_unicode_escape(out, c);  // unpaired: kept, as an escape
+        } else if (const utf::code_point_at p = utf::next_code_point(text, i); p.well_formed) {
+            utf::append_code_point(out, p.value);
+            i += p.units - 1;
         } else {
-            arith::append_utf8(out, text.substr(i, 1));
+            put_unicode_escape(out, c);  // unpaired: kept, as an escape
         }
     }
     out += '"';
@@ -217,7 +215,7 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
                 out_ += delimiter_;
                 if (quote_numbers_) {
                     std::string field;
-                    arith::append_utf8(field, number);
+                    utf::append_utf8(field, number);
                     append_csv_field(out_, field, delimiter_);
                 } else {
                     append_line_text(out_, number);
@@ -272,7 +270,7 @@ std::string failure_line(std::string_view where, const calc::failure& f) {
     std::string text(where);
     text += f.class_name;
     text += ": ";
-    arith::append_utf8(text, arith::failure_text(f.message));
+    utf::append_utf8(text, arith::failure_text(f.message));
     return "pmmcurve-cli: " + printable(text) + "\n";
 }
 

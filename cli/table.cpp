@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cli/utf8.h"
+#include "utf/utf.h"
 
 namespace cli {
 
@@ -251,7 +251,7 @@ bool table_reader::read_record(table_row& row) {
     // although the fields' bytes side by side would be.
     for (std::size_t i = 0; i < row.size(); ++i) {
         const std::string_view f = row.field(i);
-        const std::size_t valid = utf8_valid_prefix(f);
+        const std::size_t valid = utf::valid_prefix(f);
         if (valid != f.size()) {
             const auto bad = row.bytes.begin() + (f.data() - row.bytes.data()) +
                              static_cast<std::ptrdiff_t>(valid);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/table.h"
-#include "cli/utf8.h"
+#include "utf/utf.h"
 
 namespace fuzz {
 
@@ -108,7 +108,7 @@ table_outcome table_entry(std::span<const std::uint8_t> data) {
         if (o.rows[r].size() != o.columns.size())
             broken("a row without a field for each column");
         for (const std::string& f : o.rows[r]) {
-            if (cli::utf8_valid_prefix(f) != f.size())
+            if (utf::valid_prefix(f) != f.size())
                 broken("a field that is not UTF-8");
         }
     }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "utf/utf.h"
+
 namespace lines {
 namespace {
 
@@ -14,14 +16,6 @@ constexpr std::size_t widest_chunk = 8 * line_store::piece_length;
 
 bool is_blank(char16_t c) {
     return c == u' ' || c == u'\t';
-}
-
-bool is_high_surrogate(char16_t c) {
-    return c >= 0xD800 && c < 0xDC00;
-}
-
-bool is_low_surrogate(char16_t c) {
-    return c >= 0xDC00 && c < 0xE000;
 }
 
 // Where the lines of `text` start.
@@ -336,7 +330,8 @@ std::size_t line_store::next_piece(std::size_t line, std::size_t start, std::siz
         const std::size_t row = breaker_ ? breaker_(part, hint) : 0;
         if (row > 0 && row < chunk)
             return start + row;
-        const bool pair = is_high_surrogate(rest[chunk - 1]) && is_low_surrogate(rest[chunk]);
+        const bool pair =
+            utf::is_high_surrogate(rest[chunk - 1]) && utf::is_low_surrogate(rest[chunk]);
         if (row == chunk)
             return start + chunk - (pair ? 1 : 0);
         if (chunk < widest_chunk)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "arith/errors.h"
+#include "utf/utf.h"
 
 namespace plot {
 
@@ -58,19 +59,14 @@ const char* entity_of(char32_t c) {
 
 // UTF-16 text as XML character data or attribute value.
 void put_escaped(std::string& out, std::u16string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if ((c >= 0xD800 && c <= 0xDFFF) || !xml_char(c)) {
-            c = 0xFFFD;
-        }
+    for (std::size_t i = 0; i < s.size();) {
+        const utf::code_point_at p = utf::next_code_point(s, i);
+        i += p.units;
+        const char32_t c = p.well_formed && xml_char(p.value) ? p.value : 0xFFFD;
         if (const char* e = entity_of(c))
             out += e;
         else
-            arith::append_code_point(out, c);
+            utf::append_code_point(out, c);
     }
 }
 

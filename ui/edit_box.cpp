@@ -1134,9 +1134,46 @@ QRect edit_box::contents_rect() const {
 
 QRect edit_box::line_rect() const {
     const QRect r = contents_rect();
+    const int h = line_height();
+    const int top = r.y() + (r.height() - h + 1) / 2;
+    return QRect(r.x() + horizontal_margin, top, r.width() - 2 * horizontal_margin, h);
+}
+
+int edit_box::line_width() const {
+    return contents_rect().width() - 2 * horizontal_margin;
+}
+
+int edit_box::line_height() const {
+    qsizetype from = 0;
+    qsizetype to = text_.size();
+    bool preedit = !preedit_.isEmpty();
+    if (to > whole_layout_limit) {
+        const window& w = view_window();
+        from = w.from;
+        to = w.to;
+        preedit = w.preedit_at >= 0;
+    }
+    if (line_height_version_ == version_ && line_height_from_ == from && line_height_to_ == to)
+        return line_height_;
+    // QLineEdit measures its text with the preedit text appended, in the fonts that draw them:
+    // glyphs from a fallback font with a taller ascent or descent make the line taller, and
+    // the centred line moves up.
+    QString measured = text_.mid(from, to - from);
+    if (preedit)
+        measured += preedit_;
     const QFontMetrics fm = fontMetrics();
-    const int top = r.y() + (r.height() - fm.height() + 1) / 2;
-    return QRect(r.x() + horizontal_margin, top, r.width() - 2 * horizontal_margin, fm.height());
+    line_height_ = std::max(fm.height(), fm.boundingRect(measured).height());
+    line_height_version_ = version_;
+    line_height_from_ = from;
+    line_height_to_ = to;
+    return line_height_;
+}
+
+QPoint edit_box::layout_origin(const window& w) const {
+    // The baseline stays where the box's font puts it whatever fonts the glyphs come from; the
+    // layout's line is as high as its tallest font.
+    const int raise = qRound(w.layout->lineAt(0).ascent()) - fontMetrics().ascent();
+    return line_rect().topLeft() - QPoint(hscroll_, raise);
 }
 
 int edit_box::cursor_width() const {
@@ -1186,7 +1223,7 @@ const edit_box::window& edit_box::view_window() const {
     const qsizetype n = text_.size();
     if (n <= whole_layout_limit)
         return layout_window(0, n);
-    const qreal need = hscroll_ + line_rect().width() + outside_px;
+    const qreal need = hscroll_ + line_width() + outside_px;
     if (view_.layout && view_.version == version_ && view_.from == view_start_ &&
         (view_.to == n || view_.layout->lineAt(0).naturalTextWidth() >= need)) {
         return view_;
@@ -1235,7 +1272,7 @@ void edit_box::anchor_right(qsizetype pos, int right) const {
 }
 
 void edit_box::update_view() const {
-    const int width = line_rect().width();
+    const int width = line_width();
     const qsizetype n = text_.size();
     if (n <= whole_layout_limit) {
         // QLineEdit's scrolling, on the whole line.
@@ -1315,8 +1352,7 @@ QRect edit_box::rect_for(qsizetype pos) const {
     const int at = w.at(pos) + (w.preedit_at >= 0 && pos == cursor_ ? preedit_cursor_ : 0);
     const int cix = qRound(line.cursorToX(at));
     const int ch = int(line.height() + 1);
-    const QRect lr = line_rect();
-    return QRect(cix - 5, 0, cursor_width() + 9, ch).translated(lr.x() - hscroll_, lr.y());
+    return QRect(cix - 5, 0, cursor_width() + 9, ch).translated(layout_origin(w));
 }
 
 QRect edit_box::cursorRect() const {
@@ -1371,11 +1407,7 @@ void edit_box::paintEvent(QPaintEvent*) {
 
     update_view();
     const window& w = view_window();
-    const QTextLine line = w.layout->lineAt(0);
-    const QFontMetrics fm = fontMetrics();
-    const QRect lr = line_rect();
-    // The baseline stays where the font puts it whatever scripts the line holds.
-    const QPoint top_left = lr.topLeft() - QPoint(hscroll_, qRound(line.ascent()) - fm.ascent());
+    const QPoint top_left = layout_origin(w);
     p.setPen(pal.text().color());
 
     QList<QTextLayout::FormatRange> selections;

@@ -24,6 +24,7 @@
 #include "memo_accessible.h"
 #include "typed_text.h"
 #include "ui/utf16.h"
+#include "utf/utf.h"
 
 namespace ui {
 namespace {
@@ -54,13 +55,6 @@ std::u16string with_plain_breaks(const QString& s) {
             ++i;
     }
     return out;
-}
-
-bool is_high_surrogate(char16_t c) {
-    return c >= 0xD800 && c < 0xDC00;
-}
-bool is_low_surrogate(char16_t c) {
-    return c >= 0xDC00 && c < 0xE000;
 }
 
 bool is_word_char(char16_t c) {
@@ -289,14 +283,14 @@ void memo::remove_char(bool forward) {
     if (forward) {
         if (cursor_ >= t.size())
             return;
-        const bool pair = is_high_surrogate(t[cursor_]) && cursor_ + 1 < t.size() &&
-                          is_low_surrogate(t[cursor_ + 1]);
+        const bool pair = utf::is_high_surrogate(t[cursor_]) && cursor_ + 1 < t.size() &&
+                          utf::is_low_surrogate(t[cursor_ + 1]);
         edit(cursor_, cursor_ + (pair ? 2 : 1), {}, lines::edit_kind::forward_delete);
     } else {
         if (cursor_ == 0)
             return;
-        const bool pair =
-            is_low_surrogate(t[cursor_ - 1]) && cursor_ >= 2 && is_high_surrogate(t[cursor_ - 2]);
+        const bool pair = utf::is_low_surrogate(t[cursor_ - 1]) && cursor_ >= 2 &&
+                          utf::is_high_surrogate(t[cursor_ - 2]);
         edit(cursor_ - (pair ? 2 : 1), cursor_, {}, lines::edit_kind::backspace);
     }
 }
@@ -479,9 +473,9 @@ std::pair<std::size_t, std::size_t> memo::surrounding() const {
     const std::size_t end = store_.line_end(i);
     std::size_t first = cursor_ - std::min(cursor_ - begin, surrounding_reach);
     std::size_t last = cursor_ + std::min(end - cursor_, surrounding_reach);
-    if (first > begin && is_low_surrogate(t[first]) && is_high_surrogate(t[first - 1]))
+    if (first > begin && utf::is_low_surrogate(t[first]) && utf::is_high_surrogate(t[first - 1]))
         --first;
-    if (last < end && is_low_surrogate(t[last]) && is_high_surrogate(t[last - 1]))
+    if (last < end && utf::is_low_surrogate(t[last]) && utf::is_high_surrogate(t[last - 1]))
         ++last;
     return {first, last};
 }
@@ -961,7 +955,7 @@ QRect memo::char_rect(std::size_t pos) const {
     // The character's far edge, when it is on the same row.
     const std::u16string_view t = store_.text();
     const bool pair =
-        is_high_surrogate(t[pos]) && pos + 1 < t.size() && is_low_surrogate(t[pos + 1]);
+        utf::is_high_surrogate(t[pos]) && pos + 1 < t.size() && utf::is_low_surrogate(t[pos + 1]);
     const QRect right = caret_rect(pos + (pair ? 2 : 1));
     const int width = right.y() == left.y() && right.x() > left.x()
                           ? right.x() - left.x()
@@ -987,14 +981,15 @@ std::size_t memo::moved(std::size_t pos, move how) {
     const auto step_back = [&] {
         if (pos == 0)
             return pos;
-        const bool pair = pos >= 2 && is_low_surrogate(t[pos - 1]) && is_high_surrogate(t[pos - 2]);
+        const bool pair =
+            pos >= 2 && utf::is_low_surrogate(t[pos - 1]) && utf::is_high_surrogate(t[pos - 2]);
         return pos - (pair ? 2 : 1);
     };
     const auto step_forward = [&] {
         if (pos == t.size())
             return pos;
-        const bool pair =
-            pos + 1 < t.size() && is_high_surrogate(t[pos]) && is_low_surrogate(t[pos + 1]);
+        const bool pair = pos + 1 < t.size() && utf::is_high_surrogate(t[pos]) &&
+                          utf::is_low_surrogate(t[pos + 1]);
         return pos + (pair ? 2 : 1);
     };
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "utf/utf.h"
+
 namespace arith_test {
 namespace {
 
@@ -30,27 +32,8 @@ TEST(errors, failure_text_appends_a_point_after_units_above_it) {
         {std::u16string(u"'\n"), std::u16string(u"'\n")},
     };
     for (const case_t& c : cases) {
-        SCOPED_TRACE(arith::to_utf8(c.message));
+        SCOPED_TRACE(utf::to_utf8(c.message));
         EXPECT_EQ(arith::failure_text(c.message), c.text);
-    }
-}
-
-TEST(errors, to_utf8_writes_unpaired_surrogates_as_replacement_characters) {
-    struct case_t {
-        std::u16string in;
-        std::string out;
-    };
-    const case_t cases[] = {
-        {u"abc", "abc"},
-        {u"\u066B", "\xD9\xAB"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
-        {std::u16string(1, char16_t(0xDC00)) + u"x", "\xEF\xBF\xBDx"},
-        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-    };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.out);
-        EXPECT_EQ(arith::to_utf8(c.in), c.out);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "calc/calculation.h"
 #include "cli/section.h"
 #include "text/number_forms.h"
+#include "utf/utf.h"
 
 namespace cli_test {
 namespace {
@@ -40,7 +41,7 @@ std::vector<std::string> worked_example_lines() {
     calc::run_calculation(calc::initial_texts, u'.', store.view(), r);
     std::vector<std::string> lines;
     for (const std::u16string& l : r.lines)
-        lines.push_back(arith::to_utf8(l));
+        lines.push_back(utf::to_utf8(l));
     return lines;
 }
 
@@ -189,7 +190,7 @@ TEST(section_output, each_failure_class_keeps_what_came_before_it) {
         const run_seen l = run(c.texts, output_format::list, u'.', c.pictures, c.reserve_hook);
         ASSERT_TRUE(l.failure.has_value());
         EXPECT_EQ(l.failure->class_name, c.failure_class);
-        EXPECT_EQ(arith::to_utf8(arith::failure_text(l.failure->message)), c.message);
+        EXPECT_EQ(utf::to_utf8(arith::failure_text(l.failure->message)), c.message);
         EXPECT_EQ(l.out, list);
         EXPECT_EQ(cli::failure_line("", *l.failure),
                   "pmmcurve-cli: " + c.failure_class + ": " + c.message + "\n");
@@ -266,7 +267,7 @@ TEST(section_output, the_separator_reads_and_writes_every_number) {
     // "14,3" under "." is refused, as the window refuses it.
     const run_seen point = run(comma_texts, output_format::list, u'.');
     ASSERT_TRUE(point.failure.has_value());
-    EXPECT_EQ(arith::to_utf8(point.failure->message), "'14,3' is not a valid floating point value");
+    EXPECT_EQ(utf::to_utf8(point.failure->message), "'14,3' is not a valid floating point value");
     // A separator that csv must quote.
     const run_seen quoted = run(with(&calc::input_texts::fcu, u"14\"3"), output_format::csv, u'"');
     EXPECT_EQ(quoted.out.rfind("step,N_kN,M_kNm\n0,\"0\"\"000000E+000\",\"7\"\"988160E+002\"\n", 0),

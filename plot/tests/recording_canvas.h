@@ -10,6 +10,7 @@
 
 #include "arith/errors.h"
 #include "plot/canvas.h"
+#include "utf/utf.h"
 
 namespace plot::testing {
 
@@ -85,7 +86,7 @@ inline void PrintTo(const call& k, std::ostream* os) {
     const auto colour = [&] {
         *os << "(" << int(k.color.r) << "," << int(k.color.g) << "," << int(k.color.b) << ")";
     };
-    const auto quoted = [&] { *os << '"' << arith::to_utf8(k.text) << '"'; };
+    const auto quoted = [&] { *os << '"' << utf::to_utf8(k.text) << '"'; };
     switch (k.kind) {
         case op::pen:
             *os << "pen";

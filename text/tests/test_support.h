@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "arith/errors.h"
+#include "utf/utf.h"
 
 namespace text_test {
 
 inline std::string u8(std::u16string_view s) {
-    return arith::to_utf8(s);
+    return utf::to_utf8(s);
 }
 
 // Bitwise identity of two 80-bit values (so that -0 and +0 differ).

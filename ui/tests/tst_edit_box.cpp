@@ -755,6 +755,85 @@ class tst_edit_box : public QObject {
         QCOMPARE(b->text(), twin->text());
     }
 
+    // Chinese and Japanese come from a fallback font (fonts-droid-fallback) whose line is taller
+    // than the box's font: the box centres the line, keeps the baseline and reports the caret's
+    // rectangle to the input method as QLineEdit does, while composing and after the commit, at
+    // sizes where the taller line moves the text and where it does not.
+    void fallback_glyphs_like_a_line_edit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<int>("pixels");  // the font's size
+        const QString han = QStringLiteral("\u4E2D\u6587");
+        QTest::newRow("Han preedit, 11 px") << QStringLiteral("14.3") << han << 11;
+        QTest::newRow("Han preedit, 13 px") << QStringLiteral("14.3") << han << 13;
+        QTest::newRow("kana preedit, 15 px")
+            << QStringLiteral("14.3") << QStringLiteral("\u306B\u307B") << 15;
+        QTest::newRow("Han preedit in an empty box, 20 px")
+            << QString() << QStringLiteral("\u6C49\u5B57") << 20;
+        QTest::newRow("Han in the text, digits composed, 13 px")
+            << QStringLiteral("\u6C49\u5B57 14.3") << QStringLiteral("25") << 13;
+        QTest::newRow("Han in the text, nothing composed, 15 px")
+            << QStringLiteral("14.3 \u4E2D") << QString() << 15;
+        QTest::newRow("Han preedit after 5000 digits laid out in windows, 13 px")
+            << QString(5000, QLatin1Char('7')) << han << 13;
+    }
+    void fallback_glyphs_like_a_line_edit() {
+        QFETCH(QString, text);
+        QFETCH(QString, preedit);
+        QFETCH(int, pixels);
+        ui::edit_box* b = form->Edit6;
+        QFont f = b->font();
+        f.setPixelSize(pixels);
+        // A long text's windows start where the whole line has them with whole-pixel advances.
+        if (text.size() > ui::edit_box::whole_layout_limit)
+            f.setHintingPreference(QFont::PreferFullHinting);
+        b->setFont(f);
+        b->setText(text);
+        std::unique_ptr<QLineEdit> twin(twin_of(b));
+        twin->setFont(f);
+        QTextCharFormat underline;
+        underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        const QList<QInputMethodEvent::Attribute> attributes = {
+            {QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
+            {QInputMethodEvent::Cursor, 1, 1, QVariant()}};
+        // What is seen and told while composing and after the commit. QLineEdit places its
+        // line when it paints, so each query follows a grab.
+        struct seen {
+            QImage composing;
+            QRect cursor_composing;
+            QRect anchor_composing;
+            QImage committed;
+            QRect cursor_committed;
+        };
+        const auto compose = [&](QWidget* w) {
+            seen s;
+            w->setFocus(Qt::MouseFocusReason);
+            QInputMethodEvent start(preedit, attributes);
+            QApplication::sendEvent(w, &start);
+            s.composing = w->grab().toImage();
+            s.cursor_composing = w->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            s.anchor_composing = w->inputMethodQuery(Qt::ImAnchorRectangle).toRect();
+            QInputMethodEvent commit;
+            commit.setCommitString(preedit);
+            QApplication::sendEvent(w, &commit);
+            s.committed = w->grab().toImage();
+            s.cursor_committed = w->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            return s;
+        };
+        const seen mine = compose(b);
+        const seen theirs = compose(twin.get());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QString d = pixel_difference(mine.composing, theirs.composing, tag + QStringLiteral("a"));
+        QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("composing: ") + d));
+        d = pixel_difference(mine.committed, theirs.committed, tag + QStringLiteral("b"));
+        QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("committed: ") + d));
+        QCOMPARE(mine.cursor_composing, theirs.cursor_composing);
+        QCOMPARE(mine.anchor_composing, theirs.anchor_composing);
+        QCOMPARE(mine.cursor_committed, theirs.cursor_committed);
+        QCOMPARE(b->text(), twin->text());
+        QCOMPARE(b->text(), text + preedit);
+    }
+
     void input_method_sees_a_window_of_a_long_text() {
         ui::edit_box* b = form->Edit6;
         QString t;

@@ -65,11 +65,4 @@ PMM_EXCEPTION_CLASS(EOutOfMemory);
 //   failure_text(u"a.") -> u"a.";  failure_text(u"x-") -> u"x-";  failure_text(u"") -> u""
 std::u16string failure_text(std::u16string_view message);
 
-// UTF-16 -> UTF-8, unpaired surrogates as U+FFFD.
-std::string to_utf8(std::u16string_view s);
-// The same, appended to `out`.
-// Appends one code point (below 0x110000) as UTF-8.
-void append_code_point(std::string& out, char32_t c);
-void append_utf8(std::string& out, std::u16string_view s);
-
 }  // namespace arith

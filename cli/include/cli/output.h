@@ -104,7 +104,7 @@ class section_writer final : public calc::calculation_sink {
 
 // The line on standard error for a failure: "pmmcurve-cli: " + where + "CLASS: MESSAGE\n",
 // MESSAGE as the message box shows it (unpaired surrogates as U+FFFD), control characters
-// escaped (cli/utf8.h printable) so that a table's names and texts cannot steer a terminal.
+// escaped (cli/printable.h) so that a table's names and texts cannot steer a terminal.
 //   failure_line("", {"EZeroDivide", u"Floating point division by zero"}) ->
 //     "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"
 std::string failure_line(std::string_view where, const calc::failure& f);

@@ -16,16 +16,19 @@
 //   the text on screen  -> the text with each control character below U+0020 other than Tab and
 //                          each U+2028, U+2029 drawn as a blank; text() keeps them.
 //
-// Drawing: the frame is QStyle::PE_PanelLineEdit with the option that QLineEdit fills in, the
-// text sits 2 px inside the style's content rectangle, vertically centred, scrolled so that the
-// caret is in view. Texts of up to whole_layout_limit units are laid out whole and scroll
-// exactly as in QLineEdit, so the box shows the same pixels. A longer text is laid out from a
-// character index a few characters left of the first one in view, as far as the box is wide;
-// only that window is shaped, and the view moves by re-anchoring that index when the caret
-// leaves it, by QLineEdit's rules (the caret at the left or right edge, the end of the text at
-// the right edge). Its pixels are QLineEdit's where the font's advances are whole pixels; with
-// fractional advances the glyphs of a long text may sit a fraction of a pixel off, since the
-// window does not know where the whole line would have put its first character.
+// Drawing: the frame is QStyle::PE_PanelLineEdit with the option that QLineEdit fills in, the text
+// sits 2 px inside the style's content rectangle, vertically centred, scrolled so that the caret is
+// in view. The line centred is as high as the font or, as in QLineEdit, as the text with the
+// preedit text when glyphs from a taller fallback font (Chinese, Japanese) reach further; the
+// baseline stays where the box's font puts it, and the caret's rectangle follows it. Texts of up to
+// whole_layout_limit units are laid out whole and scroll exactly as in QLineEdit, so the box shows
+// the same pixels. A longer text is laid out from a character index a few characters left of the
+// first one in view, as far as the box is wide; only that window is shaped, and the view moves by
+// re-anchoring that index when the caret leaves it, by QLineEdit's rules (the caret at the left or
+// right edge, the end of the text at the right edge). Its pixels are QLineEdit's where the font's
+// advances are whole pixels; with fractional advances the glyphs of a long text may sit a fraction
+// of a pixel off, since the window does not know where the whole line would have put its first
+// character. A long text's line is as high as its laid-out window's, not the whole text's.
 //
 // Keys (the platform's QKeySequence bindings): typed text inserts, replacing the selection;
 // Left/Right by character (a grapheme), Ctrl+Left/Right by word, Home/End, Shift extends the
@@ -232,7 +235,15 @@ class edit_box : public QWidget {
 
     // Geometry, as QLineEdit computes it.
     QRect contents_rect() const;
+    // The text line: 2 px in from the contents' sides, line_height() high, vertically centred.
     QRect line_rect() const;
+    int line_width() const;
+    // The font's height, or the text's with the preedit text when glyphs from a fallback font
+    // reach further (a long text: the laid-out window's). Measured once per text and window.
+    int line_height() const;
+    // Where a window's layout is drawn, in widget coordinates: the line's top left, raised by as
+    // much as the layout's ascent exceeds the font's, so that the baseline keeps its place.
+    QPoint layout_origin(const window& w) const;
     int cursor_width() const;
     // Lays out [from, to) (the one cached window).
     const window& layout_window(qsizetype from, qsizetype to) const;
@@ -272,6 +283,11 @@ class edit_box : public QWidget {
     mutable window view_;
     mutable qsizetype view_start_ = 0;
     mutable int hscroll_ = 0;
+    // line_height() and the text version and part of the text it was measured on.
+    mutable int line_height_ = 0;
+    mutable quint64 line_height_version_ = 0;
+    mutable qsizetype line_height_from_ = -1;
+    mutable qsizetype line_height_to_ = -1;
 
     QBasicTimer blink_;
     bool blink_enabled_ = false;

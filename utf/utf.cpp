@@ -1,12 +1,44 @@
-#include "cli/utf8.h"
+#include "utf/utf.h"
 
-#include <string>
+namespace utf {
 
-namespace cli {
+void append_code_point(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
-namespace {
+void append_utf8(std::string& out, std::u16string_view s) {
+    out.reserve(out.size() + s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] < 0x80) {
+            out += static_cast<char>(s[i]);
+            continue;
+        }
+        const code_point_at p = next_code_point(s, i);
+        append_code_point(out, p.well_formed ? p.value : 0xFFFD);
+        i += p.units - 1;
+    }
+}
 
-// The length of the well-formed sequence at bytes[i], or 0.
+std::string to_utf8(std::u16string_view s) {
+    std::string out;
+    append_utf8(out, s);
+    return out;
+}
+
 std::size_t sequence_length(std::string_view bytes, std::size_t i) noexcept {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char b0 = at(i);
@@ -42,9 +74,7 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) noexcept {
     return n;
 }
 
-}  // namespace
-
-std::size_t utf8_valid_prefix(std::string_view bytes) noexcept {
+std::size_t valid_prefix(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
@@ -57,39 +87,6 @@ std::size_t utf8_valid_prefix(std::string_view bytes) noexcept {
         i += n;
     }
     return i;
-}
-
-std::string printable(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = sequence_length(bytes, i);
-        if (n == 1 && b >= 0x20 && b != 0x7F) {
-            out += char(b);
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\r') {
-            out += "\\r";
-        } else if (b == '\t') {
-            out += "\\t";
-        } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
-            const auto c = static_cast<unsigned char>(bytes[i + 1]);  // U+0080-U+009F
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else if (n > 1) {
-            out.append(bytes.substr(i, n));
-        } else {  // a control character or a byte that is not UTF-8
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-        i += n == 0 ? 1 : n;
-    }
-    return out;
 }
 
 void assign_utf16(std::u16string& out, std::string_view bytes) {
@@ -124,11 +121,11 @@ void assign_utf16(std::u16string& out, std::string_view bytes) {
 }
 
 std::optional<std::u16string> utf16_from_utf8(std::string_view bytes) {
-    if (utf8_valid_prefix(bytes) != bytes.size())
+    if (valid_prefix(bytes) != bytes.size())
         return std::nullopt;
     std::u16string out;
     assign_utf16(out, bytes);
     return out;
 }
 
-}  // namespace cli
+}  // namespace utf

@@ -1,12 +1,13 @@
-// UTF-8 reading (cli/utf8.h): strict, with the header's examples and the edges of each form.
-#include "cli/utf8.h"
+// The codec (utf/utf.h): strict reading, writing that is always well formed, code points of
+// UTF-16 text, with the header's examples and the edges of each form.
+#include "utf/utf.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace cli_test {
+namespace utf_test {
 namespace {
 
 TEST(utf8, reads_well_formed_text_exactly_and_nothing_else) {
@@ -47,34 +48,55 @@ TEST(utf8, reads_well_formed_text_exactly_and_nothing_else) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(cli::utf16_from_utf8(c.bytes), c.text);
-        EXPECT_EQ(cli::utf8_valid_prefix(c.bytes), c.valid_prefix);
+        EXPECT_EQ(utf::utf16_from_utf8(c.bytes), c.text);
+        EXPECT_EQ(utf::valid_prefix(c.bytes), c.valid_prefix);
     }
 }
 
-TEST(utf8, printable_escapes_what_steers_a_terminal) {
+TEST(utf8, writing_turns_unpaired_surrogates_as_replacement_characters) {
     struct case_t {
-        std::string bytes, shown;
+        std::u16string in;
+        std::string out;
+    };
+    const case_t cases[] = {
+        {u"abc", "abc"},
+        {u"\u066B", "\xD9\xAB"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+        {std::u16string(1, char16_t(0xDC00)) + u"x", "\xEF\xBF\xBDx"},
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(utf::to_utf8(c.in), c.out);
+    }
+}
+
+TEST(utf16, code_points_of_pairs_and_unpaired_surrogates) {
+    struct case_t {
+        std::u16string text;
+        std::size_t at;
+        utf::code_point_at expected;
     };
     const case_t cases[] = {
         // The header's examples.
-        {"c1\x1b[31mRED", "c1\\x1B[31mRED"},
-        {"a\nb\tc", "a\\nb\\tc"},
-        {"\xc2\x85 \xff \xc3\xbc", "\\u0085 \\xFF \xc3\xbc"},
+        {u"a\U0001F600", 1, {0x1F600, 2, true}},
+        {std::u16string{char16_t(0xD800), u'a'}, 0, {0xD800, 1, false}},
         // Edges.
-        {"", ""},
-        {std::string("a\0b", 3), "a\\x00b"},
-        {"\r\x7f\x1f ~", "\\r\\x7F\\x1F ~"},
-        {"\xc2\x9f\xc2\xa0", "\\u009F\xc2\xa0"},  // the last C1 control, then NBSP
-        {"\xf0\x9f\x98\x80\xf0\x9f", "\xf0\x9f\x98\x80\\xF0\\x9F"},  // cut short
-        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                         // an encoded surrogate
-        {"back\\slash", "back\\slash"},
+        {u"a", 0, {u'a', 1, true}},
+        {u"\uFFFF", 0, {0xFFFF, 1, true}},
+        {u"\U0010FFFF", 0, {0x10FFFF, 2, true}},
+        {u"\U00010000", 1, {0xDC00, 1, false}},                        // the low half alone
+        {std::u16string(1, char16_t(0xDBFF)), 0, {0xDBFF, 1, false}},  // cut short at the end
     };
     for (const case_t& c : cases) {
-        SCOPED_TRACE(c.shown);
-        EXPECT_EQ(cli::printable(c.bytes), c.shown);
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(utf::next_code_point(c.text, c.at), c.expected);
     }
+    std::string out;
+    utf::append_code_point(out, 0x10FFFF);
+    EXPECT_EQ(out, "\xF4\x8F\xBF\xBF");
 }
 
 }  // namespace
-}  // namespace cli_test
+}  // namespace utf_test

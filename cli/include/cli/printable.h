@@ -1,0 +1,17 @@
+// Messages of pmmcurve-cli for a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// A message for a terminal: what a table or an argument brings in (names, fields, values) may
+// hold bytes that a terminal takes as commands. Control characters (U+0000-U+001F, U+007F,
+// U+0080-U+009F) become escapes and so do bytes that are not UTF-8; the rest stays as it is.
+//   printable("c1\x1b[31mRED") -> "c1\\x1B[31mRED"   (the four characters \x1B)
+//   printable("a\nb\tc")       -> "a\\nb\\tc"
+//   printable("\xc2\x85 \xff \xc3\xbc") -> "\\u0085 \\xFF \xc3\xbc" (ü kept)
+std::string printable(std::string_view bytes);
+
+}  // namespace cli
