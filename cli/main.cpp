@@ -30,12 +30,12 @@
 #include "cli/io.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/printable.h"
 #include "cli/section.h"
 #include "cli/table.h"
-#include "cli/printable.h"
+#include "picture/diagram_picture.h"
 #include "plot/diagram.h"
 #include "ui/application.h"
-#include "ui/diagram_picture.h"
 #include "ui/memory.h"
 
 namespace {
@@ -74,8 +74,8 @@ class picture_context {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(quiet_qt);
         app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-        ui::install_font_substitutes();
-        font_ = ui::canvas_font(96);
+        picture::install_font_substitutes();
+        font_ = picture::canvas_font(96);
         face_ = QGuiApplication::palette().color(QPalette::Window);
         text_ = QGuiApplication::palette().color(QPalette::WindowText);
     }
@@ -95,17 +95,18 @@ class picture_context {
         {
             std::lock_guard lock(drawing_);
             if (png) {
-                image = ui::fresh_bitmap(QSize(size.width, size.height), face_);
+                image = picture::fresh_bitmap(QSize(size.width, size.height), face_);
                 if (image.isNull())  // its memory could not be had
                     arith::throw_out_of_memory();
                 try {
-                    ui::draw_bitmap(image, font_, text_, moments, forces, n, separator);
+                    picture::draw_bitmap(image, font_, text_, moments, forces, n, separator);
                 } catch (const arith::Exception&) {
                     p.failure = std::current_exception();
                 }
             }
             if (svg) {
-                plot::svg_canvas canvas = ui::svg_canvas_for(size.width, size.height, font_, text_);
+                plot::svg_canvas canvas =
+                    picture::svg_canvas_for(size.width, size.height, font_, text_);
                 try {
                     plot::draw_diagram(canvas, size.width, size.height, moments, forces, n,
                                        separator);

@@ -16,13 +16,14 @@
 
 #include "arith/extended.h"
 #include "calc/calculation.h"
+#include "picture/diagram_picture.h"
+#include "picture/scaling.h"
+#include "picture/utf16.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
 #include "ui/memory.h"
-#include "ui/scaling.h"
-#include "ui/utf16.h"
 #include "ui_TForm1.h"
 
 calc::growable_array axial_forces;
@@ -59,7 +60,7 @@ class busy_cursor {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     Form1 = this;
-    ui::install_font_substitutes();
+    picture::install_font_substitutes();
     ui_->setupUi(this);
     Memo1 = ui_->Memo1;
     Button1 = ui_->Button1;
@@ -132,7 +133,7 @@ class window_sink final : public calc::calculation_sink {
     window_sink(ui::edit_box& ratio_box, ui::memo& list) : ratio_box_(ratio_box), list_(list) {}
 
     void rebar_ratio(double, std::u16string_view text) override {
-        ratio_box_.setText(ui::to_qstring(text));
+        ratio_box_.setText(picture::to_qstring(text));
     }
     void list_emptied() override {
         list_.clear();
@@ -189,10 +190,10 @@ void TForm1::calculate() {
     const std::array<QString, 7> texts = {Edit2->text(), Edit3->text(), Edit4->text(),
                                           Edit5->text(), Edit6->text(), Edit7->text(),
                                           Edit8->text()};
-    const calc::input_texts in{ui::utf16_of(texts[0]), ui::utf16_of(texts[1]),
-                               ui::utf16_of(texts[2]), ui::utf16_of(texts[3]),
-                               ui::utf16_of(texts[4]), ui::utf16_of(texts[5]),
-                               ui::utf16_of(texts[6])};
+    const calc::input_texts in{picture::utf16_of(texts[0]), picture::utf16_of(texts[1]),
+                               picture::utf16_of(texts[2]), picture::utf16_of(texts[3]),
+                               picture::utf16_of(texts[4]), picture::utf16_of(texts[5]),
+                               picture::utf16_of(texts[6])};
     const char16_t separator = text::decimal_separator();
     window_sink sink(*Edit9, *Memo1);
     const calc::outcome run =
@@ -229,14 +230,15 @@ void TForm1::apply_dpi(int dots_per_inch) {
                                  Edit4, Label3,  Edit5,     Label4, Label5, Edit6,  Label6,
                                  Edit7, Edit8,   Label7,    Label8, Edit9,  Panel1, Label9};
     for (QWidget* c : controls) {
-        c->setGeometry(ui::scale_rect(c->geometry(), from, dots_per_inch));
+        c->setGeometry(picture::scale_rect(c->geometry(), from, dots_per_inch));
     }
     Image1->setGeometry(Panel1->contentsRect());
     QFont f = font();
-    f.setPixelSize(ui::mul_div(f.pixelSize(), dots_per_inch, from));
+    f.setPixelSize(picture::mul_div(f.pixelSize(), dots_per_inch, from));
     setFont(f);
     Image1->set_canvas_dpi(dots_per_inch);
-    resize(ui::mul_div(width(), dots_per_inch, from), ui::mul_div(height(), dots_per_inch, from));
+    resize(picture::mul_div(width(), dots_per_inch, from),
+           picture::mul_div(height(), dots_per_inch, from));
     dpi_ = dots_per_inch;
 }
 

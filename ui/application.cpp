@@ -16,8 +16,8 @@
 #include <new>
 
 #include "arith/errors.h"
+#include "picture/utf16.h"
 #include "text/number_forms.h"
-#include "ui/utf16.h"
 
 namespace ui {
 
@@ -33,7 +33,7 @@ QString application_title() {
 }
 
 QString failure_text(const QString& message) {
-    return to_qstring(arith::failure_text(utf16_of(message)));
+    return picture::to_qstring(arith::failure_text(picture::utf16_of(message)));
 }
 
 QString shown_failure_text(const QString& text) {
@@ -114,7 +114,7 @@ void show_box(const QString& title, const QString& body) {
 }  // namespace
 
 void report_failure(std::u16string_view message) {
-    show_box(application_title(), to_qstring(arith::failure_text(message)));
+    show_box(application_title(), picture::to_qstring(arith::failure_text(message)));
 }
 
 void report_out_of_memory() noexcept {
@@ -174,13 +174,6 @@ bool locale_watcher::eventFilter(QObject* watched, QEvent* event) {
         read_decimal_separator();
     }
     return QObject::eventFilter(watched, event);
-}
-
-void install_font_substitutes() {
-    const QStringList family = {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("DejaVu Sans")};
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), family);
-    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"), family);
 }
 
 void start_services(QApplication& app) {

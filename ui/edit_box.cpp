@@ -25,8 +25,8 @@
 #include <cmath>
 #include <utility>
 
+#include "picture/utf16.h"
 #include "typed_text.h"
-#include "ui/utf16.h"
 
 namespace ui {
 namespace {
@@ -147,7 +147,7 @@ bool has_direction_marks(const QString& s) {
 // QString::isRightToLeft: the first strong character outside isolates decides. Gives its index
 // in `decided_at`, -1 when none decides.
 bool text_is_right_to_left(const QString& s, qsizetype& decided_at) {
-    const char16_t* p = ui::utf16_of(s).data();
+    const char16_t* p = picture::utf16_of(s).data();
     const qsizetype n = s.size();
     int isolates = 0;
     decided_at = -1;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "picture/utf16.h"
 #include "ui/application.h"
-#include "ui/utf16.h"
 
 namespace ui {
 
@@ -70,7 +70,7 @@ bool save_or_report(const QString& path, const QByteArray& bytes) {
         return true;
     const QString message =
         QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
-    report_failure(utf16_of(message));
+    report_failure(picture::utf16_of(message));
     return false;
 }
 

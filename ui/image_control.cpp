@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "ui/diagram_picture.h"
+#include "picture/diagram_picture.h"
 
 namespace ui {
 
@@ -15,14 +15,14 @@ image_control::image_control(QWidget* parent) : QWidget(parent) {
 image_control::~image_control() = default;
 
 void image_control::set_canvas_dpi(int dots_per_inch) {
-    font_ = canvas_font(dots_per_inch);
+    font_ = picture::canvas_font(dots_per_inch);
 }
 
-qt_canvas& image_control::canvas() {
+picture::qt_canvas& image_control::canvas() {
     if (!canvas_) {
-        bitmap_ = fresh_bitmap(size(), palette().color(QPalette::Window));
-        canvas_ =
-            std::make_unique<qt_canvas>(bitmap_, font_, palette().color(QPalette::WindowText));
+        bitmap_ = picture::fresh_bitmap(size(), palette().color(QPalette::Window));
+        canvas_ = std::make_unique<picture::qt_canvas>(bitmap_, font_,
+                                                       palette().color(QPalette::WindowText));
     }
     return *canvas_;
 }

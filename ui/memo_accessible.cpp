@@ -6,8 +6,8 @@
 #include <climits>
 #include <utility>
 
+#include "picture/utf16.h"
 #include "ui/memo.h"
-#include "ui/utf16.h"
 
 namespace ui {
 namespace {
@@ -92,7 +92,7 @@ class memo_accessible : public QAccessibleWidget,
             std::size_t b = position(end);
             if (a > b)
                 std::swap(a, b);
-            return to_qstring(the_memo()->text().substr(a, b - a));
+            return picture::to_qstring(the_memo()->text().substr(a, b - a));
         } catch (const std::bad_alloc&) {
             return {};
         }
@@ -164,7 +164,7 @@ class memo_accessible : public QAccessibleWidget,
             std::size_t b = position(end);
             if (a > b)
                 std::swap(a, b);
-            m->edit(a, b, utf16_of(text), lines::edit_kind::whole);
+            m->edit(a, b, picture::utf16_of(text), lines::edit_kind::whole);
         });
     }
 
@@ -226,7 +226,7 @@ class memo_accessible : public QAccessibleWidget,
             kind = QTextBoundaryFinder::Sentence;
         const std::size_t first = pos - std::min(pos - begin, segment_reach);
         const std::size_t last = pos + std::min(end - pos, segment_reach);
-        const QString window = to_qstring(s.text().substr(first, last - first));
+        const QString window = picture::to_qstring(s.text().substr(first, last - first));
         QTextBoundaryFinder finder(kind, window);
         const auto at = static_cast<qsizetype>(pos - first);
         finder.setPosition(at);

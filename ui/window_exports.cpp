@@ -12,16 +12,16 @@
 #include <string>
 
 #include "cli/output.h"
+#include "picture/diagram_picture.h"
+#include "picture/report.h"
+#include "picture/utf16.h"
 #include "plot/diagram.h"
 #include "plot/nearest.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
-#include "ui/diagram_picture.h"
 #include "ui/exports.h"
 #include "ui/image_control.h"
-#include "ui/report.h"
-#include "ui/utf16.h"
 
 void TForm1::set_up_exports() {
     copy_picture_action = new QAction(QStringLiteral("&Copy Picture"), this);
@@ -79,8 +79,8 @@ QByteArray TForm1::picture_svg() const {
         return {};
     const QImage& bitmap = Image1->bitmap();
     plot::svg_canvas canvas =
-        ui::svg_canvas_for(bitmap.width(), bitmap.height(), ui::canvas_font(dpi_),
-                           palette().color(QPalette::WindowText));
+        picture::svg_canvas_for(bitmap.width(), bitmap.height(), picture::canvas_font(dpi_),
+                                palette().color(QPalette::WindowText));
     plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
                        axial_forces.values(), step_count, shown_->separator);
     const std::string svg = canvas.document();
@@ -90,7 +90,7 @@ QByteArray TForm1::picture_svg() const {
 QByteArray TForm1::report_pdf() const {
     if (!shown_)
         return {};
-    ui::report_data d;
+    picture::report_data d;
     d.inputs = shown_->inputs;
     d.separator = shown_->separator;
     d.rebar_ratio = shown_->rebar_ratio;
@@ -105,7 +105,7 @@ QByteArray TForm1::report_pdf() const {
                     ? QStringLiteral(PMM_VERSION)
                     : QCoreApplication::applicationVersion();
     d.made = QDateTime::currentDateTime();
-    return ui::report_pdf(d);
+    return picture::report_pdf(d);
 }
 
 QByteArray TForm1::list_csv() const {
@@ -194,7 +194,7 @@ QString TForm1::readout_at(QPoint at) const {
     if (!i)
         return {};
     const auto number = [&](long double v) {
-        return ui::to_qstring(text::format_exponent7(v, shown_->separator));
+        return picture::to_qstring(text::format_exponent7(v, shown_->separator));
     };
     return QStringLiteral("Step %1\nN = %2 kN\nM = %3 kN\u00b7m")
         .arg(*i)

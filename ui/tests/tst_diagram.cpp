@@ -14,11 +14,11 @@
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
+#include "picture/qt_canvas.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/image_control.h"
-#include "ui/qt_canvas.h"
 #include "window_test_support.h"
 
 namespace {
@@ -426,7 +426,7 @@ class tst_diagram : public QObject {
         font.setPixelSize(11);
         font.setStyleStrategy(QFont::NoAntialias);
         font.setHintingPreference(QFont::PreferFullHinting);
-        ui::qt_canvas canvas(aliased, font, Qt::black);
+        picture::qt_canvas canvas(aliased, font, Qt::black);
         counting_canvas counted(canvas);
         plot::draw_diagram(counted, 624, 523, m, f, 30, u'.');
         canvas.finish();
@@ -446,7 +446,7 @@ class tst_diagram : public QObject {
     void canvas_pixel_rules() {
         QImage img(20, 20, QImage::Format_RGB32);
         img.fill(Qt::white);
-        ui::qt_canvas c(img, QFont(), Qt::black);
+        picture::qt_canvas c(img, QFont(), Qt::black);
         c.set_pen_color(plot::red);
         c.set_brush_color(plot::blue);
         c.rectangle(2, 2, 6, 6);  // columns 2..5, rows 2..5

@@ -9,8 +9,8 @@
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
+#include "picture/report.h"
 #include "text/number_forms.h"
-#include "ui/report.h"
 #include "window_test_support.h"
 
 namespace {
@@ -35,13 +35,13 @@ class ratio_sink final : public calc::calculation_sink {
     QString& ratio_;
 };
 
-ui::report_data report_of(section_run& r, const QString& steps) {
+picture::report_data report_of(section_run& r, const QString& steps) {
     calc::input_texts texts = calc::initial_texts;
     const std::u16string steps_text = steps.toStdU16String();
     texts.steps = steps_text;
     ratio_sink sink(r.ratio);
     r.out = calc::run_calculation(texts, u'.', {r.forces, r.moments, r.step_count}, sink);
-    ui::report_data d;
+    picture::report_data d;
     d.inputs = {QStringLiteral("500"),
                 QStringLiteral("600"),
                 QStringLiteral("35"),
@@ -73,14 +73,14 @@ class tst_report : public QObject {
 
     QTemporaryDir dir;
 
-    QString write(const ui::report_data& d, const QString& name) {
+    QString write(const picture::report_data& d, const QString& name) {
         // PMM_REPORT_OUT=folder keeps the reports there, to look at them.
         const QString keep = qEnvironmentVariable("PMM_REPORT_OUT");
         const QString path = keep.isEmpty() ? dir.filePath(name) : keep + QLatin1Char('/') + name;
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return {};
-        f.write(ui::report_pdf(d));
+        f.write(picture::report_pdf(d));
         return path;
     }
 
@@ -125,12 +125,12 @@ class tst_report : public QObject {
 
     void drawing_failures_pass_on() {
         section_run r;
-        ui::report_data d = report_of(r, QStringLiteral("30"));
+        picture::report_data d = report_of(r, QStringLiteral("30"));
         std::vector<double> equal(31, 5.0);
         d.moments = equal;
         bool failed = false;
         try {
-            (void)ui::report_pdf(d);
+            (void)picture::report_pdf(d);
         } catch (const arith::Exception& e) {
             failed = e.class_name() == std::string("EZeroDivide");
         }

@@ -3,7 +3,7 @@
 //
 // Pixel (x, y) of the bitmap is the unit square from (x, y) to (x + 1, y + 1) of the document,
 // whose size is the bitmap's. Shown at 1:1, the shapes cover the pixels the bitmap canvas
-// (ui/qt_canvas.h) paints:
+// (picture/qt_canvas.h) paints:
 //   rectangle(x1, y1, x2, y2) with a solid brush -> a rect over x1..x2 in the pen colour, then
 //     one over x1+1..x2-1 in the brush (left out when the brush is the pen's colour or the
 //     interior is empty); with a clear brush -> the 1-pixel outline as an even-odd ring

@@ -74,9 +74,6 @@ class application : public QApplication {
 // to stderr. Never throws.
 void report_out_of_memory() noexcept;
 
-// Registers the substitutes of the window's and the canvas's typefaces (the window does, once).
-void install_font_substitutes();
-
 // What the application sets up before the main window: the decimal separator of the user's
 // locale, and a watcher that reads it again on every locale change.
 void start_services(QApplication& app);

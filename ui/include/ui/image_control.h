@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "ui/qt_canvas.h"
+#include "picture/qt_canvas.h"
 
 namespace ui {
 
@@ -21,7 +21,7 @@ class image_control : public QWidget {
     ~image_control() override;
 
     // The canvas of the bitmap, creating both at first use. The canvas keeps its pen and brush.
-    qt_canvas& canvas();
+    picture::qt_canvas& canvas();
     // The bitmap as drawn so far (null before the first drawing).
     const QImage& bitmap() const { return bitmap_; }
     // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface,
@@ -35,7 +35,7 @@ class image_control : public QWidget {
   private:
     QImage bitmap_;
     QFont font_;
-    std::unique_ptr<qt_canvas> canvas_;
+    std::unique_ptr<picture::qt_canvas> canvas_;
 };
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-#include "ui/diagram_picture.h"
+#include "picture/diagram_picture.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "picture/qt_canvas.h"
+#include "picture/scaling.h"
+#include "picture/utf16.h"
 #include "plot/diagram.h"
-#include "ui/qt_canvas.h"
-#include "ui/scaling.h"
-#include "ui/utf16.h"
 
-namespace ui {
+namespace picture {
 
 QFont canvas_font(int dots_per_inch) {
     QFont font(QStringLiteral("MS Shell Dlg 2"));
@@ -71,4 +71,11 @@ plot::svg_canvas svg_canvas_for(std::int32_t width, std::int32_t height, const Q
     return plot::svg_canvas(width, height, svg_font_of(font), text);
 }
 
-}  // namespace ui
+void install_font_substitutes() {
+    const QStringList family = {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), family);
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"), family);
+}
+
+}  // namespace picture

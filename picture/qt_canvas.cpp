@@ -1,4 +1,4 @@
-#include "ui/qt_canvas.h"
+#include "picture/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/utf16.h"
+#include "picture/utf16.h"
 
-namespace ui {
+namespace picture {
 
 namespace {
 
@@ -192,4 +192,4 @@ std::int32_t qt_canvas::text_height(std::u16string_view s) {
     return QFontMetrics(font_, &image_).height();
 }
 
-}  // namespace ui
+}  // namespace picture

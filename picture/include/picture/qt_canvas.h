@@ -13,7 +13,7 @@
 
 #include "plot/canvas.h"
 
-namespace ui {
+namespace picture {
 
 class qt_canvas final : public plot::canvas {
   public:
@@ -61,4 +61,4 @@ class qt_canvas final : public plot::canvas {
     QColor end_before_;
 };
 
-}  // namespace ui
+}  // namespace picture

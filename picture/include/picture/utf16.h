@@ -5,7 +5,7 @@
 #include <QString>
 #include <string_view>
 
-namespace ui {
+namespace picture {
 
 // A view of the string's units; valid while `s` lives unchanged.
 inline std::u16string_view utf16_of(const QString& s) noexcept {
@@ -16,4 +16,4 @@ inline QString to_qstring(std::u16string_view s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-}  // namespace ui
+}  // namespace picture

@@ -10,7 +10,7 @@
 #include <QRect>
 #include <cstdint>
 
-namespace ui {
+namespace picture {
 
 // a * b / c rounded to the nearest integer, halves away from zero; c != 0.
 constexpr int mul_div(int a, int b, int c) {
@@ -29,4 +29,4 @@ inline QRect scale_rect(const QRect& r, int from_dpi, int to_dpi) {
     return QRect(left, top, right - left, bottom - top);
 }
 
-}  // namespace ui
+}  // namespace picture

@@ -21,7 +21,7 @@
 
 class QPagedPaintDevice;
 
-namespace ui {
+namespace picture {
 
 struct report_data {
     // B, H, as1, As, fcu, Fy and the step count, as typed.
@@ -50,4 +50,4 @@ void paint_report(QPagedPaintDevice& device, const report_data& data);
 // Writes the report as a PDF file's bytes (A4, 300 dpi, fonts embedded).
 QByteArray report_pdf(const report_data& data);
 
-}  // namespace ui
+}  // namespace picture

@@ -14,7 +14,11 @@
 
 #include "plot/svg_canvas.h"
 
-namespace ui {
+namespace picture {
+
+// Registers the substitutes of the window's and the canvas's typefaces ("MS Sans Serif" and
+// "MS Shell Dlg 2": Carlito, Liberation Sans, DejaVu Sans), once before the first drawing.
+void install_font_substitutes();
 
 // The canvas font at a resolution: 8 points (pixel size mul_div(8, dots_per_inch, 72), 11 at
 // 96 dpi) in the substitute of "MS Shell Dlg 2" (install_font_substitutes), smoothed in
@@ -44,4 +48,4 @@ plot::svg_font svg_font_of(const QFont& font);
 plot::svg_canvas svg_canvas_for(std::int32_t width, std::int32_t height, const QFont& font,
                                 QColor text_color);
 
-}  // namespace ui
+}  // namespace picture

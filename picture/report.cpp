@@ -1,4 +1,4 @@
-#include "ui/report.h"
+#include "picture/report.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include "calc/calculation.h"
+#include "picture/diagram_picture.h"
+#include "picture/utf16.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
-#include "ui/diagram_picture.h"
-#include "ui/utf16.h"
 
-namespace ui {
+namespace picture {
 
 namespace {
 
@@ -285,4 +285,4 @@ QByteArray report_pdf(const report_data& data) {
     return bytes;
 }
 
-}  // namespace ui
+}  // namespace picture
