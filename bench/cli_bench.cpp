@@ -31,9 +31,9 @@
 #include "calc/curve.h"
 #include "cli/batch.h"
 #include "cli/io.h"
-#include "cli/output.h"
 #include "cli/section.h"
 #include "cli/table.h"
+#include "formats/output.h"
 #include "sample_values.h"
 #include "text/number_forms.h"
 
@@ -110,7 +110,7 @@ double drawing_point_ns(std::int32_t steps) {
     texts.steps = arith_free_number(steps);
     cli::section_store store;
     std::string out;
-    cli::section_writer writer(cli::output_format::csv, u'.', out);
+    formats::section_writer writer(formats::output_format::csv, u'.', out);
     calc::run_calculation(texts.view(), u'.', store.view(), writer);
     const int drawings = std::max(1, 3000000 / (steps + 1));
     return seconds_of([&] {
@@ -133,7 +133,7 @@ double section_line_ns(std::int32_t steps) {
     return seconds_of([&] {
                for (int k = 0; k < sections; ++k) {
                    out.clear();
-                   cli::section_writer writer(cli::output_format::csv, u'.', out, "C1,");
+                   formats::section_writer writer(formats::output_format::csv, u'.', out, "C1,");
                    cli::run_section(texts.view(), u'.', store, writer, {});
                }
            }) *

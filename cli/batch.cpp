@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "cli/file_names.h"
-#include "cli/output.h"
+#include "cli/printable.h"
 #include "cli/section.h"
+#include "formats/output.h"
 #include "utf/utf.h"
 
 namespace cli {
@@ -131,7 +132,7 @@ class engine {
           group_rows_(jobs_count_ == 1 ? 1 : 32),
           max_groups_(std::max<std::size_t>(8, 4 * std::size_t(jobs_count_))),
           name_index_(table.index_of(column::name)),
-          delimiter_(csv_delimiter(s.separator)),
+          delimiter_(formats::csv_delimiter(s.separator)),
           defaults_(default_texts(s.separator)) {}
 
     batch_summary run();
@@ -196,7 +197,7 @@ class engine {
 
 batch_summary engine::run() {
     if (s_.format == output_format::csv)
-        out_.write(csv_header(true, delimiter_));
+        out_.write(formats::csv_header(true, delimiter_));
     std::vector<std::thread> workers;
     try {
         if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
@@ -396,16 +397,16 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     std::string prefix;
     if (s_.format == output_format::csv) {
         if (name_index_ >= 0)
-            append_csv_field(prefix, name, delimiter_);
+            formats::append_csv_field(prefix, name, delimiter_);
         else
             prefix += std::to_string(row.line);
         prefix += delimiter_;
     } else {
         prefix = "\"name\":";
         if (name_index_ >= 0)
-            append_json_string(prefix, name);
+            formats::append_json_string(prefix, name);
         else
-            append_json_string(prefix, std::string_view(std::to_string(row.line)));
+            formats::append_json_string(prefix, std::string_view(std::to_string(row.line)));
         prefix += ',';
     }
 
@@ -446,7 +447,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         };
     }
 
-    section_writer writer(
+    formats::section_writer writer(
         s_.format, s_.separator, state.buffer, std::move(prefix), [&] { hand_over(group, state); },
         reserve);
     const section_result r = run_section(texts.view(), s_.separator, store, writer, pictures);

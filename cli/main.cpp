@@ -29,10 +29,10 @@
 #include "cli/batch.h"
 #include "cli/io.h"
 #include "cli/options.h"
-#include "cli/output.h"
 #include "cli/printable.h"
 #include "cli/section.h"
 #include "cli/table.h"
+#include "formats/output.h"
 #include "picture/diagram_picture.h"
 #include "plot/diagram.h"
 #include "ui/application.h"
@@ -155,8 +155,8 @@ int run_section(const cli::options& o) {
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
     if (o.format == cli::output_format::csv)
-        buffer = cli::csv_header(false, cli::csv_delimiter(o.separator));
-    cli::section_writer writer(
+        buffer = formats::csv_header(false, formats::csv_delimiter(o.separator));
+    formats::section_writer writer(
         o.format, o.separator, buffer, {},
         [&] {
             out.write(buffer);

@@ -1,5 +1,6 @@
 #include "cli/printable.h"
 
+#include "arith/errors.h"
 #include "utf/utf.h"
 
 namespace cli {
@@ -35,6 +36,14 @@ std::string printable(std::string_view bytes) {
         i += n == 0 ? 1 : n;
     }
     return out;
+}
+
+std::string failure_line(std::string_view where, const calc::failure& f) {
+    std::string text(where);
+    text += f.class_name;
+    text += ": ";
+    utf::append_utf8(text, arith::failure_text(f.message));
+    return "pmmcurve-cli: " + printable(text) + "\n";
 }
 
 }  // namespace cli

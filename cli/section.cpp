@@ -35,7 +35,7 @@ void draw_without_picture(std::span<const double> moments, std::span<const doubl
 }
 
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
-                           section_writer& writer, const picture_maker& pictures) {
+                           formats::section_writer& writer, const picture_maker& pictures) {
     section_result r;
     writer.begin();
     r.run = calc::run_calculation(texts, separator, store.view(), writer);

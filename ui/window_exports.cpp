@@ -11,7 +11,7 @@
 #include <QToolTip>
 #include <string>
 
-#include "cli/output.h"
+#include "formats/output.h"
 #include "picture/diagram_picture.h"
 #include "picture/report.h"
 #include "picture/utf16.h"
@@ -111,8 +111,8 @@ QByteArray TForm1::report_pdf() const {
 QByteArray TForm1::list_csv() const {
     if (!shown_)
         return {};
-    std::string out = cli::csv_header(false, cli::csv_delimiter(shown_->separator));
-    cli::section_writer writer(cli::output_format::csv, shown_->separator, out);
+    std::string out = formats::csv_header(false, formats::csv_delimiter(shown_->separator));
+    formats::section_writer writer(formats::output_format::csv, shown_->separator, out);
     writer.begin();
     const auto write = [&](std::int32_t i) {
         const calc::point p{axial_forces[std::size_t(i)], moments[std::size_t(i)]};

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "arith/errors.h"
-#include "cli/output.h"
 #include "cli/section.h"
+#include "formats/output.h"
 #include "plot/diagram.h"
 
 namespace cli_test {
@@ -62,7 +62,7 @@ cli::batch_settings settings_of(output_format format, char16_t separator = u'.',
 // One section's list, as the single-section path writes it.
 std::string list_of(const cli::section_texts& texts, char16_t separator = u'.') {
     std::string out;
-    cli::section_writer writer(output_format::list, separator, out);
+    formats::section_writer writer(output_format::list, separator, out);
     cli::section_store store;
     cli::run_section(texts.view(), separator, store, writer, {});
     return out;
@@ -223,8 +223,9 @@ TEST(batch, the_same_bytes_whatever_the_threads_and_the_window) {
             std::size_t window_bytes;
             std::size_t chunk;
         };
-        for (const variant v : {variant{8, std::size_t(64) << 20, SIZE_MAX}, variant{8, 1, 7},
-                                variant{3, 200000, 4096}, variant{2, cli::flush_bytes, SIZE_MAX}}) {
+        for (const variant v :
+             {variant{8, std::size_t(64) << 20, SIZE_MAX}, variant{8, 1, 7},
+              variant{3, 200000, 4096}, variant{2, formats::flush_bytes, SIZE_MAX}}) {
             SCOPED_TRACE(testing::Message() << v.jobs << " jobs, window " << v.window_bytes);
             cli::batch_settings s = settings_of(format, u'.', v.jobs);
             s.window_bytes = v.window_bytes;

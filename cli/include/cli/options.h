@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "formats/output.h"
 
 namespace cli {
 
@@ -55,7 +56,7 @@ class usage_error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class output_format { list, csv, json };
+using formats::output_format;
 
 // The seven texts of one section, owned; a default-made one holds the window's initial texts
 // (with "." as the decimal separator: default_texts gives them for another).

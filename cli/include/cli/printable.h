@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/calculation.h"
+
 namespace cli {
 
 // A message for a terminal: what a table or an argument brings in (names, fields, values) may
@@ -13,5 +15,12 @@ namespace cli {
 //   printable("a\nb\tc")       -> "a\\nb\\tc"
 //   printable("\xc2\x85 \xff \xc3\xbc") -> "\\u0085 \\xFF \xc3\xbc" (ü kept)
 std::string printable(std::string_view bytes);
+
+// The line on standard error for a failure: "pmmcurve-cli: " + where + "CLASS: MESSAGE\n",
+// MESSAGE as the message box shows it (unpaired surrogates as U+FFFD), control characters
+// escaped (cli/printable.h) so that a table's names and texts cannot steer a terminal.
+//   failure_line("", {"EZeroDivide", u"Floating point division by zero"}) ->
+//     "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"
+std::string failure_line(std::string_view where, const calc::failure& f);
 
 }  // namespace cli

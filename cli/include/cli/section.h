@@ -15,7 +15,7 @@
 
 #include "calc/calculation.h"
 #include "calc/growable_array.h"
-#include "cli/output.h"
+#include "formats/output.h"
 
 namespace cli {
 
@@ -63,6 +63,6 @@ struct section_result {
 //   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" -> two lines, then failure
 //     EZeroDivide from the drawing (all moments equal), with pictures or without
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
-                           section_writer& writer, const picture_maker& pictures);
+                           formats::section_writer& writer, const picture_maker& pictures);
 
 }  // namespace cli

@@ -1,12 +1,11 @@
-#include "cli/output.h"
+#include "formats/output.h"
 
 #include <charconv>
 
 #include "arith/errors.h"
-#include "cli/printable.h"
 #include "utf/utf.h"
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -266,12 +265,4 @@ void section_writer::end(const std::optional<calc::failure>& failure, std::strin
     out_ += "}\n";
 }
 
-std::string failure_line(std::string_view where, const calc::failure& f) {
-    std::string text(where);
-    text += f.class_name;
-    text += ": ";
-    utf::append_utf8(text, arith::failure_text(f.message));
-    return "pmmcurve-cli: " + printable(text) + "\n";
-}
-
-}  // namespace cli
+}  // namespace formats

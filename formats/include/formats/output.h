@@ -1,4 +1,5 @@
-// What pmmcurve-cli writes for a section, byte for byte (UTF-8).
+// The point list of a section as a file or a stream, byte for byte (UTF-8): what pmmcurve-cli
+// writes and what the window's "Save List As CSV..." saves.
 //
 // list: each line of the point list as the window's list holds it, ended by "\n":
 //   0.000000E+000,7.988160E+002
@@ -33,9 +34,10 @@
 #include <string_view>
 
 #include "calc/calculation.h"
-#include "cli/options.h"
 
-namespace cli {
+namespace formats {
+
+enum class output_format { list, csv, json };
 
 // The two numbers of a point line (calc::append_line): N's "%0.7e" form and M's, split at the
 // comma that joins them (the decimal separator may be a comma as well).
@@ -102,11 +104,4 @@ class section_writer final : public calc::calculation_sink {
     bool first_point_ = true;
 };
 
-// The line on standard error for a failure: "pmmcurve-cli: " + where + "CLASS: MESSAGE\n",
-// MESSAGE as the message box shows it (unpaired surrogates as U+FFFD), control characters
-// escaped (cli/printable.h) so that a table's names and texts cannot steer a terminal.
-//   failure_line("", {"EZeroDivide", u"Floating point division by zero"}) ->
-//     "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"
-std::string failure_line(std::string_view where, const calc::failure& f);
-
-}  // namespace cli
+}  // namespace formats

@@ -1,8 +1,6 @@
-// The output of one section (cli/output.h, cli/section.h): the worked example in the three
-// formats, one failure of each class with what was written before it, the separator, and the
-// pieces: the split of a point line, csv fields, JSON strings.
-#include "cli/output.h"
-
+// The output of one section through cli/section.h (formats/output.h): the worked example in
+// the three formats, one failure of each class with what was written before it, the
+// separator, the failure's line on standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +13,16 @@
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
+#include "cli/printable.h"
 #include "cli/section.h"
+#include "formats/output.h"
 #include "text/number_forms.h"
 #include "utf/utf.h"
 
 namespace cli_test {
 namespace {
 
-using cli::output_format;
+using formats::output_format;
 
 // The point lines of a calculation, as the calculation hands them to its sink.
 struct line_recorder final : calc::calculation_sink {
@@ -56,8 +56,8 @@ run_seen run(const calc::input_texts& texts, output_format format, char16_t sepa
     run_seen seen;
     std::string buffer;
     if (format == output_format::csv)
-        buffer = cli::csv_header(false, cli::csv_delimiter(separator));
-    cli::section_writer writer(format, separator, buffer, {}, {}, std::move(reserve_hook));
+        buffer = formats::csv_header(false, formats::csv_delimiter(separator));
+    formats::section_writer writer(format, separator, buffer, {}, {}, std::move(reserve_hook));
     cli::section_store store;
     seen.failure = cli::run_section(texts, separator, store, writer, pictures).failure;
     seen.out = buffer;
@@ -274,87 +274,6 @@ TEST(section_output, the_separator_reads_and_writes_every_number) {
               0u);
 }
 
-TEST(section_output, split_point_line_finds_the_joining_comma) {
-    // The header's examples.
-    EXPECT_EQ(cli::split_point_line(u"2.434800E+002,8.677144E+002"),
-              (cli::point_texts{u"2.434800E+002", u"8.677144E+002"}));
-    EXPECT_EQ(cli::split_point_line(u"-4,940656E-327,8,677144E+002"),
-              (cli::point_texts{u"-4,940656E-327", u"8,677144E+002"}));
-    EXPECT_EQ(cli::split_point_line(u"-INF,NAN"), (cli::point_texts{u"-INF", u"NAN"}));
-    // Against the two forms written one by one, for values of every size, with separators
-    // that look like the form's own characters.
-    std::mt19937_64 rng(7);
-    const double edge_values[] = {0.0, -0.0, DBL_MIN, -DBL_MAX, DBL_TRUE_MIN, 1e-300, 9.9999995e5};
-    for (const char16_t sep : {u'.', u',', u'E', u'-', u'5', u'\u066B'}) {
-        for (int k = 0; k < 3000; ++k) {
-            const double N = k < 7 ? edge_values[k]
-                                   : std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1000) *
-                                         (rng() & 1 ? 1 : -1);
-            const double M = std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1000);
-            std::u16string line;
-            calc::append_line(line, {N, M}, sep);
-            const cli::point_texts t = cli::split_point_line(line);
-            ASSERT_EQ(t.N, text::format_exponent7(calc::kilonewtons(N), sep)) << k;
-            ASSERT_EQ(t.M, text::format_exponent7(calc::kilonewton_metres(M), sep)) << k;
-        }
-    }
-}
-
-TEST(section_output, csv_fields_are_quoted_when_they_must_be) {
-    struct case_t {
-        std::string field;
-        char delimiter;
-        std::string written;
-    };
-    const case_t cases[] = {
-        {"C 1", ',', "C 1"},                  // header example
-        {"a,\"b\"", ',', "\"a,\"\"b\"\"\""},  // header example
-        {"a;b", ',', "a;b"},
-        {"a;b", ';', "\"a;b\""},
-        {"line\nbreak", ',', "\"line\nbreak\""},
-        {"cr\r", ';', "\"cr\r\""},
-        {"", ',', ""},
-        {" padded ", ',', " padded "},
-    };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.field);
-        std::string out;
-        cli::append_csv_field(out, c.field, c.delimiter);
-        EXPECT_EQ(out, c.written);
-    }
-    EXPECT_EQ(cli::csv_delimiter(u'.'), ',');
-    EXPECT_EQ(cli::csv_delimiter(u','), ';');
-    EXPECT_EQ(cli::csv_delimiter(u';'), ',');
-    EXPECT_EQ(cli::csv_header(false, ','), "step,N_kN,M_kNm\n");
-    EXPECT_EQ(cli::csv_header(true, ';'), "name;step;N_kN;M_kNm\n");
-}
-
-TEST(section_output, json_strings_are_escaped_and_always_valid_utf8) {
-    struct case_t {
-        std::u16string text;
-        std::string written;
-    };
-    const case_t cases[] = {
-        {u"a\"b\\\n", "\"a\\\"b\\\\\\n\""},                    // header example
-        {std::u16string(1, char16_t(0xD800)), "\"\\ud800\""},  // header example
-        {u"\b\f\r\t", "\"\\b\\f\\r\\t\""},
-        {std::u16string(u"\0\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
-        {u"\x7f/", "\"\x7f/\""},
-        {u"\u066B\U0001F600", "\"\xd9\xab\xf0\x9f\x98\x80\""},
-        {std::u16string{char16_t(0xDC00), u'x', char16_t(0xDBFF)}, "\"\\udc00x\\udbff\""},
-        {u"\u2028", "\"\xe2\x80\xa8\""},
-    };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.written);
-        std::string out;
-        cli::append_json_string(out, c.text);
-        EXPECT_EQ(out, c.written);
-    }
-    std::string out;
-    cli::append_json_string(out, std::string_view("C\"1\"\n\xc3\xbc"));
-    EXPECT_EQ(out, "\"C\\\"1\\\"\\n\xc3\xbc\"");
-}
-
 TEST(section_output, a_failure_message_quoting_any_text_stays_valid) {
     const std::u16string typed{u'1', char16_t(0xD800), u'"', u'\n'};
     const run_seen seen = run(with(&calc::input_texts::B, typed), output_format::json);
@@ -372,9 +291,9 @@ TEST(section_output, a_failure_message_quoting_any_text_stays_valid) {
 TEST(section_output, long_output_is_handed_on_as_it_grows) {
     std::string buffer, handed;
     std::size_t calls = 0;
-    cli::section_writer writer(output_format::list, u'.', buffer, {}, [&] {
+    formats::section_writer writer(output_format::list, u'.', buffer, {}, [&] {
         ++calls;
-        EXPECT_GE(buffer.size(), cli::flush_bytes);
+        EXPECT_GE(buffer.size(), formats::flush_bytes);
         handed += buffer;
         buffer.clear();
     });
@@ -384,8 +303,8 @@ TEST(section_output, long_output_is_handed_on_as_it_grows) {
     EXPECT_FALSE(r.failure.has_value());
     handed += buffer;
     EXPECT_EQ(std::count(handed.begin(), handed.end(), '\n'), 20001);
-    EXPECT_GE(calls, 20001 * 28 / cli::flush_bytes);
-    EXPECT_LT(buffer.size(), cli::flush_bytes);
+    EXPECT_GE(calls, 20001 * 28 / formats::flush_bytes);
+    EXPECT_LT(buffer.size(), formats::flush_bytes);
 }
 
 }  // namespace
