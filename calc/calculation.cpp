@@ -49,21 +49,22 @@ const char* stage_name(stage s) noexcept {
 }
 
 std::string_view input_read_at(stage s) noexcept {
+    // The reading stages come in the order fcu, B, H, as1, (h0), As, Fy, steps.
     switch (s) {
         case stage::read_fcu:
-            return "fcu";
+            return inputs[4].name;
         case stage::read_B:
-            return "B";
+            return inputs[0].name;
         case stage::read_H:
-            return "H";
+            return inputs[1].name;
         case stage::read_as1:
-            return "as1";
+            return inputs[2].name;
         case stage::read_As:
-            return "As";
+            return inputs[3].name;
         case stage::read_Fy:
-            return "Fy";
+            return inputs[5].name;
         case stage::read_steps:
-            return "steps";
+            return inputs[6].name;
         default:
             return {};
     }

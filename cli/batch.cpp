@@ -363,34 +363,9 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     section_texts& texts = state.texts;
     const table_row& row = j.row;
     for (std::size_t k = 0; k < row.size(); ++k) {
-        std::u16string* text = nullptr;
-        switch (table_.columns()[k]) {
-            case column::name:
-                break;
-            case column::B:
-                text = &texts.B;
-                break;
-            case column::H:
-                text = &texts.H;
-                break;
-            case column::as1:
-                text = &texts.as1;
-                break;
-            case column::As:
-                text = &texts.As;
-                break;
-            case column::fcu:
-                text = &texts.fcu;
-                break;
-            case column::Fy:
-                text = &texts.Fy;
-                break;
-            case column::steps:
-                text = &texts.steps;
-                break;
-        }
-        if (text != nullptr)
-            utf::assign_utf16(*text, row.field(k));
+        const column c = table_.columns()[k];
+        if (c != column::name)
+            utf::assign_utf16(texts.text(input_of(c)), row.field(k));
     }
 
     const std::string_view name = name_of(row);

@@ -7,13 +7,7 @@ namespace cli {
 namespace {
 
 enum class option_id {
-    B,
-    H,
-    as1,
-    As,
-    fcu,
-    Fy,
-    steps,
+    input,  // one of the seven inputs (calc::inputs)
     separator,
     format,
     png,
@@ -33,14 +27,9 @@ struct option_rule {
     bool takes_value;  // --svg: only without --batch
 };
 
+// The options beside the seven inputs, whose options are named after them.
+constexpr option_rule input_option{"", option_id::input, true};
 constexpr option_rule option_rules[] = {
-    {"B", option_id::B, true},
-    {"H", option_id::H, true},
-    {"as1", option_id::as1, true},
-    {"As", option_id::As, true},
-    {"fcu", option_id::fcu, true},
-    {"Fy", option_id::Fy, true},
-    {"steps", option_id::steps, true},
     {"separator", option_id::separator, true},
     {"format", option_id::format, true},
     {"png", option_id::png, true},
@@ -65,11 +54,6 @@ const option_rule* find_option_rule(std::string_view name) {
 std::string quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
-
-// The section texts' places in section_texts, in the order of option_id.
-std::u16string section_texts::*const text_members[] = {
-    &section_texts::B,   &section_texts::H,  &section_texts::as1,  &section_texts::As,
-    &section_texts::fcu, &section_texts::Fy, &section_texts::steps};
 
 std::u16string text_value(std::string_view option, std::string_view value) {
     std::optional<std::u16string> t = utf::utf16_from_utf8(value);
@@ -146,6 +130,7 @@ struct written_option {
     const option_rule* rule = nullptr;
     std::string_view as_written;
     std::optional<std::string_view> inline_value;
+    std::size_t input = 0;  // which input, for option_id::input
 };
 
 // The option an argument names, or nullopt for an argument that is not an option.
@@ -157,10 +142,14 @@ std::optional<written_option> option_of(std::string_view arg) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
+        const std::string_view as_written = arg.substr(0, 2 + name.size());
+        if (const calc::input_rule* input = calc::find_input(name))
+            return written_option{&input_option, as_written, value,
+                                  std::size_t(input - calc::inputs.data())};
         const option_rule* rule = find_option_rule(name);
         if (rule == nullptr)
             throw usage_error("unknown option --" + std::string(name));
-        return written_option{rule, arg.substr(0, 2 + name.size()), value};
+        return written_option{rule, as_written, value};
     }
     if (arg == "-h")
         return written_option{find_option_rule("help"), arg, std::nullopt};
@@ -225,8 +214,8 @@ bool separator_allowed(char16_t c) noexcept {
 
 section_texts default_texts(char16_t separator) {
     section_texts t;
-    for (std::u16string section_texts::*const member : text_members) {
-        for (char16_t& c : t.*member) {
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        for (char16_t& c : t.text(k)) {
             if (c == u'.')
                 c = separator;
         }
@@ -240,7 +229,7 @@ options parse_options(const std::vector<std::string_view>& args) {
     std::optional<output_format> format;
     std::vector<std::string> section_only;  // options given that only one section takes
     std::vector<std::string> table_only;
-    bool given[7] = {};  // which section texts were given
+    bool given[calc::inputs.size()] = {};  // which section texts were given
     bool size_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") {
@@ -272,15 +261,9 @@ options parse_options(const std::vector<std::string_view>& args) {
             throw usage_error("option " + name + " takes no value");
         }
         switch (id) {
-            case option_id::B:
-            case option_id::H:
-            case option_id::as1:
-            case option_id::As:
-            case option_id::fcu:
-            case option_id::Fy:
-            case option_id::steps:
-                o.texts.*text_members[std::size_t(id)] = text_value(name, value);
-                given[std::size_t(id)] = true;
+            case option_id::input:
+                o.texts.text(w->input) = text_value(name, value);
+                given[w->input] = true;
                 break;
             case option_id::separator:
                 o.separator = separator_value(value);
@@ -330,7 +313,7 @@ options parse_options(const std::vector<std::string_view>& args) {
                 return o;
         }
         const bool for_section =
-            id <= option_id::steps || id == option_id::png || (id == option_id::svg && !batch);
+            id == option_id::input || id == option_id::png || (id == option_id::svg && !batch);
         const bool for_table =
             id == option_id::delimiter || id == option_id::pictures || id == option_id::jobs;
         if (for_section)
@@ -367,10 +350,10 @@ options parse_options(const std::vector<std::string_view>& args) {
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
     }
     // The texts not given are the window's initial values, written with the chosen separator.
-    const section_texts defaults = default_texts(o.separator);
-    for (std::size_t k = 0; k < 7; ++k) {
+    section_texts defaults = default_texts(o.separator);
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
         if (!given[k])
-            o.texts.*text_members[k] = defaults.*text_members[k];
+            o.texts.text(k) = defaults.text(k);
     }
     return o;
 }

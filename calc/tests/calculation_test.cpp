@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -263,6 +265,40 @@ TEST(calculation, line_helpers_as_the_header_states) {
     EXPECT_LT(longest.size(), calc::line_units);
     EXPECT_EQ(calc::input_read_at(calc::stage::read_As), "As");
     EXPECT_EQ(calc::input_read_at(calc::stage::h0), "");
+}
+
+// The table of the inputs is the window's: each box of the window description holds the
+// input's initial text, and the label beside it (Label1 .. Label7) its label.
+TEST(calculation, the_inputs_are_the_windows_boxes) {
+    std::ifstream in(PMM_SOURCE_DIR "/res/TForm1.ui");
+    const std::string ui{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(ui.empty());
+    // The first <string> after the widget's opening tag: its text property.
+    const auto text_of = [&](std::string_view widget) {
+        std::string name = "name=\"";
+        name += widget;
+        name += '"';
+        const std::size_t at = ui.find(name);
+        if (at == std::string::npos)
+            return name;
+        const std::size_t begin = ui.find("<string>", at) + 8;
+        return ui.substr(begin, ui.find("</string>", begin) - begin);
+    };
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        const calc::input_rule& r = calc::inputs[k];
+        SCOPED_TRACE(std::string(r.name));
+        const std::string label[] = {"Label1", "Label2", "Label3", "Label4",
+                                     "Label5", "Label6", "Label7"};
+        EXPECT_EQ(text_of(r.box), u8(r.initial));
+        EXPECT_EQ(text_of(label[k]), r.label);
+        EXPECT_EQ(calc::find_input(r.name), &r);
+        EXPECT_EQ(calc::initial_texts.*r.text, r.initial);
+        if (!r.unit.empty()) {
+            EXPECT_NE(r.label.find(r.unit), std::string_view::npos);
+        }
+    }
+    EXPECT_EQ(calc::find_input("fcu")->box, "Edit6");
+    EXPECT_EQ(calc::find_input("b"), nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 // Steps "0": ratio, capacities, list emptied, store of 1 entry, EInvalidOp at step 0.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,8 +44,42 @@ struct input_texts {
     friend bool operator==(const input_texts&, const input_texts&) = default;
 };
 
+// The seven inputs, in the order of input_texts: every front end's one list of them. `name` is
+// the command-line option (--B), the table's column and the JSON field; `box` and `label` are
+// the window's box and its label; `unit` is what the text is read in ("" for the step count);
+// `initial` is the box's initial text (with "." as the decimal separator).
+struct input_rule {
+    std::string_view name;
+    std::string_view box;
+    std::string_view label;
+    std::string_view unit;
+    std::u16string_view initial;
+    std::u16string_view input_texts::*text;
+};
+inline constexpr std::array<input_rule, 7> inputs{{
+    {"B", "Edit2", "Section B(mm)", "mm", u"500", &input_texts::B},
+    {"H", "Edit3", "Section H(mm)", "mm", u"600", &input_texts::H},
+    {"as1", "Edit4", "Cover as1(mm)", "mm", u"35", &input_texts::as1},
+    {"As", "Edit5", "Rebar Area As(mm2)", "mm2", u"5024", &input_texts::As},
+    {"fcu", "Edit6", "Concrete fcu(MPa)", "MPa", u"14.3", &input_texts::fcu},
+    {"Fy", "Edit7", "Steel Grade Fy(MPa)", "MPa", u"300", &input_texts::Fy},
+    {"steps", "Edit8", "Axial Force Step", "", u"30", &input_texts::steps},
+}};
+
+// The input named `name` ("B", ... "steps"), or nullptr.
+//   find_input("fcu")->box -> "Edit6";  find_input("b") -> nullptr (names are exact)
+constexpr const input_rule* find_input(std::string_view name) noexcept {
+    for (const input_rule& r : inputs) {
+        if (r.name == name)
+            return &r;
+    }
+    return nullptr;
+}
+
 // The window's initial texts.
-inline constexpr input_texts initial_texts{u"500", u"600", u"35", u"5024", u"14.3", u"300", u"30"};
+inline constexpr input_texts initial_texts{inputs[0].initial, inputs[1].initial, inputs[2].initial,
+                                           inputs[3].initial, inputs[4].initial, inputs[5].initial,
+                                           inputs[6].initial};
 
 // The result store the sequence writes: axial forces in N, moments in N*mm, step i in entry i.
 struct result_store {

@@ -65,6 +65,13 @@ struct section_texts {
         As{calc::initial_texts.As}, fcu{calc::initial_texts.fcu}, Fy{calc::initial_texts.Fy},
         steps{calc::initial_texts.steps};
     calc::input_texts view() const { return {B, H, as1, As, fcu, Fy, steps}; }
+    // The text of input i, in the order of calc::inputs.
+    std::u16string& text(std::size_t i) {
+        std::u16string section_texts::*const members[] = {
+            &section_texts::B,   &section_texts::H,  &section_texts::as1,  &section_texts::As,
+            &section_texts::fcu, &section_texts::Fy, &section_texts::steps};
+        return this->*members[i];
+    }
     friend bool operator==(const section_texts&, const section_texts&) = default;
 };
 

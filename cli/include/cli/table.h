@@ -36,11 +36,24 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/calculation.h"
+
 namespace cli {
 
+// The name column, then the seven inputs in the order of calc::inputs, named as they are.
 enum class column { name, B, H, as1, As, fcu, Fy, steps };
-inline constexpr std::array<std::string_view, 8> column_names{"name", "B",   "H",  "as1",
-                                                              "As",   "fcu", "Fy", "steps"};
+inline constexpr std::array<std::string_view, 8> column_names{"name",
+                                                              calc::inputs[0].name,
+                                                              calc::inputs[1].name,
+                                                              calc::inputs[2].name,
+                                                              calc::inputs[3].name,
+                                                              calc::inputs[4].name,
+                                                              calc::inputs[5].name,
+                                                              calc::inputs[6].name};
+// The input a column gives (an index into calc::inputs); not for column::name.
+constexpr std::size_t input_of(column c) noexcept {
+    return std::size_t(c) - 1;
+}
 
 // The longest row taken, in bytes of its fields.
 inline constexpr std::size_t max_row_bytes = std::size_t(64) << 20;
