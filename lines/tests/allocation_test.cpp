@@ -1,5 +1,6 @@
 // Every allocation of set_text, an edit, undo and redo is made to fail in turn: the operation
-// throws std::bad_alloc and the store is exactly as before, or it completes. This executable
+// throws std::bad_alloc and the store is exactly as before, or it completes. The same for an edit
+// recorded in the input box's history. This executable
 // replaces the global operator new so that the n-th allocation from a chosen moment fails.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lines/box_history.h"
 #include "lines/line_store.h"
 
 namespace {
@@ -168,6 +170,91 @@ TEST(line_store_allocation, undo_and_redo) {
             s.undo();
         },
         [](line_store& s) { s.redo(); });
+}
+
+// What a box history holds, read through its interface: every undo from the last step back, then
+// every redo.
+struct replayed {
+    std::size_t pos;
+    std::u16string removed;
+    std::u16string inserted;
+    caret after;
+    bool operator==(const replayed&) const = default;
+};
+
+std::vector<replayed> replay_all(lines::box_history h) {
+    // A text size above every position here: no caret is clamped.
+    constexpr std::size_t size = 1 << 20;
+    std::vector<replayed> out;
+    while (const auto r = h.undo(size))
+        out.push_back({r->pos, std::u16string(r->removed), std::u16string(r->inserted), r->after});
+    while (const auto r = h.redo(size))
+        out.push_back({r->pos, std::u16string(r->removed), std::u16string(r->inserted), r->after});
+    return out;
+}
+
+TEST(box_history_allocation, record) {
+    using lines::box_edit;
+    using lines::box_history;
+    struct sweep_case {
+        const char* name;
+        std::function<void(box_history&)> setup;
+        std::function<void(box_history&)> op;
+    };
+    const auto typed = [](box_history& h) {
+        h.record(0, u"", u"abc", box_edit::typing, caret{0, 0});
+        h.record(3, u"", u"d", box_edit::typing, caret{3, 3});
+    };
+    const sweep_case cases[] = {
+        {"typing merged into a step", typed,
+         [](box_history& h) {
+             h.record(4, u"", std::u16string(64, u'e'), box_edit::typing, caret{4, 4});
+         }},
+        // A removed selection of 7 units fills the string's own room; one more unit allocates.
+        {"Backspace merged into a step",
+         [](box_history& h) {
+             h.record(1, u"bcdefgh", u"", box_edit::removal, caret{8, 1});
+         },
+         [](box_history& h) {
+             h.record(0, u"a", u"", box_edit::backspace, caret{1, 1});
+         }},
+        {"a new step", typed,
+         [](box_history& h) {
+             h.record(1, u"bc", u"", box_edit::removal, caret{3, 1});
+         }},
+        {"a new step over steps to redo",
+         [&](box_history& h) {
+             typed(h);
+             h.record(1, u"bc", u"", box_edit::removal, caret{3, 1});
+             h.undo(2);
+         },
+         [](box_history& h) {
+             h.record(0, u"a", std::u16string(64, u'z'), box_edit::closed, caret{1, 0});
+         }},
+    };
+    for (const sweep_case& sc : cases) {
+        SCOPED_TRACE(sc.name);
+        for (long n = 0;; ++n) {
+            SCOPED_TRACE(n);
+            box_history h;
+            sc.setup(h);
+            const std::vector<replayed> before = replay_all(h);
+            bool failed = false;
+            fail_countdown = n;
+            try {
+                sc.op(h);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            fail_countdown = -1;
+            if (!failed) {
+                EXPECT_GT(n, 0) << "nothing was allocated";
+                break;
+            }
+            ASSERT_TRUE(replay_all(h) == before);
+            ASSERT_LT(n, 1000);
+        }
+    }
 }
 
 }  // namespace

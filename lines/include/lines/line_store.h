@@ -62,17 +62,12 @@
 #include <utility>
 #include <vector>
 
+#include "lines/caret.h"
+
 namespace lines {
 
 // How an edit came about; it decides which edits undo together (see the header's comment).
 enum class edit_kind { typing, backspace, forward_delete, whole };
-
-// The caret and the other end of the selection; equal when nothing is selected.
-struct caret {
-    std::size_t cursor = 0;
-    std::size_t anchor = 0;
-    bool operator==(const caret&) const = default;
-};
 
 // What an edit did: at `from`, `removed` units went and `inserted` units came. The lines
 // first_line ... old_last_line before it are first_line ... new_last_line after it; lines after
