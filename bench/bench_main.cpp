@@ -33,8 +33,8 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
-#include "ui/memo.h"
 #include "utf/utf.h"
+#include "widgets/memo.h"
 
 extern char** environ;
 
@@ -214,7 +214,7 @@ BENCHMARK(diagram<plot::calls::every, false>)
 // The point list box as the window holds it (233 x 236 pixels), shown, with `lines` point lines.
 struct shown_memo {
     QWidget window;
-    ui::memo* memo = new ui::memo(&window);
+    widgets::memo* memo = new widgets::memo(&window);
 
     explicit shown_memo(std::size_t lines) {
         memo->setGeometry(8, 8, 233, 236);

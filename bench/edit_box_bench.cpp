@@ -1,5 +1,5 @@
 // Benchmarks of an input box holding 10^6 digits, for QLineEdit (what the boxes were) and for
-// ui::edit_box (what they are), in a box of Edit6's size, offscreen, with the focus:
+// widgets::edit_box (what they are), in a box of Edit6's size, offscreen, with the focus:
 //
 //   key_press_at_end<Box>     '1' typed at the end, then Backspace, in turn; each followed by
 //                             the repaint it causes
@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <climits>
 
-#include "ui/edit_box.h"
+#include "widgets/edit_box.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void idle_second(benchmark::State& state) {
     state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
-using ui::edit_box;
+using widgets::edit_box;
 
 BENCHMARK_TEMPLATE(key_press_at_end, QLineEdit)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(key_press_at_end, edit_box)->Unit(benchmark::kMicrosecond);

@@ -86,7 +86,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Label9 = ui_->Label9;
 
     // Edit boxes take texts of any length, as typed or pasted.
-    for (ui::edit_box* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9}) {
+    for (widgets::edit_box* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9}) {
         e->setMaxLength(std::numeric_limits<int>::max());
     }
 
@@ -130,7 +130,8 @@ namespace {
 // the list takes over at the end (the window shows them only after the click anyway).
 class window_sink final : public calc::calculation_sink {
   public:
-    window_sink(ui::edit_box& ratio_box, ui::memo& list) : ratio_box_(ratio_box), list_(list) {}
+    window_sink(widgets::edit_box& ratio_box, widgets::memo& list)
+        : ratio_box_(ratio_box), list_(list) {}
 
     void rebar_ratio(double, std::u16string_view text) override {
         ratio_box_.setText(picture::to_qstring(text));
@@ -174,8 +175,8 @@ class window_sink final : public calc::calculation_sink {
     }
 
   private:
-    ui::edit_box& ratio_box_;
-    ui::memo& list_;
+    widgets::edit_box& ratio_box_;
+    widgets::memo& list_;
     std::u16string lines_;
     bool emptied_ = false;
     std::int32_t next_ = 0;

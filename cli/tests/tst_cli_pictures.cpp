@@ -121,8 +121,8 @@ class tst_cli_pictures : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->Image1->resize(size);  // the bitmap takes the control's size at the first drawing
-        ui::edit_box* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
-                                 form->Edit6, form->Edit7, form->Edit8};
+        widgets::edit_box* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                      form->Edit6, form->Edit7, form->Edit8};
         for (int i = 0; i < 7; ++i)
             edits[i]->setText(texts[i]);
         const ui_test::box_seen box =

@@ -153,8 +153,8 @@ class tst_diagram : public QObject {
     std::unique_ptr<TForm1> form;
 
     void set_inputs(const QStringList& v) {
-        ui::edit_box* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
-                                 form->Edit6, form->Edit7, form->Edit8};
+        widgets::edit_box* edits[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                      form->Edit6, form->Edit7, form->Edit8};
         for (int i = 0; i < 7; ++i)
             edits[i]->setText(v[i]);
     }

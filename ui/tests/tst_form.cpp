@@ -38,7 +38,7 @@ QStringList memo_lines(const TForm1& f) {
 }
 
 void set_inputs(TForm1& f, const QStringList& v) {
-    ui::edit_box* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
+    widgets::edit_box* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
     for (int i = 0; i < 7; ++i)
         edits[i]->setText(v[i]);
 }
@@ -163,7 +163,7 @@ class tst_form : public QObject {
     }
 
     void enter_in_edit_box_starts_nothing_on_the_button_it_calculates() {
-        for (ui::edit_box* e : {form->Edit2, form->Edit8, form->Edit9}) {
+        for (widgets::edit_box* e : {form->Edit2, form->Edit8, form->Edit9}) {
             e->setFocus();
             QTest::keyClick(e, Qt::Key_Return);
             QTest::keyClick(e, Qt::Key_Enter);

@@ -41,9 +41,10 @@ class tst_hostile : public QObject {
 
     std::unique_ptr<TForm1> form;
 
-    ui::edit_box* box(int edit) const {
-        ui::edit_box* edits[] = {nullptr,     nullptr,     form->Edit2, form->Edit3, form->Edit4,
-                                 form->Edit5, form->Edit6, form->Edit7, form->Edit8};
+    widgets::edit_box* box(int edit) const {
+        widgets::edit_box* edits[] = {nullptr,     nullptr,     form->Edit2,
+                                      form->Edit3, form->Edit4, form->Edit5,
+                                      form->Edit6, form->Edit7, form->Edit8};
         return edits[edit];
     }
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }

@@ -10,8 +10,8 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
-#include "ui/edit_box.h"
-#include "ui/memo.h"
+#include "widgets/edit_box.h"
+#include "widgets/memo.h"
 
 class QGroupBox;
 class QLabel;
@@ -39,25 +39,25 @@ class TForm1 : public QWidget {
     ~TForm1() override;
 
     // The controls, as laid out in the window description.
-    ui::memo* Memo1;
+    widgets::memo* Memo1;
     QPushButton* Button1;
     QGroupBox* GroupBox1;
     QLabel* Label1;
-    ui::edit_box* Edit2;
-    ui::edit_box* Edit3;
+    widgets::edit_box* Edit2;
+    widgets::edit_box* Edit3;
     QLabel* Label2;
-    ui::edit_box* Edit4;
+    widgets::edit_box* Edit4;
     QLabel* Label3;
-    ui::edit_box* Edit5;
+    widgets::edit_box* Edit5;
     QLabel* Label4;
     QLabel* Label5;
-    ui::edit_box* Edit6;
+    widgets::edit_box* Edit6;
     QLabel* Label6;
-    ui::edit_box* Edit7;
-    ui::edit_box* Edit8;
+    widgets::edit_box* Edit7;
+    widgets::edit_box* Edit8;
     QLabel* Label7;
     QLabel* Label8;
-    ui::edit_box* Edit9;
+    widgets::edit_box* Edit9;
     QFrame* Panel1;
     ui::image_control* Image1;
     QLabel* Label9;

@@ -1,4 +1,4 @@
-#include "ui/edit_box.h"
+#include "widgets/edit_box.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,11 +25,22 @@
 #include <cmath>
 #include <utility>
 
+#include "edit_box_accessible.h"
+#include "key_binding.h"
 #include "picture/utf16.h"
 #include "typed_text.h"
 
-namespace ui {
+namespace widgets {
 namespace {
+
+// Positions between the box (qsizetype, as Qt counts) and its history (std::size_t); both are
+// offsets 0 ... text().size().
+std::size_t unsigned_pos(qsizetype p) {
+    return static_cast<std::size_t>(p);
+}
+qsizetype signed_pos(std::size_t p) {
+    return static_cast<qsizetype>(p);
+}
 
 // QLineEdit's room between the style's content rectangle and the text line.
 constexpr int vertical_margin = 1;
@@ -212,104 +223,6 @@ bool selection_clipboard() {
     return QGuiApplication::clipboard()->supportsSelection();
 }
 
-// ---- accessibility ----------------------------------------------------------------------------
-
-class edit_box_accessible : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
-                            public QAccessibleEditableTextInterface {
-  public:
-    explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
-
-    edit_box* box() const { return static_cast<edit_box*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
-            return box()->text();
-        return QAccessibleWidget::text(t);
-    }
-    void setText(QAccessible::Text t, const QString& s) override {
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, s);
-            return;
-        }
-        if (!box()->isReadOnly())
-            box()->setText(s);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (box()->isReadOnly())
-            s.readOnly = true;
-        else
-            s.editable = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    // As QLineEdit's: -1, -1 without a selection.
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index != 0)
-            return;
-        *start = box()->selectionStart();
-        *end = *start + box()->selectedText().size();
-    }
-    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override {
-        if (index == 0)
-            box()->deselect();
-    }
-    void setSelection(int index, int start, int end) override {
-        if (index == 0)
-            box()->setSelection(start, end - start);
-    }
-    int cursorPosition() const override { return box()->cursorPosition(); }
-    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
-    QString text(int start, int end) const override {
-        const QString& t = box()->text();
-        start = std::clamp(start, 0, int(t.size()));
-        end = std::clamp(end, start, int(t.size()));
-        return t.mid(start, end - start);
-    }
-    int characterCount() const override { return int(box()->text().size()); }
-    QRect characterRect(int offset) const override {
-        const QRect r = box()->character_rect(offset);
-        return r.isEmpty() ? r : QRect(box()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        return box()->position_at(box()->mapFromGlobal(point).x());
-    }
-    void scrollToSubstring(int start, int end) override {
-        box()->setCursorPosition(end);
-        box()->setCursorPosition(start);
-    }
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
-
-    void deleteText(int start, int end) override { box()->replace(start, end, QString()); }
-    void insertText(int offset, const QString& text) override {
-        box()->replace(offset, offset, text);
-    }
-    void replaceText(int start, int end, const QString& text) override {
-        box()->replace(start, end, text);
-    }
-};
-
-QAccessibleInterface* accessible_factory(const QString& class_name, QObject* object) {
-    if (object != nullptr && object->isWidgetType() && class_name == QLatin1String("ui::edit_box"))
-        return new edit_box_accessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- the laid-out window ----------------------------------------------------------------------
@@ -337,11 +250,7 @@ qsizetype edit_box::window::text_pos(int at) const {
 // ---- construction and plain properties --------------------------------------------------------
 
 edit_box::edit_box(QWidget* parent) : QWidget(parent), text_(QLatin1String("")) {
-    static const bool factory_installed = [] {
-        QAccessible::installFactory(accessible_factory);
-        return true;
-    }();
-    (void)factory_installed;
+    install_edit_box_accessibility();
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -423,9 +332,7 @@ void edit_box::setText(const QString& text) {
     }
     preedit_cursor_ = 0;
     hide_caret_ = false;
-    undo_.clear();
-    undo_at_ = 0;
-    separated_ = false;
+    history_.clear();
     const QString old_text = text_;
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
@@ -446,67 +353,27 @@ void edit_box::clear() {
         return;
     if (!preedit_.isEmpty())
         QGuiApplication::inputMethod()->reset();
-    edit(0, text_.size(), QString(), group::closed, false);
+    edit(0, text_.size(), QString(), lines::box_edit::closed, false);
 }
 
 void edit_box::insert(const QString& text) {
-    edit(selection_start(), selection_end(), text, group::typing);
+    edit(selection_start(), selection_end(), text, lines::box_edit::typing);
 }
 
 void edit_box::replace(int from, int to, const QString& with) {
     const qsizetype n = text_.size();
     const qsizetype a = std::clamp<qsizetype>(from, 0, n);
     const qsizetype b = std::clamp<qsizetype>(to, a, n);
-    edit(a, b, with, group::closed);
+    edit(a, b, with, lines::box_edit::closed);
 }
 
-void edit_box::edit(qsizetype from, qsizetype to, const QString& with, group kind, bool edited) {
+void edit_box::edit(qsizetype from, qsizetype to, const QString& with, lines::box_edit kind,
+                    bool edited) {
     if (from == to && with.isEmpty())
         return;
     const QString removed = text_.mid(from, to - from);
-    const bool begins = separated_ || kind == group::closed || kind == group::removal ||
-                        (kind == group::typing && to > from);
-    bool merged = false;
-    if (!begins && undo_at_ == undo_.size() && !undo_.empty()) {
-        edit_step& last = undo_.back();
-        if (last.kind == kind || last.kind == group::removal) {
-            if (kind == group::typing && removed.isEmpty() &&
-                from == last.pos + last.inserted.size()) {
-                last.inserted += with;
-                merged = true;
-            } else if (kind == group::backspace && with.isEmpty() && last.inserted.isEmpty() &&
-                       to == last.pos) {
-                last.removed.prepend(removed);
-                last.pos = from;
-                merged = true;
-            } else if (kind == group::del && with.isEmpty() && last.inserted.isEmpty() &&
-                       from == last.pos) {
-                last.removed += removed;
-                merged = true;
-            }
-        }
-        if (merged)
-            last.kind = kind;
-    }
-    if (!merged) {
-        undo_.erase(undo_.begin() + std::ptrdiff_t(undo_at_), undo_.end());
-        edit_step step{from, removed, with, cursor_, anchor_, kind, begins && !undo_.empty()};
-        // Where a redo of the step before leaves the caret: QLineEdit notes the caret as it is
-        // after the first unit of this step is done (a removed selection counts as one).
-        if (to > from && kind != group::backspace && kind != group::del) {
-            step.redo_cursor = cursor_;
-            step.redo_anchor = cursor_ == from ? to : from;
-        } else if (!with.isEmpty()) {
-            step.redo_cursor = step.redo_anchor = cursor_ + 1;
-        } else if (kind == group::backspace) {
-            step.redo_cursor = step.redo_anchor = cursor_ - 1;
-        } else {
-            step.redo_cursor = step.redo_anchor = cursor_;
-        }
-        undo_.push_back(std::move(step));
-        undo_at_ = undo_.size();
-    }
-    separated_ = kind == group::closed;
+    history_.record(unsigned_pos(from), picture::utf16_of(removed), picture::utf16_of(with), kind,
+                    {unsigned_pos(cursor_), unsigned_pos(anchor_)});
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
     text_.replace(from, to - from, with);
@@ -537,41 +404,39 @@ void edit_box::text_replaced(qsizetype pos, const QString& removed, const QStrin
 }
 
 bool edit_box::isUndoAvailable() const {
-    return !read_only_ && undo_at_ > 0;
+    return !read_only_ && history_.can_undo();
 }
 
 bool edit_box::isRedoAvailable() const {
-    return !read_only_ && undo_at_ < undo_.size();
+    return !read_only_ && history_.can_redo();
 }
 
 void edit_box::undo() {
     if (!isUndoAvailable())
         return;
-    const edit_step& s = undo_[--undo_at_];
-    const qsizetype old_cursor = cursor_;
-    const bool had_selection = hasSelectedText();
-    text_.replace(s.pos, s.inserted.size(), s.removed);
-    cursor_ = std::min(s.cursor_before, text_.size());
-    anchor_ = std::min(s.anchor_before, text_.size());
-    separate();
-    text_replaced(s.pos, s.inserted, s.removed, true, old_cursor,
-                  had_selection || hasSelectedText());
+    if (const auto r = history_.undo(unsigned_pos(text_.size())))
+        replay(*r, true);
 }
 
 void edit_box::redo() {
     if (!isRedoAvailable())
         return;
-    const edit_step& s = undo_[undo_at_++];
+    if (const auto r = history_.redo(unsigned_pos(text_.size())))
+        replay(*r, false);
+}
+
+void edit_box::replay(const lines::box_replay& r, bool undoing) {
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
-    text_.replace(s.pos, s.removed.size(), s.inserted);
-    cursor_ = anchor_ = s.pos + s.inserted.size();
-    // As in QLineEdit, the caret ends where it was when the next step began.
-    if (undo_at_ < undo_.size() && undo_[undo_at_].separated) {
-        cursor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_cursor, 0, text_.size());
-        anchor_ = std::clamp<qsizetype>(undo_[undo_at_].redo_anchor, 0, text_.size());
-    }
-    text_replaced(s.pos, s.removed, s.inserted, true, old_cursor, had_selection);
+    const qsizetype pos = signed_pos(r.pos);
+    const QString removed = picture::to_qstring(r.removed);
+    const QString inserted = picture::to_qstring(r.inserted);
+    text_.replace(pos, removed.size(), inserted);
+    cursor_ = signed_pos(r.after.cursor);
+    anchor_ = signed_pos(r.after.anchor);
+    // An undo may bring a selection back; a redo only ends one.
+    text_replaced(pos, removed, inserted, true, old_cursor,
+                  undoing ? had_selection || hasSelectedText() : had_selection);
 }
 
 // ---- caret and selection ----------------------------------------------------------------------
@@ -634,7 +499,7 @@ void edit_box::set_caret(qsizetype cursor, qsizetype anchor) {
     cursor_ = cursor;
     anchor_ = anchor;
     if (cursor_ != old_cursor)
-        separate();
+        history_.end_group();
     const bool selection_moved =
         (s0 != e0 || hasSelectedText()) && (s0 != selection_start() || e0 != selection_end());
     after_caret_change(old_cursor, selection_moved);
@@ -758,7 +623,7 @@ void edit_box::cut() {
     if (read_only_ || !hasSelectedText())
         return;
     copy();
-    remove_selection(group::removal);
+    remove_selection(lines::box_edit::removal);
 }
 
 void edit_box::paste() {
@@ -771,27 +636,27 @@ void edit_box::paste_from(int mode) {
     const QString clip = QGuiApplication::clipboard()->text(QClipboard::Mode(mode));
     if (clip.isEmpty() && !hasSelectedText())
         return;
-    edit(selection_start(), selection_end(), clip, group::closed);
+    edit(selection_start(), selection_end(), clip, lines::box_edit::closed);
 }
 
-void edit_box::remove_selection(group kind) {
+void edit_box::remove_selection(lines::box_edit kind) {
     if (hasSelectedText())
         edit(selection_start(), selection_end(), QString(), kind);
 }
 
 void edit_box::delete_forward() {
     if (hasSelectedText()) {
-        remove_selection(group::removal);
+        remove_selection(lines::box_edit::removal);
         return;
     }
     const qsizetype to = next_char(cursor_);
     if (to > cursor_)
-        edit(cursor_, to, QString(), group::del);
+        edit(cursor_, to, QString(), lines::box_edit::forward_delete);
 }
 
 void edit_box::delete_backward() {
     if (hasSelectedText()) {
-        remove_selection(group::removal);
+        remove_selection(lines::box_edit::removal);
         return;
     }
     if (cursor_ == 0)
@@ -799,12 +664,231 @@ void edit_box::delete_backward() {
     qsizetype from = cursor_ - 1;
     if (from > 0 && text_[from].isLowSurrogate() && text_[from - 1].isHighSurrogate())
         --from;
-    edit(from, cursor_, QString(), group::backspace);
+    edit(from, cursor_, QString(), lines::box_edit::backspace);
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+
+// What a key does in the box.
+enum class edit_box::key_action : unsigned char {
+    finish,  // Enter: returnPressed and editingFinished, the key goes on to the window
+    undo,
+    redo,
+    select_all,
+    copy,
+    paste,
+    cut,
+    erase_to_end,  // copies and deletes the rest of the line
+    line_start,
+    line_end,
+    select_to_line_start,
+    select_to_line_end,
+    next_char,
+    select_next_char,
+    previous_char,
+    select_previous_char,
+    next_word,
+    previous_word,
+    select_next_word,
+    select_previous_word,
+    erase,  // Delete: the character after the caret or the selection
+    erase_back,
+    erase_word_forward,
+    erase_word_back,
+    erase_line,      // copies and deletes the whole line
+    keep,            // taken, changes nothing (the direction keys: the text finds its own)
+    leave_to_window  // wins over the window's shortcuts; the key press goes on unused
+};
+
+// When a key of a row wins over the window's shortcuts (QEvent::ShortcutOverride), as in
+// QLineEdit: never, always, or when the box is not read-only.
+enum class key_override : unsigned char { never, always, editable };
+
+// One key table for the key presses and the shortcut override. A key press runs the first row
+// that matches it (the order is QLineEdit's); keys no row takes insert their text when they type.
+struct edit_box::binding {
+    key_action what;
+    key_set keys;
+    key_override wins;
+    bool edits;  // does nothing in a read-only box (the key is taken all the same)
+};
+
+std::span<const edit_box::binding> edit_box::bindings() {
+    using K = QKeySequence;
+    using A = key_action;
+    using O = key_override;
+    const auto key = [](A what, K::StandardKey k, O wins = O::never, bool edits = false) {
+        return binding{what, {k, {}}, wins, edits};
+    };
+    const auto own = [](A what, key_chord a, key_chord b = {}, bool edits = false) {
+        return binding{what, {K::UnknownKey, {a, b}}, O::never, edits};
+    };
+    constexpr Qt::KeyboardModifiers any = Qt::KeyboardModifierMask;
+    constexpr Qt::KeyboardModifiers without_ctrl = all_modifiers_but(Qt::ControlModifier);
+    static const binding table[] = {
+        own(A::finish, {Qt::Key_Enter, {}, any}, {Qt::Key_Return, {}, any}),
+        key(A::undo, K::Undo, O::editable, true),
+        key(A::redo, K::Redo, O::editable, true),
+        key(A::select_all, K::SelectAll, O::always),
+        key(A::copy, K::Copy, O::always),
+        key(A::paste, K::Paste, O::editable, true),
+        key(A::cut, K::Cut, O::editable, true),
+        key(A::erase_to_end, K::DeleteEndOfLine, O::never, true),
+        key(A::line_start, K::MoveToStartOfLine, O::always),
+        key(A::line_start, K::MoveToStartOfBlock, O::always),
+        key(A::line_end, K::MoveToEndOfLine, O::always),
+        key(A::line_end, K::MoveToEndOfBlock, O::always),
+        key(A::select_to_line_start, K::SelectStartOfLine, O::always),
+        key(A::select_to_line_start, K::SelectStartOfBlock, O::always),
+        key(A::select_to_line_end, K::SelectEndOfLine, O::always),
+        key(A::select_to_line_end, K::SelectEndOfBlock, O::always),
+        key(A::next_char, K::MoveToNextChar),
+        key(A::select_next_char, K::SelectNextChar),
+        key(A::previous_char, K::MoveToPreviousChar),
+        key(A::select_previous_char, K::SelectPreviousChar),
+        key(A::next_word, K::MoveToNextWord, O::always),
+        key(A::previous_word, K::MoveToPreviousWord, O::always),
+        key(A::select_next_word, K::SelectNextWord, O::always),
+        key(A::select_previous_word, K::SelectPreviousWord, O::always),
+        key(A::erase, K::Delete, O::never, true),
+        key(A::erase_word_forward, K::DeleteEndOfWord, O::never, true),
+        key(A::erase_word_back, K::DeleteStartOfWord, O::never, true),
+        key(A::erase_line, K::DeleteCompleteLine, O::editable, true),
+        // Backspace: with Ctrl held a word, otherwise a character, whatever else is held.
+        own(A::erase_word_back, {Qt::Key_Backspace, Qt::ControlModifier, without_ctrl}, {}, true),
+        own(A::erase_back, {Qt::Key_Backspace, {}, without_ctrl}, {}, true),
+        own(A::keep, {Qt::Key_Direction_L, {}, without_ctrl},
+            {Qt::Key_Direction_R, {}, without_ctrl}),
+        // A single line has no document to move in: as in QLineEdit these keys win over the
+        // window's shortcuts, and the key press then goes on to the parent unused.
+        key(A::leave_to_window, K::MoveToStartOfDocument, O::always),
+        key(A::leave_to_window, K::MoveToEndOfDocument, O::always),
+        key(A::leave_to_window, K::SelectStartOfDocument, O::always),
+        key(A::leave_to_window, K::SelectEndOfDocument, O::always),
+    };
+    return table;
+}
+
+void edit_box::run(key_action action, const QKeyEvent* e) {
+    using A = key_action;
+    const qsizetype n = text_.size();
+    // Arrows step in the text's direction: in a right-to-left text Right goes back.
+    const bool ltr = n == 0 || !right_to_left();
+    switch (action) {
+        case A::finish:
+        case A::keep:
+        case A::leave_to_window:
+            break;
+        case A::undo:
+            undo();
+            break;
+        case A::redo:
+            redo();
+            break;
+        case A::select_all:
+            selectAll();
+            break;
+        case A::copy:
+            copy();
+            break;
+        case A::paste: {
+            // X11's Ctrl+Shift+Insert pastes the mouse selection.
+            const bool selection_mode =
+                x11_keys() && e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                e->key() == Qt::Key_Insert;
+            paste_from(selection_mode ? QClipboard::Selection : QClipboard::Clipboard);
+            break;
+        }
+        case A::cut:
+            cut();
+            break;
+        case A::erase_to_end:
+            setSelection(int(cursor_), int(n - cursor_));
+            copy();
+            delete_forward();
+            break;
+        case A::line_start:
+            move_caret(0, false);
+            break;
+        case A::line_end:
+            move_caret(n, false);
+            break;
+        case A::select_to_line_start:
+            move_caret(0, true);
+            break;
+        case A::select_to_line_end:
+            move_caret(n, true);
+            break;
+        case A::next_char:
+            // With a selection the caret goes to its end, except with Windows' keys.
+            if (hasSelectedText() && !windows_keys())
+                move_caret(selection_end(), false);
+            else
+                move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), false);
+            break;
+        case A::select_next_char:
+            move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), true);
+            break;
+        case A::previous_char:
+            if (hasSelectedText() && !windows_keys())
+                move_caret(selection_start(), false);
+            else
+                move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), false);
+            break;
+        case A::select_previous_char:
+            move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), true);
+            break;
+        case A::next_word:
+            move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), false);
+            break;
+        case A::previous_word:
+            move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), false);
+            break;
+        case A::select_next_word:
+            move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), true);
+            break;
+        case A::select_previous_word:
+            move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), true);
+            break;
+        case A::erase:
+            delete_forward();
+            break;
+        case A::erase_back:
+            delete_backward();
+            break;
+        case A::erase_word_forward:
+            // The selection, if any, grows to the next word's start and goes with it.
+            move_caret(next_word(cursor_), true);
+            delete_forward();
+            break;
+        case A::erase_word_back:
+            move_caret(previous_word(cursor_), true);
+            delete_forward();
+            break;
+        case A::erase_line:
+            setSelection(0, int(n));
+            copy();
+            delete_forward();
+            break;
+    }
 }
 
 void edit_box::keyPressEvent(QKeyEvent* e) {
-    using K = QKeySequence;
-    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
+    const auto rows = bindings();
+    const auto row = std::find_if(rows.begin(), rows.end(), [e](const binding& b) {
+        return b.what != key_action::leave_to_window && b.keys.matches(e);
+    });
+    if (row == rows.end()) {
+        if (!read_only_ && is_typed_text(e)) {
+            insert(e->text());
+            e->accept();
+            restart_blinking();
+            return;
+        }
+        e->ignore();
+        return;
+    }
+    if (row->what == key_action::finish) {
         QGuiApplication::inputMethod()->commit();
         emit returnPressed();
         emit editingFinished();
@@ -812,107 +896,8 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
-    const qsizetype n = text_.size();
-    const bool ltr = n == 0 || !right_to_left();
-    const bool ro = read_only_;
-    bool unknown = false;
-    if (e->matches(K::Undo)) {
-        undo();
-    } else if (e->matches(K::Redo)) {
-        redo();
-    } else if (e->matches(K::SelectAll)) {
-        selectAll();
-    } else if (e->matches(K::Copy)) {
-        copy();
-    } else if (e->matches(K::Paste)) {
-        const bool selection_mode = x11_keys() &&
-                                    e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                                    e->key() == Qt::Key_Insert;
-        paste_from(selection_mode ? QClipboard::Selection : QClipboard::Clipboard);
-    } else if (e->matches(K::Cut)) {
-        cut();
-    } else if (e->matches(K::DeleteEndOfLine)) {
-        if (!ro) {
-            setSelection(int(cursor_), int(n - cursor_));
-            copy();
-            delete_forward();
-        }
-    } else if (e->matches(K::MoveToStartOfLine) || e->matches(K::MoveToStartOfBlock)) {
-        move_caret(0, false);
-    } else if (e->matches(K::MoveToEndOfLine) || e->matches(K::MoveToEndOfBlock)) {
-        move_caret(n, false);
-    } else if (e->matches(K::SelectStartOfLine) || e->matches(K::SelectStartOfBlock)) {
-        move_caret(0, true);
-    } else if (e->matches(K::SelectEndOfLine) || e->matches(K::SelectEndOfBlock)) {
-        move_caret(n, true);
-    } else if (e->matches(K::MoveToNextChar)) {
-        if (hasSelectedText() && !windows_keys())
-            move_caret(selection_end(), false);
-        else
-            move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), false);
-    } else if (e->matches(K::SelectNextChar)) {
-        move_caret(ltr ? next_char(cursor_) : previous_char(cursor_), true);
-    } else if (e->matches(K::MoveToPreviousChar)) {
-        if (hasSelectedText() && !windows_keys())
-            move_caret(selection_start(), false);
-        else
-            move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), false);
-    } else if (e->matches(K::SelectPreviousChar)) {
-        move_caret(ltr ? previous_char(cursor_) : next_char(cursor_), true);
-    } else if (e->matches(K::MoveToNextWord)) {
-        move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), false);
-    } else if (e->matches(K::MoveToPreviousWord)) {
-        move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), false);
-    } else if (e->matches(K::SelectNextWord)) {
-        move_caret(ltr ? next_word(cursor_) : previous_word(cursor_), true);
-    } else if (e->matches(K::SelectPreviousWord)) {
-        move_caret(ltr ? previous_word(cursor_) : next_word(cursor_), true);
-    } else if (e->matches(K::Delete)) {
-        if (!ro)
-            delete_forward();
-    } else if (e->matches(K::DeleteEndOfWord)) {
-        // The selection, if any, grows to the next word's start and goes with it.
-        if (!ro) {
-            move_caret(next_word(cursor_), true);
-            delete_forward();
-        }
-    } else if (e->matches(K::DeleteStartOfWord)) {
-        if (!ro) {
-            move_caret(previous_word(cursor_), true);
-            delete_forward();
-        }
-    } else if (e->matches(K::DeleteCompleteLine)) {
-        if (!ro) {
-            setSelection(0, int(n));
-            copy();
-            delete_forward();
-        }
-    } else if (e->modifiers() & Qt::ControlModifier) {
-        if (e->key() == Qt::Key_Backspace) {
-            if (!ro) {
-                move_caret(previous_word(cursor_), true);
-                delete_forward();
-            }
-        } else {
-            unknown = true;
-        }
-    } else if (e->key() == Qt::Key_Backspace) {
-        if (!ro)
-            delete_backward();
-    } else if (e->key() != Qt::Key_Direction_L && e->key() != Qt::Key_Direction_R) {
-        unknown = true;
-    }
-
-    if (unknown && !ro && is_typed_text(e)) {
-        insert(e->text());
-        e->accept();
-        restart_blinking();
-        return;
-    }
-    if (unknown) {
-        e->ignore();
-        return;
-    }
+    if (!(row->edits && read_only_))
+        run(row->what, e);
     if (selection_clipboard() && hasSelectedText())
         QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
     e->accept();
@@ -920,40 +905,22 @@ void edit_box::keyPressEvent(QKeyEvent* e) {
 }
 
 void edit_box::shortcut_override(QKeyEvent* e) {
-    using K = QKeySequence;
-    static const K::StandardKey always[] = {K::Copy,
-                                            K::MoveToNextWord,
-                                            K::MoveToPreviousWord,
-                                            K::MoveToStartOfLine,
-                                            K::MoveToEndOfLine,
-                                            K::MoveToStartOfBlock,
-                                            K::MoveToEndOfBlock,
-                                            K::MoveToStartOfDocument,
-                                            K::MoveToEndOfDocument,
-                                            K::SelectNextWord,
-                                            K::SelectPreviousWord,
-                                            K::SelectStartOfLine,
-                                            K::SelectEndOfLine,
-                                            K::SelectStartOfBlock,
-                                            K::SelectEndOfBlock,
-                                            K::SelectStartOfDocument,
-                                            K::SelectAll,
-                                            K::SelectEndOfDocument};
-    static const K::StandardKey editing[] = {K::Paste, K::Cut, K::Redo, K::Undo,
-                                             K::DeleteCompleteLine};
-    for (const K::StandardKey k : always) {
-        if (e->matches(k)) {
+    const auto rows = bindings();
+    const auto wins = [&](key_override o) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const binding& b) { return b.wins == o && b.keys.matches(e); });
+    };
+    if (wins(key_override::always)) {
+        e->accept();
+        return;
+    }
+    if (wins(key_override::editable)) {
+        if (!read_only_)
             e->accept();
-            return;
-        }
+        return;
     }
-    for (const K::StandardKey k : editing) {
-        if (e->matches(k)) {
-            if (!read_only_)
-                e->accept();
-            return;
-        }
-    }
+    // Keys that type or edit with no modifier but Shift or the keypad's win too, as in
+    // QLineEdit, when the box can edit.
     const Qt::KeyboardModifiers m = e->modifiers();
     if (m != Qt::NoModifier && m != Qt::ShiftModifier && m != Qt::KeypadModifier)
         return;
@@ -995,133 +962,6 @@ bool edit_box::event(QEvent* e) {
             break;
     }
     return QWidget::event(e);
-}
-
-// ---- input methods ----------------------------------------------------------------------------
-
-void edit_box::commit_preedit() {
-    if (preedit_.isEmpty())
-        return;
-    QGuiApplication::inputMethod()->commit();
-    if (preedit_.isEmpty())
-        return;
-    preedit_.clear();
-    preedit_formats_.clear();
-    preedit_cursor_ = 0;
-    ++version_;
-    update();
-}
-
-std::pair<qsizetype, qsizetype> edit_box::surrounding() const {
-    const qsizetype n = text_.size();
-    if (n <= surrounding_limit)
-        return {0, n};
-    qsizetype from =
-        std::clamp<qsizetype>(cursor_ - surrounding_limit / 2, 0, n - surrounding_limit);
-    if (from > 0 && text_[from].isLowSurrogate())
-        --from;
-    return {from, std::min(n, from + surrounding_limit)};
-}
-
-void edit_box::inputMethodEvent(QInputMethodEvent* e) {
-    if (read_only_) {
-        e->ignore();
-        return;
-    }
-    const qsizetype old_cursor = cursor_;
-    const bool had_selection = hasSelectedText();
-    const bool getting_input = !e->commitString().isEmpty() || e->preeditString() != preedit_ ||
-                               e->replacementLength() > 0;
-    const qsizetype base = surrounding().first;
-    if (getting_input && hasSelectedText())
-        edit(selection_start(), selection_end(), QString(), group::typing);
-
-    const qsizetype n = text_.size();
-    qsizetype c = cursor_;
-    if (e->replacementStart() <= 0) {
-        c += e->commitString().size() -
-             std::min<qsizetype>(-e->replacementStart(), e->replacementLength());
-    }
-    const qsizetype from = std::clamp<qsizetype>(cursor_ + e->replacementStart(), 0, n);
-    const qsizetype to =
-        std::min<qsizetype>(n, from + std::max<qsizetype>(0, e->replacementLength()));
-    if (to > from || !e->commitString().isEmpty())
-        edit(from, to, e->commitString(), group::typing);
-    if (e->commitString().isEmpty())
-        cursor_ = anchor_ = std::clamp<qsizetype>(c, 0, text_.size());
-
-    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
-        if (a.type != QInputMethodEvent::Selection)
-            continue;
-        const qsizetype len = text_.size();
-        cursor_ = std::clamp<qsizetype>(base + a.start + a.length, 0, len);
-        anchor_ = a.length != 0 ? std::clamp<qsizetype>(base + a.start, 0, len) : cursor_;
-    }
-
-    preedit_ = e->preeditString();
-    preedit_cursor_ = int(preedit_.size());
-    hide_caret_ = false;
-    preedit_formats_.clear();
-    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
-        if (a.type == QInputMethodEvent::Cursor) {
-            preedit_cursor_ = a.start;
-            hide_caret_ = a.length == 0;
-        } else if (a.type == QInputMethodEvent::TextFormat) {
-            const QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
-            if (f.isValid())
-                preedit_formats_.append({a.start, a.length, f});
-        }
-    }
-    ++version_;
-    after_caret_change(old_cursor, had_selection != hasSelectedText() || hasSelectedText());
-}
-
-QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query) const {
-    return inputMethodQuery(query, QVariant());
-}
-
-QVariant edit_box::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
-    const auto span = surrounding();
-    const qsizetype from = span.first;
-    const qsizetype to = span.second;
-    const auto relative = [&](qsizetype pos) { return int(std::clamp(pos, from, to) - from); };
-    switch (query) {
-        case Qt::ImCursorRectangle:
-            return cursorRect();
-        case Qt::ImAnchorRectangle:
-            return rect_for(anchor_);
-        case Qt::ImFont:
-            return font();
-        case Qt::ImCursorPosition: {
-            const QPointF pt = argument.toPointF();
-            if (!pt.isNull())
-                return relative(position_at(int(pt.x())));
-            return relative(cursor_);
-        }
-        case Qt::ImSurroundingText:
-            return text_.mid(from, to - from);
-        case Qt::ImCurrentSelection: {
-            const qsizetype s = std::clamp(selection_start(), from, to);
-            const qsizetype e = std::clamp(selection_end(), from, to);
-            return hasSelectedText() ? text_.mid(s, e - s) : QString();
-        }
-        case Qt::ImMaximumTextLength:
-            return maxLength();
-        case Qt::ImAnchorPosition:
-            return relative(anchor_);
-        case Qt::ImAbsolutePosition:
-            return int(cursor_);
-        case Qt::ImTextBeforeCursor:
-            return text_.mid(from, std::clamp(cursor_, from, to) - from);
-        case Qt::ImTextAfterCursor: {
-            const qsizetype c = std::clamp(cursor_, from, to);
-            return text_.mid(c, to - c);
-        }
-        case Qt::ImReadOnly:
-            return read_only_;
-        default:
-            return QWidget::inputMethodQuery(query);
-    }
 }
 
 // ---- geometry and the view --------------------------------------------------------------------
@@ -1520,22 +1360,6 @@ void edit_box::changeEvent(QEvent* e) {
 
 // ---- mouse, menu, drops -----------------------------------------------------------------------
 
-bool edit_box::mouse_to_input_method(QMouseEvent* e) {
-    if (preedit_.isEmpty())
-        return false;
-    update_view();
-    const window& w = view_window();
-    if (w.preedit_at < 0)
-        return false;
-    const int at = w.layout->lineAt(0).xToCursor(e->position().x() - (line_rect().x() - hscroll_));
-    const int inside = at - w.at(w.preedit_at);
-    if (inside < 0 || inside > preedit_.size())
-        return false;
-    if (e->type() == QEvent::MouseButtonRelease)
-        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, inside);
-    return true;
-}
-
 void edit_box::mousePressEvent(QMouseEvent* e) {
     press_pos_ = e->position().toPoint();
     if (mouse_to_input_method(e))
@@ -1613,7 +1437,8 @@ QMenu* edit_box::createStandardContextMenu() {
         add(label("&Paste", QKeySequence::Paste, true), "edit-paste",
             !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
         add(label("Delete", QKeySequence::Delete, false), "edit-delete",
-            !text_.isEmpty() && hasSelectedText(), [this] { remove_selection(group::closed); });
+            !text_.isEmpty() && hasSelectedText(),
+            [this] { remove_selection(lines::box_edit::closed); });
     }
     if (!menu->isEmpty())
         menu->addSeparator();
@@ -1661,11 +1486,11 @@ void edit_box::dropEvent(QDropEvent* e) {
         deselect();
     move_caret(position_at(e->position().toPoint().x()), false);
     e->acceptProposedAction();
-    edit(cursor_, cursor_, dropped, group::typing);
+    edit(cursor_, cursor_, dropped, lines::box_edit::typing);
     if (!hasFocus()) {
         caret_visible_ = false;
         update();
     }
 }
 
-}  // namespace ui
+}  // namespace widgets

@@ -3,7 +3,7 @@
 
 #include <QKeyEvent>
 
-namespace ui {
+namespace widgets {
 
 // Printable and format characters (and a surrogate pair) insert themselves, except with Ctrl or
 // Ctrl+Shift held: those are commands (Ctrl+Alt is AltGr on some keyboards). Modifiers in
@@ -24,4 +24,4 @@ inline bool is_typed_text(const QKeyEvent* e, Qt::KeyboardModifiers ignored = {}
     return c.isHighSurrogate() && t.size() > 1 && t.at(1).isLowSurrogate();
 }
 
-}  // namespace ui
+}  // namespace widgets

@@ -24,7 +24,7 @@
 #include "failing_allocations.h"
 #include "picture/utf16.h"
 #include "text/number_forms.h"
-#include "ui/memo.h"
+#include "widgets/memo.h"
 #include "window_test_support.h"
 
 namespace {
@@ -66,9 +66,9 @@ std::u16string point_lines(int count) {
 // A shown window holding one memo at the window's size of the point list.
 struct shown_memo {
     QWidget window;
-    ui::memo* m;
+    widgets::memo* m;
 
-    explicit shown_memo(std::u16string text = {}) : m(new ui::memo(&window)) {
+    explicit shown_memo(std::u16string text = {}) : m(new widgets::memo(&window)) {
         m->setGeometry(QRect(QPoint(8, 8), memo_size));
         window.resize(memo_size + QSize(16, 16));
         m->set_text(std::move(text));
@@ -107,7 +107,7 @@ bool has_ink(const QImage& image, QRect rect, QColor background) {
 
 // The row starts of `text` laid out as one QTextLayout at the width of the memo's text, with the
 // memo's font: what the memo must show for a line of that text.
-std::vector<int> layout_rows(const ui::memo& m, const QString& text,
+std::vector<int> layout_rows(const widgets::memo& m, const QString& text,
                              std::vector<qreal>* ends = nullptr) {
     const int width = m.viewport()->width() - 2 * text_margin;
     QTextLayout layout(text, m.font(), m.viewport());
@@ -159,7 +159,7 @@ std::u16string worked_example() {
 
 // Opens the memo's context menu at `at` and hands it to `act` while it is shown; false when no
 // menu showed.
-bool with_context_menu(ui::memo* m, const std::function<void(QMenu*)>& act,
+bool with_context_menu(widgets::memo* m, const std::function<void(QMenu*)>& act,
                        QPoint at = QPoint(10, 10)) {
     bool seen = false;
     QTimer poll;
@@ -188,7 +188,7 @@ struct caret_rows {
     std::vector<int> ends;
 };
 
-caret_rows rows_of_first_line(ui::memo& m) {
+caret_rows rows_of_first_line(widgets::memo& m) {
     caret_rows out;
     const std::u16string_view line = m.line(0);
     int y = -1;
@@ -262,12 +262,12 @@ heard hear(QAccessibleEvent& e) {
 struct recorder {
     std::vector<heard> events;
     recorder() {
-        ui::set_memo_accessibility_recorder([this](QAccessibleEvent& e) {
-            if (e.object() != nullptr && qobject_cast<ui::memo*>(e.object()) != nullptr)
+        widgets::set_memo_accessibility_recorder([this](QAccessibleEvent& e) {
+            if (e.object() != nullptr && qobject_cast<widgets::memo*>(e.object()) != nullptr)
                 events.push_back(hear(e));
         });
     }
-    ~recorder() { ui::set_memo_accessibility_recorder({}); }
+    ~recorder() { widgets::set_memo_accessibility_recorder({}); }
     bool has(const heard& h) const {
         return std::find(events.begin(), events.end(), h) != events.end();
     }
@@ -315,7 +315,7 @@ class tst_memo : public QObject {
         QFETCH(int, lines);
         QFETCH(QString, last_line);
         shown_memo s;
-        QSignalSpy changed(s.m, &ui::memo::textChanged);
+        QSignalSpy changed(s.m, &widgets::memo::textChanged);
         s.m->set_text(u16(text));
         QCOMPARE(s.m->toPlainText(), text);
         QCOMPARE(qs(s.m->text()), text);
@@ -331,7 +331,7 @@ class tst_memo : public QObject {
 
     void million_lines_round_trip() {
         const std::u16string text = point_lines(1000000);
-        ui::memo m;
+        widgets::memo m;
         m.set_text(text);
         QCOMPARE(m.line_count(), std::size_t(1000000));
         QCOMPARE(m.toPlainText().size(), qsizetype(text.size()));
@@ -342,7 +342,7 @@ class tst_memo : public QObject {
     void clear_empties() {
         shown_memo s(u"a\nb\nc");
         s.m->set_cursor_position(3);
-        QSignalSpy changed(s.m, &ui::memo::textChanged);
+        QSignalSpy changed(s.m, &widgets::memo::textChanged);
         s.m->clear();
         QCOMPARE(s.m->toPlainText(), QString());
         QCOMPARE(s.m->line_count(), std::size_t(1));
@@ -498,7 +498,7 @@ class tst_memo : public QObject {
         shown_memo s(u16(text));
         s.m->set_cursor_position(std::size_t(anchor));
         s.m->set_cursor_position(std::size_t(cursor), true);
-        QSignalSpy changed(s.m, &ui::memo::textChanged);
+        QSignalSpy changed(s.m, &widgets::memo::textChanged);
         if (!keys.isEmpty())
             QTest::keySequence(s.m, keys);
         if (!typed.isEmpty())
@@ -649,7 +649,7 @@ class tst_memo : public QObject {
         QFETCH(int, modifiers);
         QFETCH(int, next);
         QWidget window;
-        auto* m = new ui::memo(&window);
+        auto* m = new widgets::memo(&window);
         auto* first = new QLineEdit(&window);
         auto* second = new QLineEdit(&window);
         m->setGeometry(0, 0, 200, 100);
@@ -1119,7 +1119,7 @@ class tst_memo : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, pasted);
         QWidget window;
-        auto* m = new ui::memo(&window);
+        auto* m = new widgets::memo(&window);
         m->setGeometry(0, 0, memo_size.width(), 1800);  // every row in view
         window.resize(memo_size.width(), 1800);
         window.show();
@@ -1335,14 +1335,14 @@ class tst_memo : public QObject {
         s.m->set_cursor_position(1);
         QVERIFY(s.m->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(s.m->inputMethodQuery(Qt::ImEnabled).toBool(), true);
-        QVERIFY(s.m->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhMultiLine);
+        QVERIFY(s.m->inputMethodQuery(Qt::ImHints).toInt() & static_cast<int>(Qt::ImhMultiLine));
         QCOMPARE(s.m->inputMethodQuery(Qt::ImFont).value<QFont>(), s.m->font());
         QCOMPARE(s.m->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
         QCOMPARE(s.m->inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
         const QRect before = s.m->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QCOMPARE(before, s.m->cursor_rect().translated(s.m->viewport()->pos()));
         const QImage plain = s.m->viewport()->grab().toImage();
-        QSignalSpy changed(s.m, &ui::memo::textChanged);
+        QSignalSpy changed(s.m, &widgets::memo::textChanged);
 
         // Composing shows at the caret without entering the text.
         const QString preedit = QString::fromUtf16(u"\u306B\u3093");
@@ -1554,7 +1554,7 @@ class tst_memo : public QObject {
         s.m->verticalScrollBar()->setValue(20);
         QTest::keyClicks(s.m, "x");
         const std::u16string before(s.m->text());
-        QSignalSpy changed(s.m, &ui::memo::textChanged);
+        QSignalSpy changed(s.m, &widgets::memo::textChanged);
         std::u16string bigger = point_lines(200000);  // a line index of 1.6 MB
         bool threw = false;
         {

@@ -89,7 +89,7 @@ class QAccessibleEvent;
 
 class QAction;
 
-namespace ui {
+namespace widgets {
 
 class memo_accessible;
 
@@ -350,4 +350,4 @@ class memo : public QAbstractScrollArea {
 // only while an assistive technology listens (tests); an empty function restores Qt's.
 void set_memo_accessibility_recorder(std::function<void(QAccessibleEvent&)> recorder);
 
-}  // namespace ui
+}  // namespace widgets

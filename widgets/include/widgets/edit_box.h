@@ -30,7 +30,8 @@
 // of a pixel off, since the window does not know where the whole line would have put its first
 // character. A long text's line is as high as its laid-out window's, not the whole text's.
 //
-// Keys (the platform's QKeySequence bindings): typed text inserts, replacing the selection;
+// Keys (the platform's QKeySequence bindings; one table in edit_box.cpp drives the key presses
+// and which keys win over the window's shortcuts): typed text inserts, replacing the selection;
 // Left/Right by character (a grapheme), Ctrl+Left/Right by word, Home/End, Shift extends the
 // selection; Backspace removes one unit (a surrogate pair as one), Delete one character or the
 // selection, Ctrl+Backspace/Ctrl+Delete a word; Ctrl+A, Ctrl+C/X/V and Ctrl+Insert,
@@ -39,12 +40,13 @@
 // emits returnPressed and editingFinished). Tab and Shift+Tab move the focus; entering a box by
 // Tab selects its whole text, leaving it drops the selection.
 //
-// Undo, grouped as QLineEdit groups it: consecutive typing, consecutive Backspaces and
-// consecutive Deletes each form one step, ended by any move of the caret or a key of another
-// kind; a removed selection (typed over, cut, deleted, a word deleted) starts a step that the
-// keys of one kind right after it join; a paste, clear() and the menu's Delete are steps of
-// their own. Undo restores the text and the caret or selection as they were before the step;
-// redo puts the caret where the next step began. setText empties the history.
+// Undo, grouped as QLineEdit groups it (the rules are lines::box_history's, lines/box_history.h):
+// consecutive typing, consecutive Backspaces and consecutive Deletes each form one step, ended by
+// any move of the caret or a key of another kind; a removed selection (typed over, cut, deleted, a
+// word deleted) starts a step that the keys of one kind right after it join; a paste, clear() and
+// the menu's Delete are steps of their own. Undo restores the text and the caret or selection as
+// they were before the step; redo puts the caret where the next step began. setText empties the
+// history.
 //   type "abc", Left, type "d", Ctrl+Z -> "abc";  Ctrl+Z again -> ""
 //   select "23" in "1234", type "x", type "y", Ctrl+Z -> "1234" with "23" selected
 //
@@ -52,13 +54,14 @@
 // triple-click the whole text; the context menu has Undo, Redo, Cut, Copy, Paste, Delete and
 // Select All with their shortcuts. Dropped text is inserted where it is dropped.
 //
-// Input methods: the preedit text is shown at the caret with the formats the input method gives;
-// a commit inserts like typing. ImSurroundingText is the whole text when it has at most
-// surrounding_limit units, otherwise the surrounding_limit units around the caret, and
-// ImCursorPosition / ImAnchorPosition count from the start of what ImSurroundingText gives.
+// Input methods (edit_box_input_method.cpp): the preedit text is shown at the caret with the
+// formats the input method gives; a commit inserts like typing. ImSurroundingText is the whole text
+// when it has at most surrounding_limit units, otherwise the surrounding_limit units around the
+// caret, and ImCursorPosition / ImAnchorPosition count from the start of what ImSurroundingText
+// gives.
 //
-// Accessibility: role EditableText with the text and editable-text interfaces; text changes,
-// caret moves and selections are announced.
+// Accessibility (edit_box_accessible.cpp): role EditableText with the text and editable-text
+// interfaces; text changes, caret moves and selections are announced.
 #pragma once
 
 #include <QBasicTimer>
@@ -68,13 +71,15 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <memory>
+#include <span>
 #include <utility>
-#include <vector>
+
+#include "lines/box_history.h"
 
 class QMenu;
 class QStyleOptionFrame;
 
-namespace ui {
+namespace widgets {
 
 class edit_box : public QWidget {
     Q_OBJECT
@@ -174,21 +179,11 @@ class edit_box : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // How a step joins the one before (as QLineEdit groups its undo): keys of one kind join
-    // until the caret moves; a removed selection joins the keys that follow it; a closed step
-    // (paste, clear) joins nothing.
-    enum class group : unsigned char { closed, typing, backspace, del, removal };
-    struct edit_step {
-        qsizetype pos = 0;
-        QString removed;
-        QString inserted;
-        qsizetype cursor_before = 0;
-        qsizetype anchor_before = 0;
-        group kind = group::closed;
-        bool separated = false;     // began after a caret move or a closed step
-        qsizetype redo_cursor = 0;  // the caret after a redo of the step before, when separated
-        qsizetype redo_anchor = 0;
-    };
+    // What the keys do and which keys win over the window's shortcuts (the table in
+    // edit_box.cpp).
+    enum class key_action : unsigned char;
+    struct binding;
+    static std::span<const binding> bindings();
     // The laid-out part of the text: [from, to), with the preedit text inside when the caret is.
     struct window {
         qsizetype from = 0;
@@ -207,20 +202,28 @@ class edit_box : public QWidget {
     qsizetype selection_end() const { return std::max(cursor_, anchor_); }
 
     // Replaces [from, to) by `with` as an undoable step, caret after the inserted text.
-    void edit(qsizetype from, qsizetype to, const QString& with, group kind, bool edited = true);
+    void edit(qsizetype from, qsizetype to, const QString& with, lines::box_edit kind,
+              bool edited = true);
+    // Applies an undo or redo of the history.
+    void replay(const lines::box_replay& r, bool undoing);
     // After a change of the text: layout, signals, accessibility.
     void text_replaced(qsizetype pos, const QString& removed, const QString& inserted, bool edited,
                        qsizetype old_cursor, bool selection_moved);
     void move_caret(qsizetype pos, bool mark);
     void set_caret(qsizetype cursor, qsizetype anchor);
     void after_caret_change(qsizetype old_cursor, bool selection_moved);
-    void separate() { separated_ = true; }
-    void remove_selection(group kind);
+    void remove_selection(lines::box_edit kind);
     void delete_forward();
     void delete_backward();
-    void commit_preedit();
     void paste_from(int mode);
+    // Keys, by the table: what `action` does, and whether a key wins over the window's shortcuts.
+    void run(key_action action, const QKeyEvent* event);
     void shortcut_override(QKeyEvent* event);
+
+    // Input methods (edit_box_input_method.cpp).
+    // Ends the composition: the input method commits what it has, the rest is dropped.
+    void commit_preedit();
+    // A mouse event on the preedit text goes to the input method (true); any other is the box's.
     bool mouse_to_input_method(QMouseEvent* event);
     // The part of the text that input methods see.
     std::pair<qsizetype, qsizetype> surrounding() const;
@@ -268,9 +271,7 @@ class edit_box : public QWidget {
     bool read_only_ = false;
     bool edited_ = false;  // edited since the last editingFinished
 
-    std::vector<edit_step> undo_;
-    std::size_t undo_at_ = 0;  // steps before this are done, from it on undone
-    bool separated_ = false;   // a caret move or a closed step since the last step
+    lines::box_history history_;
 
     QString preedit_;
     int preedit_cursor_ = 0;
@@ -300,4 +301,4 @@ class edit_box : public QWidget {
     bool drop_caret_ = false;
 };
 
-}  // namespace ui
+}  // namespace widgets

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "picture/utf16.h"
-#include "ui/memo.h"
+#include "widgets/memo.h"
 
-namespace ui {
+namespace widgets {
 namespace {
 
 // Units on either side of an offset that word, sentence and character segments are looked for in.
@@ -261,4 +261,4 @@ void install_memo_accessibility() {
     (void)installed;
 }
 
-}  // namespace ui
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include "ui/memo.h"
+#include "widgets/memo.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,12 +21,13 @@
 #include <climits>
 #include <cmath>
 
+#include "key_binding.h"
 #include "memo_accessible.h"
 #include "picture/utf16.h"
 #include "typed_text.h"
 #include "utf/utf.h"
 
-namespace ui {
+namespace widgets {
 namespace {
 
 // Pixels between the frame and the text on every side.
@@ -79,43 +80,37 @@ struct memo::binding {
     command what;
     move how;     // for command::move
     bool select;  // for command::move: the selection follows the caret
-    QKeySequence::StandardKey standard;
-    // Keys besides the desktop's standard ones; Qt::Key_unknown: none.
-    std::array<QKeyCombination, 2> extra;
+    // The desktop's standard key and keys of our own, these on the keypad too.
+    key_set keys;
     const char* menu;  // the context menu's text; nullptr: not in the menu
     bool separated;    // a separator before it in the menu
 
-    bool matches(const QKeyEvent* e) const {
-        if (standard != QKeySequence::UnknownKey && e->matches(standard))
-            return true;
-        const Qt::KeyboardModifiers m =
-            e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-        return std::any_of(extra.begin(), extra.end(), [&](QKeyCombination k) {
-            return k.key() != Qt::Key_unknown && e->key() == k.key() && m == k.keyboardModifiers();
-        });
-    }
+    bool matches(const QKeyEvent* e) const { return keys.matches(e); }
 };
 
 std::span<const memo::binding> memo::bindings() {
     using K = QKeySequence;
-    using keys = std::array<QKeyCombination, 2>;
+    using keys = std::array<key_chord, 2>;
     constexpr keys none{};
+    constexpr Qt::KeyboardModifiers keypad = Qt::KeypadModifier | Qt::GroupSwitchModifier;
     const auto key = [](command c, K::StandardKey k, keys extra = {}, const char* menu = nullptr,
                         bool separated = false) {
-        return binding{c, move::left, false, k, extra, menu, separated};
+        return binding{c, move::left, false, {k, extra}, menu, separated};
     };
     const auto go = [](move how, bool select, K::StandardKey k) {
-        return binding{command::move, how, select, k, {}, nullptr, false};
+        return binding{command::move, how, select, {k, {}}, nullptr, false};
     };
     static const binding table[] = {
         key(command::undo, K::Undo, none, QT_TR_NOOP("&Undo")),
-        key(command::redo, K::Redo, {Qt::CTRL | Qt::Key_Y}, QT_TR_NOOP("&Redo")),
+        key(command::redo, K::Redo, {{{Qt::Key_Y, Qt::ControlModifier, keypad}}},
+            QT_TR_NOOP("&Redo")),
         key(command::cut, K::Cut, none, QT_TR_NOOP("Cu&t"), true),
         key(command::copy, K::Copy, none, QT_TR_NOOP("&Copy")),
         key(command::paste, K::Paste, none, QT_TR_NOOP("&Paste")),
         key(command::erase, K::Delete, none, QT_TR_NOOP("&Delete")),
         key(command::select_all, K::SelectAll, none, QT_TR_NOOP("Select &All"), true),
-        key(command::erase_back, K::Backspace, {Qt::Key_Backspace, Qt::SHIFT | Qt::Key_Backspace}),
+        key(command::erase_back, K::Backspace,
+            {{{Qt::Key_Backspace, {}, keypad}, {Qt::Key_Backspace, Qt::ShiftModifier, keypad}}}),
         key(command::erase_word_back, K::DeleteStartOfWord),
         key(command::erase_word_forward, K::DeleteEndOfWord),
         go(move::right, false, K::MoveToNextChar),
@@ -1283,7 +1278,7 @@ void memo::contextMenuEvent(QContextMenuEvent* e) {
             if (b.separated)
                 menu.addSeparator();
             QString label = tr(b.menu);
-            const QKeySequence keys(b.standard);
+            const QKeySequence keys(b.keys.standard);
             if (!keys.isEmpty())
                 label += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
             QAction* a = menu.addAction(label);
@@ -1395,4 +1390,4 @@ void memo::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
-}  // namespace ui
+}  // namespace widgets

@@ -1,4 +1,4 @@
-// The input boxes (ui::edit_box) on the real window: the same pixels and the same editing as a
+// The input boxes (widgets::edit_box) on the real window: the same pixels and the same editing as a
 // QLineEdit in the same place, input methods, accessibility, and a text of 10^6 characters that
 // stays light and is read exactly.
 #include <QtGui/private/qguiapplication_p.h>
@@ -26,7 +26,7 @@
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
-#include "ui/edit_box.h"
+#include "widgets/edit_box.h"
 #include "window_test_support.h"
 
 namespace {
@@ -443,13 +443,13 @@ class tst_edit_box : public QObject {
     std::unique_ptr<TForm1> form;
     int flash_time_ = 1000;
 
-    ui::edit_box* box(int edit) const {
-        ui::edit_box* boxes[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
-                                 form->Edit6, form->Edit7, form->Edit8, form->Edit9};
+    widgets::edit_box* box(int edit) const {
+        widgets::edit_box* boxes[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                      form->Edit6, form->Edit7, form->Edit8, form->Edit9};
         return boxes[edit - 2];
     }
     // A QLineEdit in the box's place, as the window had them.
-    static QLineEdit* twin_of(const ui::edit_box* b) {
+    static QLineEdit* twin_of(const widgets::edit_box* b) {
         auto* t = new QLineEdit(b->parentWidget());
         t->setMaxLength(INT_MAX);
         t->setGeometry(b->geometry());
@@ -486,7 +486,7 @@ class tst_edit_box : public QObject {
     void looks_like_a_line_edit() {
         QFETCH(int, index);
         const script& sc = looks_scripts()[std::size_t(index)];
-        ui::edit_box* b = box(sc.edit);
+        widgets::edit_box* b = box(sc.edit);
         std::unique_ptr<QLineEdit> twin(twin_of(b));
         std::vector<QImage> mine{b->grab().toImage()};
         for (const step& s : sc.steps) {
@@ -533,7 +533,7 @@ class tst_edit_box : public QObject {
         QFETCH(int, index);
         const key_script& sc = key_scripts()[std::size_t(index)];
         QWidget host;
-        auto* mine = new ui::edit_box(&host);
+        auto* mine = new widgets::edit_box(&host);
         auto* theirs = new QLineEdit(&host);
         theirs->setMaxLength(INT_MAX);
         mine->setGeometry(0, 0, 120, 21);
@@ -559,7 +559,7 @@ class tst_edit_box : public QObject {
     // Clicks, drags, double and triple clicks at the same places in a box and a QLineEdit.
     void mouse_like_a_line_edit() {
         QWidget host;
-        auto* mine = new ui::edit_box(&host);
+        auto* mine = new widgets::edit_box(&host);
         auto* theirs = new QLineEdit(&host);
         mine->setGeometry(0, 0, 160, 21);
         theirs->setGeometry(0, 30, 160, 21);
@@ -604,7 +604,7 @@ class tst_edit_box : public QObject {
                         break;
                 }
                 const auto* le = qobject_cast<QLineEdit*>(w);
-                const auto* eb = qobject_cast<ui::edit_box*>(w);
+                const auto* eb = qobject_cast<widgets::edit_box*>(w);
                 seen.emplace_back(le ? le->cursorPosition() : eb->cursorPosition(),
                                   le ? le->selectedText() : eb->selectedText());
                 if (a.what == act::double_click || a.what == act::triple_click)
@@ -628,7 +628,7 @@ class tst_edit_box : public QObject {
     // The context menu's entries, shortcuts and states, against QLineEdit's in the same states.
     void context_menu_like_a_line_edit() {
         QWidget host;
-        auto* mine = new ui::edit_box(&host);
+        auto* mine = new widgets::edit_box(&host);
         auto* theirs = new QLineEdit(&host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -675,7 +675,7 @@ class tst_edit_box : public QObject {
     }
 
     void context_menu_actions_edit() {
-        ui::edit_box* b = form->Edit2;
+        widgets::edit_box* b = form->Edit2;
         b->setFocus(Qt::MouseFocusReason);
         b->setSelection(0, 2);
         const auto trigger = [&](const QString& starts) {
@@ -715,7 +715,7 @@ class tst_edit_box : public QObject {
 
     // Preedit text is drawn at the caret as QLineEdit draws it; a commit inserts like typing.
     void input_method_like_a_line_edit() {
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         std::unique_ptr<QLineEdit> twin(twin_of(b));
         QTextCharFormat underline;
         underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
@@ -781,11 +781,11 @@ class tst_edit_box : public QObject {
         QFETCH(QString, text);
         QFETCH(QString, preedit);
         QFETCH(int, pixels);
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         QFont f = b->font();
         f.setPixelSize(pixels);
         // A long text's windows start where the whole line has them with whole-pixel advances.
-        if (text.size() > ui::edit_box::whole_layout_limit)
+        if (text.size() > widgets::edit_box::whole_layout_limit)
             f.setHintingPreference(QFont::PreferFullHinting);
         b->setFont(f);
         b->setText(text);
@@ -835,7 +835,7 @@ class tst_edit_box : public QObject {
     }
 
     void input_method_sees_a_window_of_a_long_text() {
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         QString t;
         for (int i = 0; i < 100000; ++i)
             t += QChar(u'0' + i % 10);
@@ -844,7 +844,7 @@ class tst_edit_box : public QObject {
         b->setCursorPosition(50000);
         const QString around = b->inputMethodQuery(Qt::ImSurroundingText).toString();
         const int at = b->inputMethodQuery(Qt::ImCursorPosition).toInt();
-        QCOMPARE(around.size(), ui::edit_box::surrounding_limit);
+        QCOMPARE(around.size(), widgets::edit_box::surrounding_limit);
         QCOMPARE(around.left(at) + around.mid(at), around);
         QVERIFY(t.mid(50000 - at, around.size()) == around);
         QCOMPARE(b->inputMethodQuery(Qt::ImAbsolutePosition).toInt(), 50000);
@@ -864,7 +864,7 @@ class tst_edit_box : public QObject {
     // Assistive tools read the same text, caret and selection as from a QLineEdit, may edit, and
     // hear of every change.
     void accessibility() {
-        ui::edit_box* b = form->Edit5;
+        widgets::edit_box* b = form->Edit5;
         std::unique_ptr<QLineEdit> twin(twin_of(b));
         QAccessibleInterface* mine = QAccessible::queryAccessibleInterface(b);
         QAccessibleInterface* theirs = QAccessible::queryAccessibleInterface(twin.get());
@@ -947,9 +947,9 @@ class tst_edit_box : public QObject {
         QVERIFY(has(QAccessible::TextUpdated, 0, QStringLiteral("30")));
     }
 
-    // The examples in ui/edit_box.h, line for line.
+    // The examples in widgets/edit_box.h, line for line.
     void header_examples() {
-        ui::edit_box b;
+        widgets::edit_box b;
         b.setText(QStringLiteral("12"));
         b.setCursorPosition(1);
         QTest::keyClicks(&b, "7");
@@ -976,8 +976,8 @@ class tst_edit_box : public QObject {
     }
 
     void enter_is_left_to_the_window_and_reported() {
-        ui::edit_box* b = form->Edit3;
-        QSignalSpy returned(b, &ui::edit_box::returnPressed);
+        widgets::edit_box* b = form->Edit3;
+        QSignalSpy returned(b, &widgets::edit_box::returnPressed);
         b->setFocus(Qt::MouseFocusReason);
         for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -999,7 +999,7 @@ class tst_edit_box : public QObject {
     }
 
     void read_only_box_selects_but_does_not_edit() {
-        ui::edit_box* b = form->Edit9;
+        widgets::edit_box* b = form->Edit9;
         b->setText(QStringLiteral("3.349"));
         b->setReadOnly(true);
         b->setFocus(Qt::MouseFocusReason);
@@ -1016,9 +1016,9 @@ class tst_edit_box : public QObject {
     }
 
     void set_text_keeps_every_unit_and_empties_the_history() {
-        ui::edit_box* b = form->Edit7;
-        QSignalSpy changed(b, &ui::edit_box::textChanged);
-        QSignalSpy edited(b, &ui::edit_box::textEdited);
+        widgets::edit_box* b = form->Edit7;
+        QSignalSpy changed(b, &widgets::edit_box::textChanged);
+        QSignalSpy edited(b, &widgets::edit_box::textEdited);
         const QString odd = QString(QChar(0)) + QChar(0xD800) + QStringLiteral("5\r\n\t") +
                             QChar(0xDFFF) + QString(40000, QLatin1Char('4'));
         b->setFocus(Qt::MouseFocusReason);
@@ -1038,7 +1038,7 @@ class tst_edit_box : public QObject {
 
     // A caret blink repaints the caret's rectangle and nothing else, however long the text.
     void a_blink_repaints_only_the_caret() {
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         b->setText(QString(1000000, QLatin1Char('3')));
         b->setFocus(Qt::MouseFocusReason);
         QGuiApplication::styleHints()->setCursorFlashTime(40);
@@ -1062,7 +1062,7 @@ class tst_edit_box : public QObject {
     void a_million_characters_pasted_typed_after_and_read_exactly() {
         const QString million(1000000, QLatin1Char('1'));
         QGuiApplication::clipboard()->setText(million);
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         b->setFocus(Qt::TabFocusReason);
         QCOMPARE(b->selectedText(), QStringLiteral("14.3"));
         QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
@@ -1112,7 +1112,7 @@ class tst_edit_box : public QObject {
     void long_texts_of_any_characters() {
         QFETCH(QString, unit);
         const QString t = unit.repeated(int(60000 / unit.size()));
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         b->setText(t);
         b->setFocus(Qt::MouseFocusReason);
         QTest::qWait(1);
@@ -1153,7 +1153,7 @@ class tst_edit_box : public QObject {
     // In a text of 10^6 characters the caret and the view keep together: what is typed lands at
     // the caret wherever it is, and clicks find the characters under them.
     void long_text_view_follows_the_caret() {
-        ui::edit_box* b = form->Edit6;
+        widgets::edit_box* b = form->Edit6;
         QString t;
         for (int i = 0; i < 1000000; ++i)
             t += QChar(u'0' + i % 10);

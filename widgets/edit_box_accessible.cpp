@@ -1,0 +1,122 @@
+#include "edit_box_accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <algorithm>
+
+#include "widgets/edit_box.h"
+
+namespace widgets {
+namespace {
+
+// The input box to assistive technologies: an editable text, read and edited through the box's
+// own interface (positions are the box's UTF-16 offsets).
+class edit_box_accessible : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface {
+  public:
+    explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+
+    edit_box* box() const { return static_cast<edit_box*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& s) override {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, s);
+            return;
+        }
+        if (!box()->isReadOnly())
+            box()->setText(s);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (box()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // As QLineEdit's: -1, -1 without a selection.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0)
+            return;
+        *start = box()->selectionStart();
+        *end = *start + static_cast<int>(box()->selectedText().size());
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            box()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            box()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        const QString& t = box()->text();
+        start = std::clamp(start, 0, int(t.size()));
+        end = std::clamp(end, start, int(t.size()));
+        return t.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QRect r = box()->character_rect(offset);
+        return r.isEmpty() ? r : QRect(box()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->position_at(box()->mapFromGlobal(point).x());
+    }
+    void scrollToSubstring(int start, int end) override {
+        box()->setCursorPosition(end);
+        box()->setCursorPosition(start);
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    void deleteText(int start, int end) override { box()->replace(start, end, QString()); }
+    void insertText(int offset, const QString& text) override {
+        box()->replace(offset, offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        box()->replace(start, end, text);
+    }
+};
+
+QAccessibleInterface* edit_box_interface(const QString& class_name, QObject* object) {
+    if (object != nullptr && object->isWidgetType() &&
+        class_name == QLatin1String(edit_box::staticMetaObject.className())) {
+        return new edit_box_accessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void install_edit_box_accessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(edit_box_interface);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace widgets
