@@ -1,17 +1,12 @@
 // pmmcurve-cli: the window's calculation from the command line (cli/options.h has the command
-// line, cli/output.h the output, cli/batch.h the tables). The pictures are drawn as the window
-// draws Image1: the same canvas on a QImage, under a QGuiApplication on the offscreen platform,
-// created only when a picture is asked for.
+// line, formats/output.h the output, cli/batch.h the tables). The pictures are drawn as the
+// window draws Image1, by the picture module (cli/pictures.h), loaded only when a picture is
+// asked for: the text output loads no Qt library.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,17 +21,15 @@
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
+#include "calc/memory.h"
 #include "cli/batch.h"
 #include "cli/io.h"
 #include "cli/options.h"
+#include "cli/pictures.h"
 #include "cli/printable.h"
 #include "cli/section.h"
 #include "cli/table.h"
 #include "formats/output.h"
-#include "picture/diagram_picture.h"
-#include "plot/diagram.h"
-#include "ui/application.h"
-#include "ui/memory.h"
 
 namespace {
 
@@ -60,86 +53,47 @@ int plain_failure(const std::string& message) {
     return 2;
 }
 
-// Qt's own notes (a missing runtime folder, ...) are not the tool's output.
-void quiet_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        write_error(std::string(program) + ": Qt: " + message.toStdString() + "\n");
-}
-
-// What the pictures are drawn with: the application, the canvas font at 96 dpi and the colours
-// of Image1 under the application's palette.
-class picture_context {
+// The pictures, drawn by the picture module (loaded at the first picture); a drawing failure
+// is thrown as the calculation's failures are, after the files are written with what was
+// drawn before it.
+class pictures {
   public:
-    picture_context() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(quiet_qt);
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-        picture::install_font_substitutes();
-        font_ = picture::canvas_font(96);
-        face_ = QGuiApplication::palette().color(QPalette::Window);
-        text_ = QGuiApplication::palette().color(QPalette::WindowText);
+    void draw_and_write(int folder, const std::string& png, const std::string& svg,
+                        const std::string& shown_base, cli::picture_size size,
+                        std::span<const double> moments, std::span<const double> forces,
+                        std::int32_t n, char16_t separator) {
+        cli::picture_drawer& d = drawer();
+        const cli::drawn_pictures p = d.draw(!png.empty(), !svg.empty(), size.width, size.height,
+                                             moments, forces, n, separator);
+        if (!p.error.empty())
+            throw cli::io_error(p.error);
+        const bool drawn = !(p.failure && p.png.empty() && p.svg.empty());
+        if (drawn && !png.empty())
+            cli::write_file(folder, png, p.png, shown_base.empty() ? "" : shown_base + ".png");
+        if (drawn && !svg.empty())
+            cli::write_file(folder, svg, p.svg, shown_base.empty() ? "" : shown_base + ".svg");
+        if (p.failure)
+            throw cli::drawing_failed{*p.failure};
     }
 
-    // The diagram as PNG and SVG bytes (each only when asked for), made also when the drawing
-    // fails (with what was drawn before the failure, which is kept). A bitmap whose memory
-    // cannot be had throws EOutOfMemory: nothing is drawn.
-    struct pictures {
-        QByteArray png;
-        std::string svg;
-        std::exception_ptr failure;
-    };
-    pictures draw(bool png, bool svg, cli::picture_size size, std::span<const double> moments,
-                  std::span<const double> forces, std::int32_t n, char16_t separator) {
-        pictures p;
-        QImage image;
-        {
-            std::lock_guard lock(drawing_);
-            if (png) {
-                image = picture::fresh_bitmap(QSize(size.width, size.height), face_);
-                if (image.isNull())  // its memory could not be had
-                    arith::throw_out_of_memory();
-                try {
-                    picture::draw_bitmap(image, font_, text_, moments, forces, n, separator);
-                } catch (const arith::Exception&) {
-                    p.failure = std::current_exception();
-                }
-            }
-            if (svg) {
-                plot::svg_canvas canvas =
-                    picture::svg_canvas_for(size.width, size.height, font_, text_);
-                try {
-                    plot::draw_diagram(canvas, size.width, size.height, moments, forces, n,
-                                       separator);
-                } catch (const arith::Exception&) {
-                    p.failure = std::current_exception();
-                }
-                p.svg = canvas.document();
-            }
-        }
-        if (png) {
-            QBuffer buffer(&p.png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG"))
-                throw cli::io_error("cannot encode the picture as PNG");
-        }
-        return p;
-    }
+    // Loads the module now: its Qt application belongs to the thread that makes it, which
+    // must be the program's main thread (a table draws on its rows' threads).
+    void load() { drawer(); }
 
   private:
-    int argc_ = 1;
-    char name_[13] = "pmmcurve-cli";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-    QFont font_;
-    QColor face_, text_;
-    std::mutex drawing_;  // one drawing at a time; encoding runs in parallel
+    cli::picture_drawer& drawer() {
+        std::call_once(loaded_, [this] { drawer_ = cli::load_picture_drawer(); });
+        return *drawer_;
+    }
+    std::once_flag loaded_;
+    std::unique_ptr<cli::picture_drawer> drawer_;
 };
 
 // The memory check for a store of `length` entries: the window's, for the store alone (the
 // lines are written out as they come). Small stores are not checked.
 void check_memory(std::int32_t length) {
     if (length > cli::big_row_entries)
-        ui::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
+        calc::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
 }
 
 // The cores this process may run on (its affinity, as taskset and containers set it).
@@ -164,28 +118,18 @@ int run_section(const cli::options& o) {
         },
         check_memory);
 
-    std::optional<picture_context> qt;
-    cli::picture_maker pictures;
+    pictures drawing;
+    cli::picture_maker draw;
     if (!o.png.empty() || !o.svg.empty()) {
-        pictures = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
-            if (!qt)
-                qt.emplace();
-            const picture_context::pictures p =
-                qt->draw(!o.png.empty(), !o.svg.empty(), o.size, m, f, n, o.separator);
-            // Written also after a drawing failure, with what was drawn before it.
-            if (!o.png.empty())
-                cli::write_file(-1, o.png, std::string_view(p.png.constData(), p.png.size()));
-            if (!o.svg.empty())
-                cli::write_file(-1, o.svg, p.svg);
-            if (p.failure)
-                std::rethrow_exception(p.failure);
+        draw = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
+            drawing.draw_and_write(-1, o.png, o.svg, "", o.size, m, f, n, o.separator);
         };
     }
 
     cli::section_store store;
     std::optional<cli::section_result> r;
     try {
-        r = cli::run_section(o.texts.view(), o.separator, store, writer, pictures);
+        r = cli::run_section(o.texts.view(), o.separator, store, writer, draw);
     } catch (const cli::io_error& e) {
         out.write(buffer);
         out.flush();
@@ -233,7 +177,7 @@ int run_table(const cli::options& o) {
     settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
     settings.reserve_hook = check_memory;
 
-    std::optional<picture_context> qt;
+    pictures drawing;
     int folder = -1;
     if (!o.pictures.empty()) {
         std::error_code ec;
@@ -242,18 +186,15 @@ int run_table(const cli::options& o) {
         if (folder < 0)
             return plain_failure("cannot use the folder " + o.pictures + ": " +
                                  std::strerror(errno));
-        qt.emplace();
+        try {
+            drawing.load();
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
-            const picture_context::pictures p =
-                qt->draw(true, o.svg_pictures, o.size, m, f, n, o.separator);
-            const std::string base = o.pictures + "/" + stem;
-            cli::write_file(folder, stem + ".png",
-                            std::string_view(p.png.constData(), p.png.size()), base + ".png");
-            if (o.svg_pictures)
-                cli::write_file(folder, stem + ".svg", p.svg, base + ".svg");
-            if (p.failure)
-                std::rethrow_exception(p.failure);
+            drawing.draw_and_write(folder, stem + ".png", o.svg_pictures ? stem + ".svg" : "",
+                                   o.pictures + "/" + stem, o.size, m, f, n, o.separator);
         };
     }
 

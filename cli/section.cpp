@@ -52,6 +52,8 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
             }
         } catch (const arith::Exception& e) {
             r.failure = calc::failure{e.class_name(), e.message()};
+        } catch (const drawing_failed& e) {
+            r.failure = e.failure;
         } catch (const std::bad_alloc&) {
             r.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
         } catch (...) {  // a picture that cannot be written: the section's output is complete

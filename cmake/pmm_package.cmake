@@ -7,6 +7,7 @@ include(GNUInstallDirs)
 # The command-line tool, once its target exists.
 if(TARGET pmmcurve-cli)
   install(TARGETS pmmcurve-cli)
+  install(TARGETS pmmcurve-pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pmmcurve)
   if(BUILD_TESTING)
     add_test(NAME res_cli_man_page_names_every_option
              COMMAND sh ${PROJECT_SOURCE_DIR}/res/tests/validate.sh cli-options $<TARGET_FILE:pmmcurve-cli>

@@ -82,3 +82,17 @@ if [ "$lines" != 31 ] || [ "$first" != "0.000000E+000,7.988160E+002" ]; then
   exit 1
 fi
 echo "initial section: $lines lines, the first $first"
+
+# The pictures come from the module the package puts in its private library folder.
+module=$(find "$root/usr/lib" -path '*/pmmcurve/pmmcurve-pictures.so' -type f -print -quit)
+if [ -z "$module" ]; then
+  echo "missing from the package: usr/lib/<arch>/pmmcurve/pmmcurve-pictures.so" >&2
+  exit 1
+fi
+picture=$root/check.png
+QT_QPA_PLATFORM=offscreen "$cli" --steps 3 --png "$picture" >/dev/null
+if [ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+  echo "pmmcurve-cli --png from the package made no PNG" >&2
+  exit 1
+fi
+echo "picture module: ${module#"$root"}, --png made a PNG"

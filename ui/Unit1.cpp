@@ -16,6 +16,7 @@
 
 #include "arith/extended.h"
 #include "calc/calculation.h"
+#include "calc/memory.h"
 #include "picture/diagram_picture.h"
 #include "picture/scaling.h"
 #include "picture/utf16.h"
@@ -23,7 +24,6 @@
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
-#include "ui/memory.h"
 #include "ui_TForm1.h"
 
 calc::growable_array axial_forces;
@@ -145,9 +145,9 @@ class window_sink final : public calc::calculation_sink {
             return true;
         if (length > busy_threshold)
             busy_.emplace(true);
-        ui::ensure_memory_for_steps(std::uint64_t(length));
+        calc::ensure_memory_for_steps(std::uint64_t(length));
         lines_.reserve(std::size_t(length) * calc::line_units);
-        ui::prefer_large_pages(lines_.data(), lines_.capacity() * sizeof(char16_t));
+        calc::prefer_large_pages(lines_.data(), lines_.capacity() * sizeof(char16_t));
         return true;
     }
     bool point(std::int32_t i, const calc::point&, std::u16string_view line) override {

@@ -138,6 +138,34 @@ QString section_file_name(const std::array<QString, 7>& inputs, const char* suff
     return ui::export_file_name(inputs[0], inputs[1], QString::fromLatin1(suffix));
 }
 
+// The extension of a file dialog's filter: "PNG image (*.png)" -> ".png".
+QString extension_of(const QString& filter) {
+    const qsizetype star = filter.lastIndexOf(QLatin1Char('*'));
+    return star < 0 ? QString() : filter.mid(star + 1).chopped(1);
+}
+
+struct chosen_file {
+    QString path;    // empty when the user cancelled
+    QString filter;  // the filter chosen in the dialog (may be empty)
+    bool had_extension = false;
+};
+
+// Asks where to save the shown results, proposing the section's file name with `suffix`; a
+// name typed without an extension gets the chosen filter's (the first filter's when the
+// dialog tells none).
+chosen_file ask_file(QWidget* parent, const QString& title, const std::array<QString, 7>& inputs,
+                     const char* suffix, const QStringList& filters) {
+    chosen_file c;
+    c.path =
+        ui::ask_save_path(parent, title, section_file_name(inputs, suffix), filters, &c.filter);
+    if (c.path.isEmpty())
+        return c;
+    c.had_extension = !QFileInfo(c.path).suffix().isEmpty();
+    if (!c.had_extension)
+        c.path += extension_of(filters.contains(c.filter) ? c.filter : filters.front());
+    return c;
+}
+
 }  // namespace
 
 void TForm1::save_picture_as() {
@@ -145,41 +173,31 @@ void TForm1::save_picture_as() {
         return;
     const QString png = QStringLiteral("PNG image (*.png)");
     const QString svg = QStringLiteral("SVG drawing (*.svg)");
-    QString filter;
-    QString path = ui::ask_save_path(this, QStringLiteral("Save Picture As"),
-                                     section_file_name(shown_->inputs, "png"), {png, svg}, &filter);
-    if (path.isEmpty())
+    const chosen_file c =
+        ask_file(this, QStringLiteral("Save Picture As"), shown_->inputs, "png", {png, svg});
+    if (c.path.isEmpty())
         return;
-    const bool as_svg = filter == svg || (filter != png && path.endsWith(QStringLiteral(".svg")));
-    if (QFileInfo(path).suffix().isEmpty())
-        path += as_svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-    ui::save_or_report(path, as_svg ? picture_svg() : picture_png());
+    const bool as_svg = c.filter == svg || (c.filter != png && c.had_extension &&
+                                            c.path.endsWith(QStringLiteral(".svg")));
+    ui::save_or_report(c.path, as_svg ? picture_svg() : picture_png());
 }
 
 void TForm1::save_report_as() {
     if (!shown_)
         return;
-    QString path = ui::ask_save_path(this, QStringLiteral("Save Report As PDF"),
-                                     section_file_name(shown_->inputs, "pdf"),
-                                     {QStringLiteral("PDF document (*.pdf)")});
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
-    ui::save_or_report(path, report_pdf());
+    const chosen_file c = ask_file(this, QStringLiteral("Save Report As PDF"), shown_->inputs,
+                                   "pdf", {QStringLiteral("PDF document (*.pdf)")});
+    if (!c.path.isEmpty())
+        ui::save_or_report(c.path, report_pdf());
 }
 
 void TForm1::save_list_as() {
     if (!shown_)
         return;
-    QString path = ui::ask_save_path(this, QStringLiteral("Save List As CSV"),
-                                     section_file_name(shown_->inputs, "csv"),
-                                     {QStringLiteral("CSV table (*.csv)")});
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    ui::save_or_report(path, list_csv());
+    const chosen_file c = ask_file(this, QStringLiteral("Save List As CSV"), shown_->inputs, "csv",
+                                   {QStringLiteral("CSV table (*.csv)")});
+    if (!c.path.isEmpty())
+        ui::save_or_report(c.path, list_csv());
 }
 
 QString TForm1::readout_at(QPoint at) const {

@@ -514,6 +514,24 @@ TEST(program, no_display_and_no_qt_application_unless_it_draws) {
     EXPECT_TRUE(is_png_of_size(file_text(files / "a.png"), 624, 523));
 }
 
+TEST(program, the_text_output_loads_no_qt_library) {
+    scratch files;
+    // The dynamic loader names every library it loads.
+    const result text = cli({"--format", "csv"}, {}, {{"LD_DEBUG", "libs"}});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.err.find("libc.so"), std::string::npos);
+    EXPECT_EQ(text.err.find("libQt"), std::string::npos);
+    const result table = cli({"--batch", "-"}, "name\nA\n", {{"LD_DEBUG", "libs"}});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.err.find("libQt"), std::string::npos);
+    // A picture loads the module, and with it Qt Gui, never Qt Widgets.
+    const result drawn = cli({"--png", (files / "a.png").string()}, {}, {{"LD_DEBUG", "libs"}});
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_NE(drawn.err.find("pmmcurve-pictures.so"), std::string::npos);
+    EXPECT_NE(drawn.err.find("libQt6Gui"), std::string::npos);
+    EXPECT_EQ(drawn.err.find("libQt6Widgets"), std::string::npos);
+}
+
 TEST(program, files_are_whole_or_not_there) {
     scratch files;
     const auto names_in = [](const fs::path& dir) {

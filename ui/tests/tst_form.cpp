@@ -19,12 +19,12 @@
 #include <limits>
 
 #include "arith/errors.h"
+#include "calc/memory.h"
 #include "picture/scaling.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
-#include "ui/memory.h"
 #include "window_test_support.h"
 
 namespace {
@@ -67,7 +67,7 @@ class tst_form : public QObject {
     }
     void cleanup() {
         form.reset();
-        ui::set_memory_probe({});
+        calc::set_memory_probe({});
     }
 
     void initial_state() {
@@ -485,7 +485,7 @@ class tst_form : public QObject {
         QFETCH(QString, steps);
         QFETCH(quint64, available);
         click();
-        ui::set_memory_probe([&] { return std::uint64_t(available); });
+        calc::set_memory_probe([&] { return std::uint64_t(available); });
         form->Edit8->setText(steps);
         const box_seen seen = run_expecting_box([&] { click(); });
         QVERIFY(seen.shown);
@@ -495,15 +495,15 @@ class tst_form : public QObject {
         QCOMPARE(form->Memo1->toPlainText(), QString());
         QCOMPARE(axial_forces.size(), std::size_t(31));
         QCOMPARE(moments.size(), std::size_t(31));
-        ui::set_memory_probe({});
+        calc::set_memory_probe({});
         form->Edit8->setText(QStringLiteral("30"));
         click();
         QCOMPARE(memo_lines(*form).size(), 31);
     }
 
     void largest_step_count_on_this_machine() {
-        const std::uint64_t needed = std::uint64_t(268435454) * ui::bytes_per_step * 9 / 8;
-        if (ui::available_memory() >= needed + (std::uint64_t(256) << 20))
+        const std::uint64_t needed = std::uint64_t(268435454) * calc::bytes_per_step * 9 / 8;
+        if (calc::available_memory() >= needed + (std::uint64_t(256) << 20))
             QSKIP("this machine has the memory for it; not run here");
         form->Edit8->setText(QStringLiteral("268435453"));
         const box_seen seen = run_expecting_box([&] { click(); });
@@ -512,7 +512,7 @@ class tst_form : public QObject {
 
     void long_calculation_shows_the_wait_cursor() {
         std::vector<int> shapes;
-        ui::set_memory_probe([&] {
+        calc::set_memory_probe([&] {
             const QCursor* c = QApplication::overrideCursor();
             shapes.push_back(c ? int(c->shape()) : -1);
             return std::uint64_t(1) << 40;

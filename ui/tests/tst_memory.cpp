@@ -18,10 +18,10 @@
 #include <string>
 
 #include "calc/growable_array.h"
+#include "calc/memory.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
-#include "ui/memory.h"
 #include "window_test_support.h"
 
 using ui_test::box_seen;
@@ -97,7 +97,7 @@ std::string child_calculation_refused_before_the_store() {
     click(form);
     if (!cap_address_space(64u << 20))
         return "cannot set the limit";
-    if (ui::available_memory() > (64u << 20))
+    if (calc::available_memory() > (64u << 20))
         return "the available memory ignores what is in use";
     form.Edit8->setText(QStringLiteral("2000000"));  // 176 MB
     const box_seen seen = run_expecting_box([&] { click(form); });
@@ -115,13 +115,13 @@ std::string child_calculation_refused_before_the_store() {
 std::string child_list_text_that_cannot_be_had() {
     TForm1 form;
     click(form);
-    ui::set_memory_probe([] { return std::uint64_t(1) << 40; });
+    calc::set_memory_probe([] { return std::uint64_t(1) << 40; });
     if (!cap_address_space(64u << 20))
         return "cannot set the limit";
     form.Edit8->setText(QStringLiteral("4000000"));  // 256 MB of list text alone
     const box_seen seen = run_expecting_box([&] { click(form); });
     lift_the_cap();
-    ui::set_memory_probe({});
+    calc::set_memory_probe({});
     if (!seen.shown || seen.text != QStringLiteral("Out of memory."))
         return "no Out of memory box: '" + seen.text.toStdString() + "'";
     if (!form.Memo1->text().empty() || form.Memo1->line_count() != 1)

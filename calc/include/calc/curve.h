@@ -4,7 +4,7 @@
 // Units: lengths mm, areas mm^2, strengths MPa (N/mm^2), forces N, moments N*mm.
 // Every formula is evaluated in the order written, left to right, with 80-bit intermediates;
 // each named quantity is rounded to a double when it is formed and later formulas start from
-// that double. Failures are raised where they happen (text/extended.h):
+// that double. Failures are raised where they happen (arith/extended.h, arith/errors.h):
 //   EZeroDivide, EInvalidOp, EOverflow (a result too large for the double it is stored in).
 //
 // The functions are the steps of one calculation, in the order the window performs them, so

@@ -41,6 +41,11 @@ struct section_store {
 // that cannot be written) passes through run_section unchanged, after the writer's end().
 using picture_maker = std::function<void(std::span<const double> moments,
                                          std::span<const double> axial_forces, std::int32_t n)>;
+// A drawing failure handed over as a value (the picture module's), thrown by a picture_maker
+// and taken as the section's failure like an arith::Exception.
+struct drawing_failed {
+    calc::failure failure;
+};
 
 // The drawing's sequence without a picture: every rule of the diagram's drawing at Image1's
 // size (ranges, scales, coordinates) onto a canvas that keeps nothing. Throws what the

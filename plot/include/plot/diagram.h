@@ -44,7 +44,7 @@
 // or n >= 0 with fewer than n + 1 entries in either span, draws the background only and returns:
 // no entry beyond a span is ever read.
 //
-// Failures (text/errors.h), leaving drawn what came before them:
+// Failures (arith/errors.h), leaving drawn what came before them:
 //   all moments equal, or n < 0          -> EZeroDivide at sx (only the background drawn)
 //   all forces equal                     -> EZeroDivide at sy (only the background drawn)
 //   (with W = 0, or H = 0, the same division is 0 / 0      -> EInvalidOp)

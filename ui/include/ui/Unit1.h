@@ -70,12 +70,10 @@ class TForm1 : public QWidget {
 
     // Scales the layout from the current resolution to `dots_per_inch`.
     void apply_dpi(int dots_per_inch);
-    int current_dpi() const { return dpi_; }
 
     // Taking the results out (Image1's context menu, and "Save List As CSV..." in Memo1's).
     // They are there while the diagram shows the result store: from a calculation that drew
     // its diagram until one that changed the store fails.
-    bool results_shown() const { return shown_.has_value(); }
     // The bitmap as shown, on the clipboard as an image (PNG offered too).
     void copy_picture();
     // The file contents: the bitmap as PNG, the same drawing as SVG, the report as PDF, the

@@ -13,7 +13,7 @@
 
 #include "calc/calculation.h"
 
-namespace ui {
+namespace calc {
 
 // Result store (two doubles), the list's text (at most 32 UTF-16 units a line, reserved at
 // once) and the list's line index.
@@ -39,4 +39,4 @@ void ensure_memory_for_steps(std::uint64_t steps, std::uint64_t bytes_each = byt
 // click). Nothing the program reads changes; a system that declines is not an error.
 void prefer_large_pages(void* data, std::size_t bytes);
 
-}  // namespace ui
+}  // namespace calc

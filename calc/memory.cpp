@@ -1,4 +1,4 @@
-#include "ui/memory.h"
+#include "calc/memory.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 
 #include "arith/errors.h"
 
-namespace ui {
+namespace calc {
 
 namespace {
 
@@ -158,4 +158,4 @@ void prefer_large_pages(void* data, std::size_t bytes) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-}  // namespace ui
+}  // namespace calc

@@ -1,0 +1,52 @@
+// The diagram's pictures for pmmcurve-cli, drawn by the window's own drawing code (picture/)
+// in a module of their own (pmmcurve-pictures.so) that the tool loads only when a picture is
+// asked for: the list, csv and JSON output start and run without any Qt library.
+//
+// The module sits beside the program in the build tree, and in ../lib/<arch>/pmmcurve/ from
+// the program's folder where the package installs it (PMM_PICTURE_MODULE_DIR, relative to the
+// program's folder). Nothing crosses the module's boundary but plain values: no exception is
+// thrown out of it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "calc/calculation.h"
+
+namespace cli {
+
+// What one drawing made.
+struct drawn_pictures {
+    std::string png, svg;                  // the files' bytes, each when asked for
+    std::optional<calc::failure> failure;  // the drawing's (arith's class and message); the
+                                           // pictures hold what was drawn before it
+    std::string error;  // the pictures could not be made at all (their encoding), else ""
+};
+
+// The drawing service of the module. Thread-safe: one drawing at a time is drawn, the PNG
+// encodings run in parallel.
+class picture_drawer {
+  public:
+    virtual ~picture_drawer() = default;
+    // Entries 0..n of the store (moments in N*mm, axial forces in N) as the window draws
+    // Image1, at width x height pixels, labels with `separator`; a bitmap whose memory cannot
+    // be had is the failure EOutOfMemory, with no picture.
+    virtual drawn_pictures draw(bool png, bool svg, std::int32_t width, std::int32_t height,
+                                std::span<const double> moments,
+                                std::span<const double> axial_forces, std::int32_t n,
+                                char16_t separator) = 0;
+};
+
+// The module's one entry, extern "C": a new drawer (its Qt application is made with it).
+using make_picture_drawer_fn = picture_drawer*();
+inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer";
+inline constexpr const char* picture_module_file = "pmmcurve-pictures.so";
+
+// Loads the module and makes its drawer; throws io_error naming the module and the loader's
+// reason when it cannot be loaded.
+std::unique_ptr<picture_drawer> load_picture_drawer();
+
+}  // namespace cli
