@@ -173,7 +173,8 @@ bool table_reader::read_record(table_row& row) {
             // The run of plain bytes up to the next quote, at once.
             const char* begin = buffer_.data() + pos_;
             const char* end = buffer_.data() + end_;
-            const char* quote = static_cast<const char*>(std::memchr(begin, '"', end - begin));
+            const char* quote =
+                static_cast<const char*>(std::memchr(begin, '"', std::size_t(end - begin)));
             const char* stop = quote != nullptr ? quote : end;
             row.bytes.append(begin, stop);
             line_ += std::count(begin, stop, '\n');

@@ -7,7 +7,9 @@ include(GNUInstallDirs)
 # The command-line tool, once its target exists.
 if(TARGET pmmcurve-cli)
   install(TARGETS pmmcurve-cli)
-  install(TARGETS pmmcurve-pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pmmcurve)
+  # A module the tool opens by its path: read-only, like any shared object in the package.
+  install(TARGETS pmmcurve-pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pmmcurve
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   if(BUILD_TESTING)
     add_test(NAME res_cli_man_page_names_every_option
              COMMAND sh ${PROJECT_SOURCE_DIR}/res/tests/validate.sh cli-options $<TARGET_FILE:pmmcurve-cli>

@@ -187,14 +187,20 @@ class window_sink final : public calc::calculation_sink {
 
 }  // namespace
 
+widgets::edit_box* TForm1::input_box(std::size_t k) const {
+    widgets::edit_box* const boxes[] = {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
+    Q_ASSERT(boxes[k]->objectName() == QLatin1String(calc::inputs[k].box));
+    return boxes[k];
+}
+
 void TForm1::calculate() {
-    const std::array<QString, 7> texts = {Edit2->text(), Edit3->text(), Edit4->text(),
-                                          Edit5->text(), Edit6->text(), Edit7->text(),
-                                          Edit8->text()};
-    const calc::input_texts in{picture::utf16_of(texts[0]), picture::utf16_of(texts[1]),
-                               picture::utf16_of(texts[2]), picture::utf16_of(texts[3]),
-                               picture::utf16_of(texts[4]), picture::utf16_of(texts[5]),
-                               picture::utf16_of(texts[6])};
+    // The seven texts, each from the box the table of inputs names.
+    std::array<QString, calc::inputs.size()> texts;
+    calc::input_texts in;
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        texts[k] = input_box(k)->text();
+        in.*calc::inputs[k].text = picture::utf16_of(texts[k]);
+    }
     const char16_t separator = text::decimal_separator();
     window_sink sink(*Edit9, *Memo1);
     const calc::outcome run =

@@ -58,10 +58,10 @@ void TForm1::show_results(bool shown) {
 void TForm1::copy_picture() {
     if (!shown_)
         return;
-    auto* data = new QMimeData;
-    data->setImageData(Image1->bitmap());
-    data->setData(QStringLiteral("image/png"), picture_png());
-    QGuiApplication::clipboard()->setMimeData(data);
+    auto* mime = new QMimeData;
+    mime->setImageData(Image1->bitmap());
+    mime->setData(QStringLiteral("image/png"), picture_png());
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 QByteArray TForm1::picture_png() const {

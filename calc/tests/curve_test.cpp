@@ -53,13 +53,16 @@ TEST(default_section, steps_of_n0_over_30_change_branch_between_9_and_10) {
     ASSERT_EQ(r.steps.size(), 31u);
     for (int i = 0; i <= 30; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(r.steps[i].has_value()) << "skipped";
-        EXPECT_TRUE(same_bits(r.steps[i]->N, i * 243480.0)) << r.steps[i]->N;
+        ASSERT_TRUE(r.steps[std::size_t(i)].has_value()) << "skipped";
+        EXPECT_TRUE(same_bits(r.steps[std::size_t(i)]->N, i * 243480.0))
+            << r.steps[std::size_t(i)]->N;
         // The branch shows in the bits: the two formulas differ at every one of these forces.
         const branch expected = i <= 9 ? branch::large : branch::small;
         const branch other = i <= 9 ? branch::small : branch::large;
-        EXPECT_TRUE(same_bits(r.steps[i]->M, oracle_moment(su, r.steps[i]->N, expected)));
-        EXPECT_FALSE(same_bits(r.steps[i]->M, oracle_moment(su, r.steps[i]->N, other)));
+        EXPECT_TRUE(same_bits(r.steps[std::size_t(i)]->M,
+                              oracle_moment(su, r.steps[std::size_t(i)]->N, expected)));
+        EXPECT_FALSE(same_bits(r.steps[std::size_t(i)]->M,
+                               oracle_moment(su, r.steps[std::size_t(i)]->N, other)));
     }
     EXPECT_EQ(r, run_oracle(default_section, 30).run);
 }
@@ -89,13 +92,13 @@ TEST(default_section, moments_and_relative_depths) {
     ASSERT_EQ(model.xi.size(), 31u);
     for (const row& c : rows) {
         SCOPED_TRACE(c.i);
-        const double M = r.steps[c.i]->M;
+        const double M = r.steps[std::size_t(c.i)]->M;
         EXPECT_TRUE(same_bits(M, c.M)) << std::hexfloat << M;
         EXPECT_EQ(fixed(M, 2), c.cents);
         if (c.xi_decimals == 0)
-            EXPECT_TRUE(std::isnan(model.xi[c.i]));
+            EXPECT_TRUE(std::isnan(model.xi[std::size_t(c.i)]));
         else
-            EXPECT_EQ(fixed(model.xi[c.i], c.xi_decimals), c.xi);
+            EXPECT_EQ(fixed(model.xi[std::size_t(c.i)], c.xi_decimals), c.xi);
     }
 }
 

@@ -194,7 +194,7 @@ std::string mixed_table(int rows, unsigned seed) {
     std::mt19937 rng(seed);
     std::string t = "name,B,H,fcu,steps\n";
     for (int i = 0; i < rows; ++i) {
-        const unsigned kind = rng() % 10;
+        const auto kind = unsigned(rng() % 10);
         std::string B = std::to_string(200 + rng() % 800), H = std::to_string(300 + rng() % 900);
         std::string fcu = std::to_string(10 + rng() % 50) + "." + std::to_string(rng() % 10);
         std::string steps = std::to_string(rng() % 400);

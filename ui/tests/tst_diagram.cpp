@@ -304,7 +304,7 @@ class tst_diagram : public QObject {
     // The calls the drawing leaves out change no pixel: drawn with every call and without the
     // calls left out, the bitmaps are the same pixel for pixel, text included.
     void calls_left_out_change_no_pixel_data() {
-        QTest::addColumn<QList<double>>("moments");
+        QTest::addColumn<QList<double>>("store_moments");
         QTest::addColumn<QList<double>>("forces");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -377,17 +377,18 @@ class tst_diagram : public QObject {
             << m << f << 1000 << 1000 << true;
     }
     void calls_left_out_change_no_pixel() {
-        QFETCH(QList<double>, moments);
+        QFETCH(QList<double>, store_moments);
         QFETCH(QList<double>, forces);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(bool, leaves_out);
-        const drawing every = draw_store(moments, forces, width, height, plot::calls::every);
-        const drawing changing = draw_store(moments, forces, width, height, plot::calls::changing);
+        const drawing every = draw_store(store_moments, forces, width, height, plot::calls::every);
+        const drawing changing =
+            draw_store(store_moments, forces, width, height, plot::calls::changing);
         QCOMPARE(changing.failure, QString());
         QCOMPARE(every.failure, QString());
-        QCOMPARE(every.rectangles, moments.size() + 1);  // background and a marker a step
-        QCOMPARE(every.lines, 12 + moments.size() - 1);  // grid and a segment a step
+        QCOMPARE(every.rectangles, store_moments.size() + 1);  // background and a marker a step
+        QCOMPARE(every.lines, 12 + store_moments.size() - 1);  // grid and a segment a step
         QCOMPARE(changing.rectangles < every.rectangles, leaves_out);
         QCOMPARE(changing.lines < every.lines, leaves_out);
         const QString difference = first_difference(changing.bitmap, every.bitmap);

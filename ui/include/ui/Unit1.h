@@ -101,6 +101,8 @@ class TForm1 : public QWidget {
 
   private:
     void calculate();
+    // The box of input k in calc::inputs' order (Edit2 .. Edit8, as the table names them).
+    widgets::edit_box* input_box(std::size_t k) const;
     void follow_screen();
     void set_up_exports();
     void show_results(bool shown);
