@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 
+#include "accessible_factory.h"
 #include "widgets/edit_box.h"
 
 namespace widgets {
@@ -101,22 +102,10 @@ class edit_box_accessible : public QAccessibleWidget,
     }
 };
 
-QAccessibleInterface* edit_box_interface(const QString& class_name, QObject* object) {
-    if (object != nullptr && object->isWidgetType() &&
-        class_name == QLatin1String(edit_box::staticMetaObject.className())) {
-        return new edit_box_accessible(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void install_edit_box_accessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(edit_box_interface);
-        return true;
-    }();
-    (void)installed;
+    install_accessible_factory<edit_box, edit_box_accessible>();
 }
 
 }  // namespace widgets

@@ -6,6 +6,7 @@
 #include <climits>
 #include <utility>
 
+#include "accessible_factory.h"
 #include "picture/utf16.h"
 #include "widgets/memo.h"
 
@@ -241,24 +242,8 @@ class memo_accessible : public QAccessibleWidget,
     }
 };
 
-namespace {
-
-QAccessibleInterface* memo_interface(const QString& class_name, QObject* object) {
-    if (object != nullptr && object->isWidgetType() &&
-        class_name == QLatin1String(memo::staticMetaObject.className())) {
-        return new memo_accessible(static_cast<memo*>(object));
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void install_memo_accessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(memo_interface);
-        return true;
-    }();
-    (void)installed;
+    install_accessible_factory<memo, memo_accessible>();
 }
 
 }  // namespace widgets
