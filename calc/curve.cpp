@@ -27,30 +27,25 @@ setup form_setup(const section& s) {
     return {s, h0, form_capacities(s, h0)};
 }
 
-stepper::stepper(const setup& su, std::int32_t n)
+moment_capacity::moment_capacity(const setup& su)
     : su_(su),
-      n_(n),
       large_divisor_((((xf(2) * alpha1) * su.s.fcu) * su.s.B).value()),
       bars_couple_(((xf(su.s.Fy) * su.s.As) * (xf(su.h0) - su.s.as1)).value()),
       block_h0_h0_(((((xf(alpha1) * su.s.fcu) * su.s.B) * su.h0) * su.h0).value()),
       lever_((((xf(su.s.H) / 2) - su.s.as1)).value()) {}
 
-std::optional<point> stepper::step(std::int32_t i) {
-    const double N = store((xf(i) / xf(n_)) * su_.c.N0);
-    if (arith::greater(N, su_.c.N0))
-        return std::nullopt;
-    const double M = arith::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
-                                                     : small_eccentricity_moment(N);
-    return point{N, M};
+double moment_capacity::at(double N) {
+    return arith::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
+                                           : small_eccentricity_moment(N);
 }
 
-double stepper::large_eccentricity_moment(double N) const {
+double moment_capacity::large_eccentricity_moment(double N) const {
     const xf t1 = ((-xf(N)) * N) / large_divisor_;
     const xf t2 = (xf(N) * su_.s.H) / 2;
     return store((t1 + t2) + bars_couple_);
 }
 
-void stepper::form_xi_coefficients() {
+void moment_capacity::form_xi_coefficients() {
     const section& s = su_.s;
     // D, formed afresh for each coefficient.
     const auto d = [&] {
@@ -61,7 +56,19 @@ void stepper::form_xi_coefficients() {
     xi_formed_ = true;
 }
 
-double stepper::small_eccentricity_moment(double N) {
+double moment_capacity::xi_slope() {
+    if (!xi_formed_)
+        form_xi_coefficients();
+    return xi_slope_;
+}
+
+double moment_capacity::xi_offset() {
+    if (!xi_formed_)
+        form_xi_coefficients();
+    return xi_offset_;
+}
+
+double moment_capacity::small_eccentricity_moment(double N) {
     if (!xi_formed_)
         form_xi_coefficients();
     // xi is an intermediate, never stored; every use of it forms the same 80-bit value.
@@ -70,6 +77,16 @@ double stepper::small_eccentricity_moment(double N) {
     const xf t1 = xf(block_h0_h0_) * xi_factor;
     const xf t2 = xf(lever_) * N;
     return store((t1 - t2) + bars_couple_);
+}
+
+stepper::stepper(const setup& su, std::int32_t n) : capacity_(su), n_(n) {}
+
+std::optional<point> stepper::step(std::int32_t i) {
+    const double N0 = capacity_.section_setup().c.N0;
+    const double N = store((xf(i) / xf(n_)) * N0);
+    if (arith::greater(N, N0))
+        return std::nullopt;
+    return point{N, capacity_.at(N)};
 }
 
 std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t n) {

@@ -205,4 +205,27 @@ double oracle_moment(const calc::setup& su, double N, branch b) {
     return b == branch::large ? m.large(N) : m.small(N, nullptr);
 }
 
+oracle_load check_load_oracle(const calc::setup& su, double N_kN, double M_kNm) {
+    left_range = false;
+    oracle_load out;
+    model m = make_model(su.s);
+    m.h0 = su.h0;
+    m.N_b = su.c.N_b;
+    m.N0 = su.c.N0;
+    try {
+        out.N = store(num(N_kN) * num(1000.0));
+        out.M = store(num(std::fabs(M_kNm)) * num(1000000.0));
+        out.in_range = out.N >= 0 && out.N <= su.c.N0;
+        if (out.in_range) {
+            out.M_u = out.N <= su.c.N_b ? m.large(out.N) : m.small(out.N, nullptr);
+            if (out.M_u > 0)
+                out.utilisation = store(num(out.M) / num(out.M_u));
+        }
+    } catch (const fault& f) {
+        out.failure_class = f.class_name;
+    }
+    out.left_extended_range = left_range;
+    return out;
+}
+
 }  // namespace calc_test

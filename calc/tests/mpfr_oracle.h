@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "calc/curve.h"
@@ -30,5 +31,18 @@ enum class branch { large, small };
 // The moment of one branch's formula at the stored force N, whatever the branch test would say.
 // Assumes no failure.
 double oracle_moment(const calc::setup& su, double N, branch b);
+
+// A load checked in the model: N_load = N_kN 1000, M_load = |M_kNm| 1000000 (each stored), the
+// branch test N <= N_b, M_u and the utilisation M_load / M_u (stored). `failure_class` is the
+// class of a fault ("" for none), `in_range` whether 0 <= N_load <= N0 (M_u formed).
+struct oracle_load {
+    double N = 0, M = 0;
+    bool in_range = false;
+    double M_u = 0;
+    double utilisation = 0;  // when M_u > 0
+    std::string failure_class;
+    bool left_extended_range = false;
+};
+oracle_load check_load_oracle(const calc::setup& su, double N_kN, double M_kNm);
 
 }  // namespace calc_test

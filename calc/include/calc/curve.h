@@ -76,13 +76,25 @@ setup form_setup(const section& s);
 // xi at the first small-eccentricity step.
 std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t n);
 
-// The steps of one calculation of n steps, with what does not change from step to step formed
-// once: step(i) gives exactly compute_step(su, i, n), bit for bit and failure for failure. The
-// coefficients of xi are formed at the first small-eccentricity step, where a zero D fails.
-class stepper {
+// The moment capacity at an axial force, M_u(N): the moment the steps' formulas give with N in
+// place of a step's force, the large-eccentricity formula when N <= N_b and the small one
+// otherwise, with the same order of evaluation, 80-bit intermediates and stored quantities. The
+// steps take their moments from here, so M_u(N_i) is M_i of every listed step, bit for bit.
+// What depends on the section only is formed once; the coefficients of xi at the first force
+// above N_b, where a zero D fails (EZeroDivide, or EInvalidOp for 0 / 0).
+//   moment_capacity m(form_setup({14.3, 500, 600, 35, 5024, 300}));
+//   m.at(0)        -> 798816000          (M0)
+//   m.at(2434800)  -> 1084936031.25...   (step 10 of 30)
+// fcu = 0 fails at any force at or below N_b (EInvalidOp at N = 0, EZeroDivide otherwise).
+class moment_capacity {
   public:
-    stepper(const setup& su, std::int32_t n);
-    std::optional<point> step(std::int32_t i);
+    explicit moment_capacity(const setup& su);
+    double at(double N);
+    const setup& section_setup() const { return su_; }
+    // The coefficients of xi = slope N + offset of the small-eccentricity formula, each a
+    // stored double (formed here if they were not yet); throws as at() does above N_b.
+    double xi_slope();
+    double xi_offset();
 
   private:
     double large_eccentricity_moment(double N) const;
@@ -90,7 +102,6 @@ class stepper {
     void form_xi_coefficients();
 
     setup su_;
-    std::int32_t n_;
     // 80-bit intermediates of the formulas that depend on the section only.
     long double large_divisor_;  // ((2 alpha1) fcu) B
     long double bars_couple_;    // (Fy As) (h0 - as1)
@@ -99,6 +110,18 @@ class stepper {
     bool xi_formed_ = false;
     double xi_slope_ = 0;
     double xi_offset_ = 0;
+};
+
+// The steps of one calculation of n steps: step(i) gives exactly compute_step(su, i, n), bit
+// for bit and failure for failure, with what does not change from step to step formed once.
+class stepper {
+  public:
+    stepper(const setup& su, std::int32_t n);
+    std::optional<point> step(std::int32_t i);
+
+  private:
+    moment_capacity capacity_;
+    std::int32_t n_;
 };
 
 // step_count + 1 with the 32-bit wrap of the result store's length: INT32_MAX + 1 -> INT32_MIN.
