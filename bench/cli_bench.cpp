@@ -32,7 +32,7 @@
 #include "cli/batch.h"
 #include "cli/io.h"
 #include "cli/section.h"
-#include "cli/table.h"
+#include "formats/table.h"
 #include "formats/output.h"
 #include "sample_values.h"
 #include "text/number_forms.h"
@@ -170,8 +170,8 @@ std::string generated_table(std::size_t rows) {
 double table_seconds(const std::string& table, unsigned jobs) {
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const double s = seconds_of([&] {
-        cli::string_source in(table);
-        cli::table_reader reader(in);
+        formats::string_source in(table);
+        formats::table_reader reader(in);
         cli::batch_settings settings;
         settings.jobs = jobs;
         cli::fd_sink out(null_fd, "/dev/null");

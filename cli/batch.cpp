@@ -364,7 +364,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     const table_row& row = j.row;
     for (std::size_t k = 0; k < row.size(); ++k) {
         const column c = table_.columns()[k];
-        if (c != column::name)
+        if (formats::is_input(c))
             utf::assign_utf16(texts.text(input_of(c)), row.field(k));
     }
 

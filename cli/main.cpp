@@ -28,7 +28,7 @@
 #include "cli/pictures.h"
 #include "cli/printable.h"
 #include "cli/section.h"
-#include "cli/table.h"
+#include "formats/table.h"
 #include "formats/output.h"
 
 namespace {
@@ -154,14 +154,14 @@ int run_table(const cli::options& o) {
         return plain_failure(e.what());
     }
     cli::fd_source source(fd, shown);
-    const auto table_failure = [&](const cli::table_error& e) {
+    const auto table_failure = [&](const formats::table_error& e) {
         return plain_failure(shown + ":" + std::to_string(e.line()) + ": " + e.what());
     };
 
-    std::optional<cli::table_reader> table;
+    std::optional<formats::table_reader> table;
     try {
         table.emplace(source, o.delimiter);
-    } catch (const cli::table_error& e) {
+    } catch (const formats::table_error& e) {
         return table_failure(e);
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
@@ -212,7 +212,7 @@ int run_table(const cli::options& o) {
     try {
         const cli::batch_summary summary = cli::run_batch(*table, settings, out, err);
         return summary.failed > 0 ? 1 : 0;
-    } catch (const cli::table_error& e) {
+    } catch (const formats::table_error& e) {
         return table_failure(e);
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());

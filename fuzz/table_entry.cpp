@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli/table.h"
+#include "formats/table.h"
 #include "utf/utf.h"
 
 namespace fuzz {
@@ -17,14 +17,14 @@ namespace {
 table_outcome read_table(std::string_view bytes, std::optional<char> delimiter, std::size_t chunk,
                          char* used_delimiter = nullptr) {
     table_outcome o;
-    cli::string_source in(bytes, chunk);
+    formats::string_source in(bytes, chunk);
     try {
-        cli::table_reader table(in, delimiter);
+        formats::table_reader table(in, delimiter);
         if (used_delimiter != nullptr)
             *used_delimiter = table.delimiter();
-        for (const cli::column c : table.columns())
-            o.columns.emplace_back(cli::column_names[std::size_t(c)]);
-        cli::table_row row;
+        for (const formats::column c : table.columns())
+            o.columns.emplace_back(formats::column_names[std::size_t(c)]);
+        formats::table_row row;
         while (table.next(row)) {
             o.lines.push_back(row.line);
             std::vector<std::string>& fields = o.rows.emplace_back();
@@ -33,7 +33,7 @@ table_outcome read_table(std::string_view bytes, std::optional<char> delimiter, 
             if (row.end_offset > bytes.size())
                 broken("a row ends beyond the input");
         }
-    } catch (const cli::table_error& e) {
+    } catch (const formats::table_error& e) {
         o.error_line = e.line();
         o.error = e.what();
         o.header_error = e.in_header();

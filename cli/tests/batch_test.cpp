@@ -35,12 +35,12 @@ struct batch_seen {
 batch_seen run_table(std::string_view table, cli::batch_settings settings,
                      std::size_t chunk = SIZE_MAX) {
     batch_seen seen;
-    cli::string_source in(table, chunk);
+    formats::string_source in(table, chunk);
     cli::string_sink out, err;
     try {
-        cli::table_reader reader(in);
+        formats::table_reader reader(in);
         seen.summary = cli::run_batch(reader, settings, out, err);
-    } catch (const cli::table_error& e) {
+    } catch (const formats::table_error& e) {
         seen.table_error = std::to_string(e.line()) + ": " + e.what();
     } catch (const cli::io_error& e) {
         seen.io_error = e.what();
@@ -251,8 +251,8 @@ class shared_sink final : public cli::byte_sink {
 std::string both_streams(std::string_view table, unsigned jobs, std::size_t window_bytes) {
     std::string text;
     shared_sink out(text), err(text);
-    cli::string_source in(table);
-    cli::table_reader reader(in);
+    formats::string_source in(table);
+    formats::table_reader reader(in);
     cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
     s.window_bytes = window_bytes;
     cli::run_batch(reader, s, out, err);
@@ -318,8 +318,8 @@ TEST(batch, a_long_row_streams_without_holding_its_output) {
         if (*group == 'A')
             table += "LONG,300000\n";
     }
-    cli::string_source in(table);
-    cli::table_reader reader(in);
+    formats::string_source in(table);
+    formats::table_reader reader(in);
     cli::batch_settings s = settings_of(output_format::csv, u'.', 4);
     s.window_bytes = std::size_t(1) << 20;
     counting_sink out;

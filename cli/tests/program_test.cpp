@@ -338,7 +338,7 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n", false},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
-         "columns (name, B, H, as1, As, fcu, Fy, steps)\n",
+         "columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
          false},
     };
     for (const case_t& c : cases) {
@@ -409,7 +409,7 @@ TEST(program, table_errors_exit_2_after_the_rows_before_them) {
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(first_line(unknown.err),
               "pmmcurve-cli: standard input:1: unknown column \"Bx\" (the columns are name, B, H, "
-              "as1, As, fcu, Fy, steps)\n");
+              "as1, As, fcu, Fy, steps, N, M)\n");
     EXPECT_EQ(unknown.err.find(usage_head), std::string::npos);  // the error alone
 
     const result later = cli({"--batch", "-", "--delimiter", ","}, "name,steps\nA,1\nB,1,2\nC,1\n");

@@ -33,9 +33,14 @@
 
 #include "cli/io.h"
 #include "cli/options.h"
-#include "cli/table.h"
+#include "formats/table.h"
 
 namespace cli {
+
+using formats::column;
+using formats::input_of;
+using formats::table_reader;
+using formats::table_row;
 
 // Progress of a table, for the user: told after each row written.
 class progress_meter {

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "cli/table.h"
+#include "formats/table.h"
 
 namespace cli {
+
+using formats::byte_source;
 
 class io_error : public std::runtime_error {
   public:

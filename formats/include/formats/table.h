@@ -7,10 +7,10 @@
 // in between a doubled quote stands for one, and delimiters and line breaks are part of the
 // field. Fields are taken exactly as written otherwise: blanks included, nothing trimmed.
 //
-// The first row is the header. It names the columns, each among name, B, H, as1, As, fcu, Fy
-// and steps, in any order and each at most once (blanks and tabs around a name are dropped;
-// names are case-sensitive). Without a delimiter given, the header decides: ";" when its line
-// holds a ";" outside quotes and no ",", else ",".
+// The first row is the header. It names the columns, each among name, B, H, as1, As, fcu, Fy,
+// steps, N and M (a table of loads: name, N and M), in any order and each at most once (blanks and
+// tabs around a name are dropped; names are case-sensitive). Without a delimiter given, the header
+// decides: ";" when its line holds a ";" outside quotes and no ",", else ",".
 //   "B,H\n500,600\n"             -> columns {B, H}; row line 2: "500", "600"
 //   "\xEF\xBB\xBFname;fcu\r\nC1;\"14,3\"\r\n" -> delimiter ';'; row line 2: "C1", "14,3"
 //   "fcu\n\"1\n2\"\n7\n"         -> row line 2: "1\n2"; row line 4: "7"
@@ -21,8 +21,8 @@
 //   after a closing quote, a quoted field still open at the end, bytes that are not UTF-8,
 //   a row longer than max_row_bytes.
 //   "B,Bx\n"       -> line 1: unknown column "Bx" (the columns are name, B, H, as1, As, fcu, Fy,
-//   steps) "B,H\n1\n"     -> line 2: 1 field where the header has 2 "B\n1\"2\n"    -> line 2: a
-//   quote inside a field that does not begin with one "B\n\"1\"2\n"  -> line 2: text after the
+//   steps, N, M) "B,H\n1\n"     -> line 2: 1 field where the header has 2 "B\n1\"2\n"    -> line 2:
+//   a quote inside a field that does not begin with one "B\n\"1\"2\n"  -> line 2: text after the
 //   closing quote of a field "B\n\"12\n"    -> line 2: a quoted field that is not closed
 // The reading takes time linear in the input and memory bounded by the longest row.
 #pragma once
@@ -38,22 +38,32 @@
 
 #include "calc/calculation.h"
 
-namespace cli {
+namespace formats {
 
-// The name column, then the seven inputs in the order of calc::inputs, named as they are.
-enum class column { name, B, H, as1, As, fcu, Fy, steps };
-inline constexpr std::array<std::string_view, 8> column_names{"name",
-                                                              calc::inputs[0].name,
-                                                              calc::inputs[1].name,
-                                                              calc::inputs[2].name,
-                                                              calc::inputs[3].name,
-                                                              calc::inputs[4].name,
-                                                              calc::inputs[5].name,
-                                                              calc::inputs[6].name};
-// The input a column gives (an index into calc::inputs); not for column::name.
+// The name column, the seven inputs in the order of calc::inputs, named as they are, then a
+// load's axial force N (kN) and moment M (kN*m).
+enum class column { name, B, H, as1, As, fcu, Fy, steps, N, M };
+inline constexpr std::array<std::string_view, 10> column_names{"name",
+                                                               calc::inputs[0].name,
+                                                               calc::inputs[1].name,
+                                                               calc::inputs[2].name,
+                                                               calc::inputs[3].name,
+                                                               calc::inputs[4].name,
+                                                               calc::inputs[5].name,
+                                                               calc::inputs[6].name,
+                                                               "N",
+                                                               "M"};
+// The input a column gives (an index into calc::inputs); only for B .. steps.
 constexpr std::size_t input_of(column c) noexcept {
     return std::size_t(c) - 1;
 }
+constexpr bool is_input(column c) noexcept {
+    return c >= column::B && c <= column::steps;
+}
+
+// What a table holds: sections (every column; N and M give the row a load), or loads (name, N
+// and M only).
+enum class table_kind { sections, loads };
 
 // The longest row taken, in bytes of its fields.
 inline constexpr std::size_t max_row_bytes = std::size_t(64) << 20;
@@ -108,7 +118,8 @@ struct table_row {
 class table_reader {
   public:
     // Reads the header; throws table_error.
-    explicit table_reader(byte_source& in, std::optional<char> delimiter = std::nullopt);
+    explicit table_reader(byte_source& in, std::optional<char> delimiter = std::nullopt,
+                          table_kind kind = table_kind::sections);
 
     char delimiter() const { return delimiter_; }
     // The header's columns, in order.
@@ -138,7 +149,28 @@ class table_reader {
     char delimiter_ = ',';
     bool in_header_ = true;
     std::vector<column> columns_;
-    std::array<int, 8> index_{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, column_names.size()> index_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-}  // namespace cli
+// One row of a table of loads: the name (empty without a name column) and the two texts.
+struct load_row {
+    std::int64_t line = 0;
+    std::string name;  // UTF-8
+    std::u16string N, M;
+    friend bool operator==(const load_row&, const load_row&) = default;
+};
+
+// Reads the next load of a table read as table_kind::loads into `load`; false at the end.
+// Throws table_error. The header must name N and M (checked by loads_header_error).
+bool next_load(table_reader& table, table_row& scratch, load_row& load);
+
+// The header's fault for a table of loads, or "": N and M must be columns.
+//   columns {name, N} -> "a table of loads needs the columns N and M"
+std::string loads_header_error(const table_reader& table);
+
+// A whole table of loads, at most `max_rows` of them (more: table_error "the table holds more
+// than MAX loads" on the first line beyond). Throws table_error.
+std::vector<load_row> read_loads(byte_source& in, std::size_t max_rows,
+                                 std::optional<char> delimiter = std::nullopt);
+
+}  // namespace formats

@@ -1,11 +1,11 @@
-#include "cli/table.h"
+#include "formats/table.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "utf/utf.h"
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -20,9 +20,16 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-std::string column_list() {
+bool allowed(column c, table_kind kind) {
+    return kind == table_kind::sections || c == column::name || c == column::N || c == column::M;
+}
+
+std::string column_list(table_kind kind) {
     std::string s;
-    for (const std::string_view name : column_names) {
+    for (std::size_t c = 0; c < column_names.size(); ++c) {
+        if (!allowed(column(c), kind))
+            continue;
+        const std::string_view name = column_names[c];
         if (!s.empty())
             s += ", ";
         s += name;
@@ -39,7 +46,8 @@ std::size_t string_source::read(char* buffer, std::size_t size) {
     return n;
 }
 
-table_reader::table_reader(byte_source& in, std::optional<char> delimiter) : in_(in) {
+table_reader::table_reader(byte_source& in, std::optional<char> delimiter, table_kind kind)
+    : in_(in) {
     fill(3);
     if (end_ - pos_ >= 3 && std::string_view(buffer_.data() + pos_, 3) == "\xEF\xBB\xBF") {
         pos_ += 3;
@@ -70,14 +78,14 @@ table_reader::table_reader(byte_source& in, std::optional<char> delimiter) : in_
 
     table_row header;
     if (!read_record(header))
-        fail(line_,
-             "the table is empty; its first line must name the columns (" + column_list() + ")");
+        fail(line_, "the table is empty; its first line must name the columns (" +
+                        column_list(kind) + ")");
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string_view name = trimmed(header.field(i));
         const auto known = std::find(column_names.begin(), column_names.end(), name);
-        if (known == column_names.end()) {
+        if (known == column_names.end() || !allowed(column(known - column_names.begin()), kind)) {
             fail(header.line, "unknown column \"" + std::string(name) + "\" (the columns are " +
-                                  column_list() + ")");
+                                  column_list(kind) + ")");
         }
         const auto c = static_cast<std::size_t>(known - column_names.begin());
         if (index_[c] >= 0)
@@ -273,4 +281,43 @@ bool table_reader::next(table_row& row) {
     return true;
 }
 
-}  // namespace cli
+bool next_load(table_reader& table, table_row& scratch, load_row& load) {
+    if (!table.next(scratch))
+        return false;
+    const auto field = [&](column c) -> std::string_view {
+        const int k = table.index_of(c);
+        return k < 0 ? std::string_view() : scratch.field(std::size_t(k));
+    };
+    load.line = scratch.line;
+    load.name.assign(field(column::name));
+    utf::assign_utf16(load.N, field(column::N));
+    utf::assign_utf16(load.M, field(column::M));
+    return true;
+}
+
+std::string loads_header_error(const table_reader& table) {
+    if (table.index_of(column::N) < 0 || table.index_of(column::M) < 0)
+        return "a table of loads needs the columns N and M";
+    return {};
+}
+
+std::vector<load_row> read_loads(byte_source& in, std::size_t max_rows,
+                                 std::optional<char> delimiter) {
+    table_reader table(in, delimiter, table_kind::loads);
+    if (const std::string e = loads_header_error(table); !e.empty())
+        throw table_error(1, e, true);
+    std::vector<load_row> loads;
+    table_row row;
+    load_row load;
+    while (next_load(table, row, load)) {
+        if (loads.size() == max_rows) {
+            throw table_error(load.line,
+                              "the table holds more than " + std::to_string(max_rows) + " loads",
+                              false);
+        }
+        loads.push_back(std::move(load));
+    }
+    return loads;
+}
+
+}  // namespace formats

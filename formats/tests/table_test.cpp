@@ -1,6 +1,6 @@
 // The table reader (cli/table.h): rows and errors for each form of input, the same whatever
 // the size of the reads the input comes in.
-#include "cli/table.h"
+#include "formats/table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace cli_test {
+namespace formats_test {
 namespace {
 
-using cli::column;
+using formats::column;
 
 struct row_seen {
     std::int64_t line;
@@ -51,12 +51,12 @@ void PrintTo(const read_result& r, std::ostream* os) {
 read_result read_all(std::string_view bytes, std::size_t chunk,
                      std::optional<char> delimiter = std::nullopt) {
     read_result r;
-    cli::string_source in(bytes, chunk);
+    formats::string_source in(bytes, chunk);
     try {
-        cli::table_reader table(in, delimiter);
+        formats::table_reader table(in, delimiter);
         r.delimiter = table.delimiter();
         r.columns = table.columns();
-        cli::table_row row;
+        formats::table_row row;
         while (table.next(row)) {
             row_seen seen{row.line, {}};
             for (std::size_t i = 0; i < row.size(); ++i)
@@ -64,13 +64,13 @@ read_result read_all(std::string_view bytes, std::size_t chunk,
             r.rows.push_back(seen);
             r.end_offset = row.end_offset;
         }
-    } catch (const cli::table_error& e) {
+    } catch (const formats::table_error& e) {
         r.error = error_seen{e.line(), e.what(), e.in_header()};
     }
     return r;
 }
 
-const std::string all_columns = "name, B, H, as1, As, fcu, Fy, steps";
+const std::string all_columns = "name, B, H, as1, As, fcu, Fy, steps, N, M";
 
 struct case_t {
     const char* name;
@@ -276,9 +276,9 @@ TEST(table, rows_tell_how_far_the_input_is_read) {
     const std::string input =
         "\xEF\xBB\xBF"
         "B\r\n1\r\n\r\n22\n";
-    cli::string_source in(input);
-    cli::table_reader table(in);
-    cli::table_row row;
+    formats::string_source in(input);
+    formats::table_reader table(in);
+    formats::table_row row;
     ASSERT_TRUE(table.next(row));
     EXPECT_EQ(row.end_offset, 9u);  // BOM, "B\r\n", "1\r\n"
     ASSERT_TRUE(table.next(row));
@@ -298,7 +298,7 @@ TEST(table, long_fields_cross_any_number_of_reads) {
 }
 
 TEST(table, a_row_beyond_the_limit_is_an_error_not_a_memory_hog) {
-    const std::string input = "B\n" + std::string(cli::max_row_bytes + 1, '1') + "\n2\n";
+    const std::string input = "B\n" + std::string(formats::max_row_bytes + 1, '1') + "\n2\n";
     const read_result r = read_all(input, SIZE_MAX);
     ASSERT_TRUE(r.error.has_value());
     EXPECT_EQ(r.error->line, 2);
@@ -306,5 +306,39 @@ TEST(table, a_row_beyond_the_limit_is_an_error_not_a_memory_hog) {
     EXPECT_TRUE(r.rows.empty());
 }
 
+TEST(table, loads) {
+    const auto read = [](std::string_view input, std::size_t max_rows) {
+        formats::string_source in(input);
+        return formats::read_loads(in, max_rows);
+    };
+    const std::vector<formats::load_row> loads =
+        read("N;name;M\r\n\"2434,8\";C1;-12\r\n\n1;;2\r\n", 10);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], (formats::load_row{2, "C1", u"2434,8", u"-12"}));
+    EXPECT_EQ(loads[1], (formats::load_row{4, "", u"1", u"2"}));
+    EXPECT_EQ(read("M,N\n1,2\n", 1).at(0).N, u"2");
+
+    struct bad {
+        std::string input;
+        std::int64_t line;
+        std::string message;
+    };
+    const bad cases[] = {
+        {"name,N\n", 1, "a table of loads needs the columns N and M"},
+        {"N,M,B\n", 1, "unknown column \"B\" (the columns are name, N, M)"},
+        {"N,M\n1,2\n3,4\n5,6\n", 4, "the table holds more than 2 loads"},
+        {"N,M\n1\n", 2, "1 field where the header has 2"},
+    };
+    for (const bad& c : cases) {
+        try {
+            read(c.input, 2);
+            ADD_FAILURE() << c.input;
+        } catch (const formats::table_error& e) {
+            EXPECT_EQ(e.line(), c.line) << c.input;
+            EXPECT_EQ(e.what(), c.message) << c.input;
+        }
+    }
+}
+
 }  // namespace
-}  // namespace cli_test
+}  // namespace formats_test
