@@ -1,4 +1,4 @@
-// The body of table_fuzz: the table reader of pmmcurve-cli (cli/table.h) on any bytes.
+// The body of table_fuzz: the table reader (formats/table.h) on any bytes.
 //
 // Input: a control byte, then the table's bytes.
 //   control & 3: the delimiter: 0 found from the header, 1 ",", 2 ";", 3 tab

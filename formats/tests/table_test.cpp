@@ -1,4 +1,4 @@
-// The table reader (cli/table.h): rows and errors for each form of input, the same whatever
+// The table reader (formats/table.h): rows and errors for each form of input, the same whatever
 // the size of the reads the input comes in.
 #include "formats/table.h"
 
