@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/loads.h"
 #include "cli/file_names.h"
 #include "cli/printable.h"
 #include "cli/section.h"
@@ -106,6 +107,8 @@ struct row_state {
     std::size_t handed = 0;          // the group's output handed over before `buffer`
     std::vector<error_mark> errors;  // not handed over yet
     std::uint64_t failed = 0;
+    std::uint64_t not_ok = 0;  // rows whose load is not ok
+    std::u16string load_name, load_N, load_M;
 };
 
 struct slot {
@@ -113,7 +116,7 @@ struct slot {
     std::vector<error_mark> errors;
     std::size_t emitted = 0;  // bytes of the group's output written so far
     std::size_t record_bytes = 0;
-    std::uint64_t rows = 0, failed = 0;
+    std::uint64_t rows = 0, failed = 0, not_ok = 0;
     std::uint64_t end_offset = 0;
     bool done = false;
     // What stopped the group after its output (a picture that cannot be written): the run
@@ -132,6 +135,7 @@ class engine {
           group_rows_(jobs_count_ == 1 ? 1 : 32),
           max_groups_(std::max<std::size_t>(8, 4 * std::size_t(jobs_count_))),
           name_index_(table.index_of(column::name)),
+          with_loads_(table.index_of(column::N) >= 0 || table.index_of(column::M) >= 0),
           delimiter_(formats::csv_delimiter(s.separator)),
           defaults_(default_texts(s.separator)) {}
 
@@ -170,6 +174,7 @@ class engine {
     const std::size_t group_rows_;
     const std::size_t max_groups_;
     const int name_index_;
+    const bool with_loads_;  // the table has the columns N and M
     const char delimiter_;
     const section_texts defaults_;
 
@@ -197,7 +202,7 @@ class engine {
 
 batch_summary engine::run() {
     if (s_.format == output_format::csv)
-        out_.write(formats::csv_header(true, delimiter_));
+        out_.write(formats::csv_header(true, delimiter_, with_loads_));
     std::vector<std::thread> workers;
     try {
         if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
@@ -337,6 +342,7 @@ bool engine::compute_group(const job& j, row_state& state) {
         state.handed = 0;
         state.errors.clear();
         state.failed = 0;
+        state.not_ok = 0;
         for (const row_job& row : j.rows) {
             try {
                 compute(j.seq, row, state);
@@ -425,7 +431,32 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     formats::section_writer writer(
         s_.format, s_.separator, state.buffer, std::move(prefix), [&] { hand_over(group, state); },
         reserve);
-    const section_result r = run_section(texts.view(), s_.separator, store, writer, pictures);
+    std::function<void()> check_load;
+    if (with_loads_) {
+        writer.expect_loads();
+        check_load = [&] {
+            calc::load_check check(texts.view(), s_.separator);
+            const std::optional<calc::setup> su = check.section_setup();
+            writer.begin_loads(su ? std::optional(calc::find_control_points(*su)) : std::nullopt);
+            const std::string_view N = row.field(std::size_t(table_.index_of(column::N)));
+            const std::string_view M = row.field(std::size_t(table_.index_of(column::M)));
+            if (N.empty() && M.empty())
+                return;  // a row without a load
+            utf::assign_utf16(state.load_N, N);
+            utf::assign_utf16(state.load_M, M);
+            if (name_index_ >= 0 && !name.empty())
+                utf::assign_utf16(state.load_name, name);
+            else
+                utf::assign_utf16(state.load_name, std::to_string(row.line));
+            const calc::load_texts t{state.load_N, state.load_M};
+            const calc::load_result lr = check.check(t, s_.separator);
+            writer.load(state.load_name, t, lr);
+            if (!lr.ok())
+                ++state.not_ok;
+        };
+    }
+    const section_result r =
+        run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
     if (r.failure) {
         std::string where = "line " + std::to_string(row.line);
@@ -522,6 +553,7 @@ void engine::finish(std::uint64_t group, row_state& state, std::exception_ptr fa
     state.errors.clear();
     held_bytes_ -= s.record_bytes;
     s.failed = state.failed;
+    s.not_ok = state.not_ok;
     s.done = true;
     if (group == first_seq_) {
         // Written from the thread's own buffer, which keeps its room for the next group.
@@ -551,6 +583,7 @@ void engine::drain() {
         emit_errors_up_to(s, SIZE_MAX);
         summary_.rows += s.rows;
         summary_.failed += s.failed;
+        summary_.not_ok += s.not_ok;
         if (s.failure) {  // every group before it is written, and its own output
             error_ = s.failure;
             stop_ = true;

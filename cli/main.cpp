@@ -21,6 +21,7 @@
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
+#include "calc/loads.h"
 #include "calc/memory.h"
 #include "cli/batch.h"
 #include "cli/io.h"
@@ -28,8 +29,9 @@
 #include "cli/pictures.h"
 #include "cli/printable.h"
 #include "cli/section.h"
-#include "formats/table.h"
 #include "formats/output.h"
+#include "formats/table.h"
+#include "utf/utf.h"
 
 namespace {
 
@@ -105,11 +107,93 @@ unsigned available_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// One section's loads: those of --load, then those of --loads, read as they are checked.
+class section_loads {
+  public:
+    explicit section_loads(const cli::options& o) : o_(o) {}
+    bool any() const { return !o_.loads.empty() || !o_.loads_file.empty(); }
+
+    // Opens --loads' table; returns an error message, or "".
+    std::string open() {
+        if (o_.loads_file.empty())
+            return {};
+        shown_ = o_.loads_file == "-" ? "standard input" : o_.loads_file;
+        try {
+            source_.emplace(cli::open_for_reading(o_.loads_file), shown_);
+            table_.emplace(*source_, std::nullopt, formats::table_kind::loads);
+        } catch (const formats::table_error& e) {
+            return table_message(e);
+        } catch (const cli::io_error& e) {
+            return e.what();
+        }
+        if (const std::string e = formats::loads_header_error(*table_); !e.empty())
+            return shown_ + ": " + e;
+        if (char16_t(table_->delimiter()) == o_.separator)
+            return "--separator cannot be the delimiter \"" + std::string(1, table_->delimiter()) +
+                   "\" of " + shown_ + " (separate its fields with \";\")";
+        return {};
+    }
+
+    // Checks every load into `writer`; counts those not ok. A table error is kept for after
+    // the section's output (error()).
+    void check(formats::section_writer& writer) {
+        calc::load_check check(o_.texts.view(), o_.separator);
+        const std::optional<calc::setup> su = check.section_setup();
+        writer.begin_loads(su ? std::optional(calc::find_control_points(*su)) : std::nullopt);
+        std::uint64_t position = 0;
+        std::u16string name;
+        const auto one = [&](std::u16string_view given_name, const calc::load_texts& t) {
+            ++position;
+            if (given_name.empty())
+                utf::assign_utf16(name, std::to_string(position));
+            else
+                name = given_name;
+            const calc::load_result r = check.check(t, o_.separator);
+            writer.load(name, t, r);
+            not_ok_ += !r.ok();
+        };
+        for (const cli::options::load_texts& l : o_.loads)
+            one({}, {l.N, l.M});
+        if (!table_)
+            return;
+        try {
+            formats::table_row row;
+            formats::load_row load;
+            std::u16string given;
+            while (formats::next_load(*table_, row, load)) {
+                utf::assign_utf16(given, load.name);
+                one(given, {load.N, load.M});
+            }
+        } catch (const formats::table_error& e) {
+            error_ = table_message(e);
+        } catch (const cli::io_error& e) {
+            error_ = e.what();
+        }
+    }
+
+    std::uint64_t not_ok() const { return not_ok_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string table_message(const formats::table_error& e) const {
+        return shown_ + ":" + std::to_string(e.line()) + ": " + e.what();
+    }
+    const cli::options& o_;
+    std::string shown_;
+    std::optional<cli::fd_source> source_;
+    std::optional<formats::table_reader> table_;
+    std::uint64_t not_ok_ = 0;
+    std::string error_;
+};
+
 int run_section(const cli::options& o) {
+    section_loads loads(o);
+    if (const std::string e = loads.open(); !e.empty())
+        return plain_failure(e);
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
     if (o.format == cli::output_format::csv)
-        buffer = formats::csv_header(false, formats::csv_delimiter(o.separator));
+        buffer = formats::csv_header(false, formats::csv_delimiter(o.separator), loads.any());
     formats::section_writer writer(
         o.format, o.separator, buffer, {},
         [&] {
@@ -117,6 +201,11 @@ int run_section(const cli::options& o) {
             buffer.clear();
         },
         check_memory);
+    std::function<void()> check_loads;
+    if (loads.any()) {
+        writer.expect_loads();
+        check_loads = [&] { loads.check(writer); };
+    }
 
     pictures drawing;
     cli::picture_maker draw;
@@ -129,7 +218,7 @@ int run_section(const cli::options& o) {
     cli::section_store store;
     std::optional<cli::section_result> r;
     try {
-        r = cli::run_section(o.texts.view(), o.separator, store, writer, draw);
+        r = cli::run_section(o.texts.view(), o.separator, store, writer, draw, check_loads);
     } catch (const cli::io_error& e) {
         out.write(buffer);
         out.flush();
@@ -137,12 +226,14 @@ int run_section(const cli::options& o) {
     }
     out.write(buffer);
     out.flush();
+    if (!loads.error().empty())
+        return plain_failure(loads.error());
     if (r->failure) {
         const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
         write_error(cli::failure_line(where, *r->failure));
         return 1;
     }
-    return 0;
+    return loads.not_ok() > 0 ? 3 : 0;
 }
 
 int run_table(const cli::options& o) {
@@ -166,6 +257,8 @@ int run_table(const cli::options& o) {
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
+    if ((table->index_of(formats::column::N) < 0) != (table->index_of(formats::column::M) < 0))
+        return plain_failure(shown + ": a row's load needs both columns, N and M");
     if (char16_t(table->delimiter()) == o.separator)
         return plain_failure("--separator cannot be the table's delimiter \"" +
                              std::string(1, table->delimiter()) +
@@ -211,7 +304,7 @@ int run_table(const cli::options& o) {
     cli::fd_sink err(STDERR_FILENO, "standard error");
     try {
         const cli::batch_summary summary = cli::run_batch(*table, settings, out, err);
-        return summary.failed > 0 ? 1 : 0;
+        return summary.failed > 0 ? 1 : summary.not_ok > 0 ? 3 : 0;
     } catch (const formats::table_error& e) {
         return table_failure(e);
     } catch (const cli::io_error& e) {

@@ -17,6 +17,8 @@ enum class option_id {
     delimiter,
     pictures,
     jobs,
+    load,
+    loads,
     help,
     version
 };
@@ -39,6 +41,8 @@ constexpr option_rule option_rules[] = {
     {"delimiter", option_id::delimiter, true},
     {"pictures", option_id::pictures, true},
     {"jobs", option_id::jobs, true},
+    {"load", option_id::load, true},
+    {"loads", option_id::loads, true},
     {"help", option_id::help, false},
     {"version", option_id::version, false},
 };
@@ -231,6 +235,7 @@ options parse_options(const std::vector<std::string_view>& args) {
     std::vector<std::string> table_only;
     bool given[calc::inputs.size()] = {};  // which section texts were given
     bool size_given = false;
+    std::vector<std::u16string> load_values;  // split once the separator is known
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") {
             if (i + 1 < args.size())
@@ -305,6 +310,14 @@ options parse_options(const std::vector<std::string_view>& args) {
             case option_id::jobs:
                 o.jobs = jobs_value(value);
                 break;
+            case option_id::load:
+                load_values.push_back(text_value(name, value));
+                break;
+            case option_id::loads:
+                if (value.empty())
+                    throw usage_error("--loads needs a file name, or - for standard input");
+                o.loads_file = value;
+                break;
             case option_id::help:
                 o.mode = run_mode::help;
                 return o;
@@ -312,8 +325,9 @@ options parse_options(const std::vector<std::string_view>& args) {
                 o.mode = run_mode::version;
                 return o;
         }
-        const bool for_section =
-            id == option_id::input || id == option_id::png || (id == option_id::svg && !batch);
+        const bool for_section = id == option_id::input || id == option_id::png ||
+                                 (id == option_id::svg && !batch) || id == option_id::load ||
+                                 id == option_id::loads;
         const bool for_table =
             id == option_id::delimiter || id == option_id::pictures || id == option_id::jobs;
         if (for_section)
@@ -328,6 +342,9 @@ options parse_options(const std::vector<std::string_view>& args) {
             if (name == "--png" || name == "--svg")
                 throw usage_error(name + " is for one section; a table's pictures go to " +
                                   "--pictures DIR");
+            if (name == "--load" || name == "--loads")
+                throw usage_error(name + " is for one section; a table gives a row's load in its " +
+                                  "N and M columns");
             throw usage_error(name + " is for one section; a table gives " + name.substr(2) +
                               " in its column");
         }
@@ -348,6 +365,16 @@ options parse_options(const std::vector<std::string_view>& args) {
         o.format = format.value_or(output_format::list);
         if (size_given && o.png.empty() && o.svg.empty())
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
+        const char16_t between = char16_t(formats::csv_delimiter(o.separator));
+        for (const std::u16string& v : load_values) {
+            const std::size_t at = v.find(between);
+            if (at == std::u16string::npos || v.find(between, at + 1) != std::u16string::npos) {
+                throw usage_error("--load takes N and M with one \"" +
+                                  std::string(1, char(between)) + "\" between them, not " +
+                                  quoted(utf::to_utf8(v)));
+            }
+            o.loads.push_back({v.substr(0, at), v.substr(at + 1)});
+        }
     }
     // The texts not given are the window's initial values, written with the chosen separator.
     section_texts defaults = default_texts(o.separator);
@@ -362,6 +389,7 @@ std::string usage_text() {
     return "usage: pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT]\n"
            "                    [--Fy TEXT] [--steps TEXT] [--separator C]\n"
            "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
+           "                    [--load N,M]... [--loads FILE|-]\n"
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
            "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
            "       pmmcurve-cli --help | --version\n";
@@ -386,9 +414,18 @@ std::string help_text() {
            "  --png FILE        the diagram as the window draws it (624x523 at 96 dpi)\n"
            "  --svg FILE        the same drawing as SVG\n"
            "  --size WxH        another picture size, 1 to 16384 pixels each (with a picture)\n"
+           "  --load N,M        check a design load: N in kN (compression positive), M in\n"
+           "                    kN*m, read as the boxes are (\";\" between them with the\n"
+           "                    separator \",\"); repeatable; named 1, 2, ... in order\n"
+           "  --loads FILE      check the loads of a table (CSV with columns N, M and\n"
+           "                    optionally name), or standard input for -\n"
+           "                    Each load: its moment capacity M_u at N, the utilisation\n"
+           "                    M/M_u and ok, exceeds M_u, exceeds N0 or tension; json adds\n"
+           "                    the curve's control points\n"
            "\n"
            "A table (CSV with a header naming columns among name,B,H,as1,As,fcu,Fy,steps;\n"
-           "a missing column takes the default; quoted fields; \",\" or \";\"; UTF-8):\n"
+           "a missing column takes the default; columns N and M give the row a load to\n"
+           "check; quoted fields; \",\" or \";\"; UTF-8):\n"
            "  --batch FILE      read the table from FILE, or standard input for -\n"
            "  --format FORMAT   csv: name,step,N_kN,M_kNm rows; json: one object a row\n"
            "  --delimiter C     \",\", \";\" or \"tab\" (default: found from the header)\n"
@@ -409,7 +446,8 @@ std::string help_text() {
            "\n"
            "Exit status: 0 done, 1 a calculation or drawing failed (its message on standard\n"
            "error, naming the option or column whose text did not read; what came before it\n"
-           "written), 2 a usage, table or file error (the rows before it written).\n";
+           "written), 2 a usage, table or file error (the rows before it written), 3 every\n"
+           "calculation done but a load is not ok.\n";
 }
 
 }  // namespace cli

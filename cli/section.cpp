@@ -35,7 +35,8 @@ void draw_without_picture(std::span<const double> moments, std::span<const doubl
 }
 
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
-                           formats::section_writer& writer, const picture_maker& pictures) {
+                           formats::section_writer& writer, const picture_maker& pictures,
+                           const std::function<void()>& loads) {
     section_result r;
     writer.begin();
     r.run = calc::run_calculation(texts, separator, store.view(), writer);
@@ -57,10 +58,14 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
         } catch (const std::bad_alloc&) {
             r.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
         } catch (...) {  // a picture that cannot be written: the section's output is complete
+            if (loads)
+                loads();
             writer.end(r.failure, r.field);
             throw;
         }
     }
+    if (loads)
+        loads();
     writer.end(r.failure, r.field);
     return r;
 }

@@ -1,8 +1,10 @@
 #include "formats/output.h"
 
+#include <array>
 #include <charconv>
 
 #include "arith/errors.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 
 namespace formats {
@@ -92,7 +94,7 @@ char csv_delimiter(char16_t separator) {
     return separator == u',' ? ';' : ',';
 }
 
-std::string csv_header(bool with_name, char delimiter) {
+std::string csv_header(bool with_name, char delimiter, bool with_loads) {
     std::string h;
     if (with_name) {
         h += "name";
@@ -102,7 +104,14 @@ std::string csv_header(bool with_name, char delimiter) {
     h += delimiter;
     h += "N_kN";
     h += delimiter;
-    h += "M_kNm\n";
+    h += "M_kNm";
+    if (with_loads) {
+        for (const char* name : {"load", "M_u_kNm", "utilisation", "verdict"}) {
+            h += delimiter;
+            h += name;
+        }
+    }
+    h += '\n';
     return h;
 }
 
@@ -220,6 +229,8 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
                     append_line_text(out_, number);
                 }
             }
+            if (with_loads_)
+                out_.append(4, delimiter_);
             out_ += '\n';
             break;
         }
@@ -241,12 +252,176 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
     return true;
 }
 
+std::u16string verdict_text(const calc::load_result& r) {
+    if (r.v != calc::verdict::failed || !r.failed) {
+        const std::string_view name = calc::verdict_name(r.v);
+        return std::u16string(name.begin(), name.end());
+    }
+    std::u16string s(r.failed->class_name.begin(), r.failed->class_name.end());
+    s += u": ";
+    s += arith::failure_text(r.failed->message);
+    return s;
+}
+
+namespace {
+
+std::u16string moment_text(double M, char16_t separator) {
+    return text::format_exponent7(calc::kilonewton_metres(M), separator);
+}
+
+}  // namespace
+
+void section_writer::begin_loads(const std::optional<calc::control_points>& points) {
+    const auto force = [&](double N) {
+        return text::format_exponent7(calc::kilonewtons(N), separator_);
+    };
+    const auto moment = [&](const std::optional<double>& M) {
+        return M ? std::optional(moment_text(*M, separator_)) : std::nullopt;
+    };
+    // In the order written: N_b, M_b, M0, N_max, M_max, N0, M_N0.
+    std::array<std::pair<const char*, std::optional<std::u16string>>, 7> members{};
+    if (points) {
+        members = {{{"N_b", force(points->N_b)},
+                    {"M_b", moment(points->M_b)},
+                    {"M0", moment(points->M0)},
+                    {"N_max", points->N_max ? std::optional(force(*points->N_max)) : std::nullopt},
+                    {"M_max", moment(points->M_max)},
+                    {"N0", force(points->N0)},
+                    {"M_N0", moment(points->M_N0)}}};
+    }
+    switch (format_) {
+        case output_format::list:
+            out_ += "control points:";
+            if (!points) {
+                out_ += " -";
+            } else {
+                for (std::size_t k = 0; k < members.size(); ++k) {
+                    out_ += k == 0 ? " " : ", ";
+                    out_ += members[k].first;
+                    out_ += ' ';
+                    if (members[k].second)
+                        append_line_text(out_, *members[k].second);
+                    else
+                        out_ += '-';
+                }
+            }
+            out_ += '\n';
+            break;
+        case output_format::csv:
+            break;
+        case output_format::json:
+            if (!ratio_written_) {
+                out_ += "\"rebar_ratio\":null,";
+                ratio_written_ = true;
+            }
+            out_ += list_open_ ? "]" : "\"points\":null";
+            list_open_ = false;
+            out_ += ",\"control_points\":";
+            if (!points) {
+                out_ += "null";
+            } else {
+                for (std::size_t k = 0; k < members.size(); ++k) {
+                    out_ += k == 0 ? "{\"" : ",\"";
+                    out_ += members[k].first;
+                    out_ += "\":";
+                    if (members[k].second)
+                        append_json_string(out_, *members[k].second);
+                    else
+                        out_ += "null";
+                }
+                out_ += '}';
+            }
+            out_ += ",\"loads\":[";
+            break;
+    }
+    loads_open_ = true;
+}
+
+void section_writer::load(std::u16string_view name, const calc::load_texts& texts,
+                          const calc::load_result& r) {
+    const std::optional<std::u16string> M_u =
+        r.M_u ? std::optional(moment_text(*r.M_u, separator_)) : std::nullopt;
+    const std::optional<std::u16string> utilisation =
+        r.utilisation ? std::optional(text::format_fixed3(*r.utilisation, separator_))
+                      : std::nullopt;
+    const std::u16string verdict = verdict_text(r);
+    switch (format_) {
+        case output_format::list:
+            out_ += "load ";
+            utf::append_utf8(out_, name);
+            out_ += ": N ";
+            utf::append_utf8(out_, texts.N);
+            out_ += ", M ";
+            utf::append_utf8(out_, texts.M);
+            out_ += ": ";
+            if (M_u) {
+                out_ += "M_u ";
+                append_line_text(out_, *M_u);
+                out_ += ", ";
+                if (utilisation) {
+                    out_ += "utilisation ";
+                    append_line_text(out_, *utilisation);
+                    out_ += ", ";
+                }
+            }
+            utf::append_utf8(out_, verdict);
+            out_ += '\n';
+            break;
+        case output_format::csv: {
+            out_ += prefix_;
+            std::string field;
+            const auto put = [&](std::u16string_view t) {
+                out_ += delimiter_;
+                field.clear();
+                utf::append_utf8(field, t);
+                append_csv_field(out_, field, delimiter_);
+            };
+            put(texts.N);
+            put(texts.M);
+            put(name);
+            put(M_u ? std::u16string_view(*M_u) : std::u16string_view());
+            put(utilisation ? std::u16string_view(*utilisation) : std::u16string_view());
+            put(verdict);
+            out_ += '\n';
+            break;
+        }
+        case output_format::json:
+            out_ += first_load_ ? "{\"name\":" : ",{\"name\":";
+            first_load_ = false;
+            append_json_string(out_, name);
+            out_ += ",\"N\":";
+            append_json_string(out_, texts.N);
+            out_ += ",\"M\":";
+            append_json_string(out_, texts.M);
+            out_ += ",\"M_u\":";
+            if (M_u)
+                append_json_string(out_, *M_u);
+            else
+                out_ += "null";
+            out_ += ",\"utilisation\":";
+            if (utilisation)
+                append_json_string(out_, *utilisation);
+            else
+                out_ += "null";
+            out_ += r.ok() ? ",\"ok\":true,\"verdict\":" : ",\"ok\":false,\"verdict\":";
+            append_json_string(out_, verdict);
+            out_ += '}';
+            break;
+    }
+    if (flush_ && out_.size() >= flush_bytes)
+        flush_();
+}
+
 void section_writer::end(const std::optional<calc::failure>& failure, std::string_view field) {
     if (format_ != output_format::json)
         return;
-    if (!ratio_written_)
-        out_ += "\"rebar_ratio\":null,";
-    out_ += list_open_ ? "]" : "\"points\":null";
+    if (loads_open_) {
+        out_ += ']';
+    } else {
+        if (!ratio_written_)
+            out_ += "\"rebar_ratio\":null,";
+        out_ += list_open_ ? "]" : "\"points\":null";
+    }
     out_ += ",\"failure\":";
     if (failure) {
         out_ += "{\"class\":";

@@ -87,6 +87,7 @@ inline constexpr std::int32_t big_row_entries = 1 << 20;
 struct batch_summary {
     std::uint64_t rows = 0;
     std::uint64_t failed = 0;
+    std::uint64_t not_ok = 0;  // rows whose load is not ok (N and M columns)
 };
 
 // Computes and writes every row of `table`.

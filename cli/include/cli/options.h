@@ -2,7 +2,7 @@
 //
 //   pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT] [--Fy TEXT]
 //                [--steps TEXT] [--separator C] [--format list|csv|json]
-//                [--png FILE] [--svg FILE] [--size WxH]
+//                [--png FILE] [--svg FILE] [--size WxH] [--load N,M]... [--loads FILE|-]
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
 //                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
 //   pmmcurve-cli --help | --version
@@ -29,6 +29,8 @@
 //                 a picture (--png, --svg, --pictures)
 //   --delimiter   ",", ";" or "tab" (else found from the header)
 //   --jobs        1 to 4096 (every core by default)
+//   --load        N and M with csv_delimiter(separator) between them, split once the separator
+//                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
 //
 // Anything else is a usage_error whose message names the offending argument:
 //   {"--Bx"}                 -> "unknown option --Bx"
@@ -95,6 +97,14 @@ struct options {
     std::string pictures;           // a table's picture folder; empty: none
     bool svg_pictures = false;      // a table's: SVG beside each PNG
     unsigned jobs = 0;              // 0: every core
+    // One section's design loads: --load N,M in order, then those of --loads FILE ("-":
+    // standard input), named by position when unnamed.
+    struct load_texts {
+        std::u16string N, M;
+        friend bool operator==(const load_texts&, const load_texts&) = default;
+    };
+    std::vector<load_texts> loads;
+    std::string loads_file;
     friend bool operator==(const options&, const options&) = default;
 };
 

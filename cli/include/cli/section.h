@@ -67,7 +67,10 @@ struct section_result {
 //   texts with B "" -> failure EConvertError, field "B"
 //   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" -> two lines, then failure
 //     EZeroDivide from the drawing (all moments equal), with pictures or without
+// `loads`, when set, writes the section's load check after the drawing and before
+// writer.end() (also when a picture could not be written).
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
-                           formats::section_writer& writer, const picture_maker& pictures);
+                           formats::section_writer& writer, const picture_maker& pictures,
+                           const std::function<void()>& loads = {});
 
 }  // namespace cli

@@ -23,6 +23,28 @@
 //   is a string holding the list's digits, so that no JSON reader rounds them. Strings escape '"',
 //   '\\' and the control characters (\b \f \n \r \t, else \u00XX); an unpaired surrogate is written
 //   as \uXXXX, so the output is always valid UTF-8 and keeps every unit of the text.
+//
+// Loads (a section checked against design loads, calc/loads.h) come after the points and the
+// drawing, before the end:
+//   list: a line of control points, then a line a load:
+//     control points: N_b 2.221863E+003, M_b 1.120153E+003, M0 7.988160E+002, N_max
+//       2.145000E+003, M_max 1.120566E+003, N0 7.304400E+003, M_N0 9.530441E-001   (one line)
+//     load 1: N 2434.8, M 1084.936031: M_u 1.084936E+003, utilisation 1.000, ok
+//     load 2: N -5, M 1: tension
+//     load 3: N x, M 1: EConvertError: 'x' is not a valid floating point value.
+//     ("-" for a control point whose formula fails; "control points: -" when the section does
+//     not read)
+//   csv: the header gains "load,M_u_kNm,utilisation,verdict" after "M_kNm"; point rows leave
+//     those four fields empty, and a load's row leaves the step empty, holds the load's N and
+//     M texts as given in N_kN and M_kNm, then its name, M_u, utilisation (empty when none) and
+//     verdict:
+//     ,2434.8,1084.936031,1,1.084936E+003,1.000,ok
+//   json: after "points", "control_points":{"N_b":"2.221863E+003","M_b":...,"M0","N_max","M_max",
+//     "N0","M_N0"} (null for a moment whose formula fails; the whole member null when the
+//     section does not read), then "loads":[{"name":"1","N":"2434.8","M":"1084.936031",
+//     "M_u":"1.084936E+003","utilisation":"1.000","ok":true,"verdict":"ok"},...] (M_u and
+//     utilisation null when there are none; verdict "ok", "exceeds M_u", "exceeds N0",
+//     "tension" or the failure's text).
 // Output is written as the calculation runs: a writer hands its text on whenever it holds
 // flush_bytes or more after a point, so a section of any length needs bounded memory.
 #pragma once
@@ -34,6 +56,7 @@
 #include <string_view>
 
 #include "calc/calculation.h"
+#include "calc/loads.h"
 
 namespace formats {
 
@@ -51,8 +74,13 @@ point_texts split_point_line(std::u16string_view line);
 
 // The field separator of csv output: ';' for the decimal separator ',', else ','.
 char csv_delimiter(char16_t separator);
-// The csv header line: "step,N_kN,M_kNm\n", or "name,step,N_kN,M_kNm\n" for a table.
-std::string csv_header(bool with_name, char delimiter);
+// The csv header line: "step,N_kN,M_kNm\n", or "name,step,N_kN,M_kNm\n" for a table; with loads,
+// ",load,M_u_kNm,utilisation,verdict" before the line feed.
+std::string csv_header(bool with_name, char delimiter, bool with_loads = false);
+
+// A load's verdict as written: "ok", "exceeds M_u", ..., or the failure's "CLASS: message."
+//   verdict_text(a failure EConvertError "'x' is not ...") -> u"EConvertError: 'x' is not ...."
+std::u16string verdict_text(const calc::load_result& r);
 // Appends one csv field, quoted when it holds `delimiter`, '"', CR or LF.
 //   append_csv_field(s, "C 1", ',') appends C 1;  append_csv_field(s, "a,\"b\"", ',') appends
 //   "a,""b"""
@@ -86,6 +114,13 @@ class section_writer final : public calc::calculation_sink {
     void list_emptied() override;
     bool reserve(std::int32_t length) override;
     bool point(std::int32_t i, const calc::point& p, std::u16string_view line) override;
+    // Before begin(): csv point rows carry the load columns (left empty).
+    void expect_loads() { with_loads_ = true; }
+    // After the drawing: the control points of the section checked (nullopt when it does not
+    // read), then each load, its name and texts as given and its result.
+    void begin_loads(const std::optional<calc::control_points>& points);
+    void load(std::u16string_view name, const calc::load_texts& texts,
+              const calc::load_result& result);
     // After the calculation and the drawing: json closes its object with the failure, if any,
     // and the input whose text failed to read (`field`, "" for none).
     void end(const std::optional<calc::failure>& failure, std::string_view field = {});
@@ -102,6 +137,9 @@ class section_writer final : public calc::calculation_sink {
     bool ratio_written_ = false;
     bool list_open_ = false;
     bool first_point_ = true;
+    bool with_loads_ = false;
+    bool loads_open_ = false;
+    bool first_load_ = true;
 };
 
 }  // namespace formats
