@@ -171,8 +171,11 @@ control_points find_control_points(const setup& su) {
         if (!N)
             continue;
         const std::optional<double> M = moment_at(*N);
-        if (!M)
-            continue;
+        if (!M) {  // the curve's moments cannot all be formed: no largest one to name
+            cp.N_max.reset();
+            cp.M_max.reset();
+            return cp;
+        }
         if (!cp.M_max || *M > *cp.M_max || (*M == *cp.M_max && *N < *cp.N_max)) {
             cp.N_max = *N;
             cp.M_max = *M;

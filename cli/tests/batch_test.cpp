@@ -238,6 +238,32 @@ TEST(batch, the_same_bytes_whatever_the_threads_and_the_window) {
     }
 }
 
+// A row's load goes with its row: the same bytes and the same count of loads not ok at any
+// number of jobs, the rows that fail included.
+TEST(batch, loads_are_the_same_whatever_the_threads) {
+    std::string table = "name,B,fcu,steps,N,M\n";
+    std::mt19937 rng(19);
+    for (int i = 0; i < 400; ++i) {
+        const std::string B = i % 37 == 0 ? "x" : std::to_string(300 + rng() % 500);
+        const std::string N = i % 11 == 0 ? "" : std::to_string(int(rng() % 9000) - 500);
+        const std::string M = i % 11 == 0 ? "" : std::to_string(rng() % 1500);
+        table += "R" + std::to_string(i) + "," + B + ",14.3," + std::to_string(rng() % 50) + "," +
+                 N + "," + M + "\n";
+    }
+    for (const output_format format : {output_format::csv, output_format::json}) {
+        const batch_seen one = run_table(table, settings_of(format, u'.', 1));
+        EXPECT_GT(one.summary.not_ok, 50u);
+        EXPECT_LT(one.summary.not_ok, 350u);
+        EXPECT_GT(one.summary.failed, 5u);
+        for (const unsigned jobs : {2u, 5u}) {
+            const batch_seen seen = run_table(table, settings_of(format, u'.', jobs), 100);
+            EXPECT_TRUE(seen.out == one.out);
+            EXPECT_EQ(seen.err, one.err);
+            EXPECT_EQ(seen.summary.not_ok, one.summary.not_ok);
+        }
+    }
+}
+
 // Both streams into one text, as a terminal shows them.
 class shared_sink final : public cli::byte_sink {
   public:

@@ -647,6 +647,110 @@ std::vector<example> manual_examples(const std::string& text) {
     return examples_in(lines);
 }
 
+// Design loads: what each form writes, and the exit status (3: a load not ok; 1 and 2 first).
+TEST(program, design_loads) {
+    const std::string ok_line =
+        "load 1: N 2434.8, M 1084.936031: M_u 1.084936E+003, utilisation 1.000, ok\n";
+    struct row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out_tail;   // the output's last line
+        std::string err_first;  // the error stream's first line
+    };
+    const row rows[] = {
+        {"an ok load", {"--load", "2434.8,1084.936031"}, "", 0, ok_line, ""},
+        {"a load not ok",
+         {"--load", "2434.8,1084.936031", "--load", "2191.32,-1200"},
+         "",
+         3,
+         "load 2: N 2191.32, M -1200: M_u 1.120416E+003, utilisation 1.071, exceeds M_u\n",
+         ""},
+        {"a text that does not read is that load's verdict",
+         {"--load", "2434.8,1084.936031", "--load", "x,1"},
+         "",
+         3,
+         "load 2: N x, M 1: EConvertError: 'x' is not a valid floating point value.\n",
+         ""},
+        {"a failing calculation comes first",
+         {"--B", "0", "--load", "1,1"},
+         "",
+         1,
+         "load 1: N 1, M 1: M_u 7.985510E+002, utilisation 0.001, ok\n",
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"},
+        {"the step count plays no part",
+         {"--steps", "q", "--load", "2434.8,1084.936031"},
+         "",
+         1,
+         ok_line,
+         "pmmcurve-cli: --steps: EConvertError: 'q' is not a valid integer value.\n"},
+        {"a decimal comma, csv",
+         {"--separator", ",", "--format", "csv", "--load", "2434,8;1084,936031"},
+         "",
+         0,
+         ";2434,8;1084,936031;1;1,084936E+003;1,000;ok\n",
+         ""},
+        {"a table of loads, named or by position",
+         {"--loads", "-", "--load", "1,1", "--format", "csv", "--steps", "1"},
+         "name,N,M\nC1,-3,0\n,7400,0\n",
+         3,
+         ",7400,0,3,,,exceeds N0\n",
+         ""},
+        {"a malformed table of loads stops after the loads before it",
+         {"--loads", "-", "--steps", "1"},
+         "N,M\n2434.8,1084.936031\n1\n",
+         2,
+         ok_line,
+         "pmmcurve-cli: standard input:3: 1 field where the header has 2\n"},
+        {"a table of loads names N and M",
+         {"--loads", "-"},
+         "name,N\nA,1\n",
+         2,
+         "",
+         "pmmcurve-cli: standard input: a table of loads needs the columns N and M\n"},
+        {"--load takes two numbers",
+         {"--load", "1"},
+         "",
+         2,
+         "",
+         "pmmcurve-cli: --load takes N and M with one \",\" between them, not \"1\"\n"},
+        {"a table gives its loads in columns",
+         {"--batch", "-", "--load", "1,1"},
+         "B\n1\n",
+         2,
+         "",
+         "pmmcurve-cli: --load is for one section; a table gives a row's load in its N and M "
+         "columns\n"},
+        {"a table's load needs both columns",
+         {"--batch", "-"},
+         "name,N\nA,1\n",
+         2,
+         "",
+         "pmmcurve-cli: standard input: a row's load needs both columns, N and M\n"},
+        {"a table's rows, one not ok",
+         {"--batch", "-", "--format", "json"},
+         "name,steps,N,M\nA,1,2434.8,1084.936031\nB,1,2191.32,1200\nC,1,,\n",
+         3,
+         "{\"name\":\"C\",\"rebar_ratio\":\"3.349\",\"points\":[{\"step\":0,\"N\":\"0.000000E+"
+         "000\","
+         "\"M\":\"7.988160E+002\"},{\"step\":1,\"N\":\"7.304400E+003\",\"M\":\"9.530441E-001\"}],"
+         "\"control_points\":{\"N_b\":\"2.221863E+003\",\"M_b\":\"1.120153E+003\",\"M0\":"
+         "\"7.988160E+002\",\"N_max\":\"2.145000E+003\",\"M_max\":\"1.120566E+003\",\"N0\":"
+         "\"7.304400E+003\",\"M_N0\":\"9.530441E-001\"},\"loads\":[],\"failure\":null}\n",
+         ""},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        const result r = cli(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        const std::size_t last = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+        EXPECT_EQ(r.out.empty() ? "" : r.out.substr(last == std::string::npos ? 0 : last + 1),
+                  c.out_tail);
+        EXPECT_EQ(first_line(r.err), c.err_first);
+    }
+}
+
 TEST(program, every_example_of_the_readme_and_the_manual_runs) {
     const std::string program = PMM_CLI;
     const std::string bin = program.substr(0, program.rfind('/'));

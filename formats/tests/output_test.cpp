@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calc/calculation.h"
+#include "calc/loads.h"
 #include "text/number_forms.h"
 
 namespace formats_test {
@@ -93,6 +94,59 @@ TEST(output_pieces, json_strings_are_escaped_and_always_valid_utf8) {
     std::string out;
     formats::append_json_string(out, std::string_view("C\"1\"\n\xc3\xbc"));
     EXPECT_EQ(out, "\"C\\\"1\\\"\\n\xc3\xbc\"");
+}
+
+// The load forms of each format, for a section that reads (with failing control points and a
+// load without a utilisation) and one that does not, and names that need quoting.
+TEST(section_writer, loads_in_each_form) {
+    // fcu = 0: M_b and M0 fail (0 / 0), the small-eccentricity formula holds above N_b = 0.
+    const calc::setup su = calc::form_setup({0, 500, 600, 35, 5024, 300});
+    calc::load_check check(su);
+    const calc::control_points cp = calc::find_control_points(su);
+    struct load {
+        std::u16string name, N, M;
+    };
+    const load loads[] = {{u"a,\"b\"", u"1000", u"-1"}, {u"2", u"-1", u"0"}, {u"3", u"q", u"0"}};
+    const auto written = [&](formats::output_format f, bool section_reads) {
+        std::string out;
+        formats::section_writer w(f, u'.', out);
+        w.expect_loads();
+        w.begin();
+        w.list_emptied();
+        w.point(0, {0, 0}, u"0.000000E+000,7.988160E+002");
+        w.begin_loads(section_reads ? std::optional(cp) : std::nullopt);
+        for (const load& l : loads)
+            w.load(l.name, {l.N, l.M}, check.check({l.N, l.M}, u'.'));
+        w.end(std::nullopt);
+        return out;
+    };
+    EXPECT_EQ(written(formats::output_format::list, true),
+              "0.000000E+000,7.988160E+002\n"
+              "control points: N_b 0.000000E+000, M_b -, M0 -, N_max -, M_max -, N0 "
+              "3.014400E+003, M_N0 0.000000E+000\n"
+              "load a,\"b\": N 1000, M -1: M_u 5.338160E+002, utilisation 0.002, ok\n"
+              "load 2: N -1, M 0: tension\n"
+              "load 3: N q, M 0: EConvertError: 'q' is not a valid floating point value.\n");
+    EXPECT_EQ(written(formats::output_format::list, false).substr(28, 18), "control points: -\n");
+    EXPECT_EQ(written(formats::output_format::csv, true),
+              "0,0.000000E+000,7.988160E+002,,,,\n"
+              ",1000,-1,\"a,\"\"b\"\"\",5.338160E+002,0.002,ok\n"
+              ",-1,0,2,,,tension\n"
+              ",q,0,3,,,EConvertError: 'q' is not a valid floating point value.\n");
+    const std::string json = written(formats::output_format::json, true);
+    EXPECT_EQ(
+        json,
+        "{\"rebar_ratio\":null,\"points\":[{\"step\":0,\"N\":\"0.000000E+000\",\"M\":"
+        "\"7.988160E+002\"}],\"control_points\":{\"N_b\":\"0.000000E+000\",\"M_b\":null,"
+        "\"M0\":null,\"N_max\":null,\"M_max\":null,\"N0\":"
+        "\"3.014400E+003\",\"M_N0\":\"0.000000E+000\"},\"loads\":[{\"name\":\"a,\\\"b\\\"\","
+        "\"N\":\"1000\",\"M\":\"-1\",\"M_u\":\"5.338160E+002\",\"utilisation\":\"0.002\","
+        "\"ok\":true,\"verdict\":\"ok\"},{\"name\":\"2\",\"N\":\"-1\",\"M\":\"0\",\"M_u\":"
+        "null,\"utilisation\":null,\"ok\":false,\"verdict\":\"tension\"},{\"name\":\"3\",\"N\":"
+        "\"q\",\"M\":\"0\",\"M_u\":null,\"utilisation\":null,\"ok\":false,\"verdict\":"
+        "\"EConvertError: 'q' is not a valid floating point value.\"}],\"failure\":null}\n");
+    EXPECT_NE(written(formats::output_format::json, false).find("\"control_points\":null,"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ class load_check {
 // the curve (forces between 0 and N0) and its force: the larger of the moments at the ends of
 // the two branches' ranges and at each branch's stationary force where it lies inside its range
 // (large eccentricity: N = ((alpha1 fcu) B H) / 2; small: where xi = 1 - lever / (block h0^2
-// slope)); the first, in increasing N, of equal moments.
+// slope)); the first, in increasing N, of equal moments; nullopt when the moment of one of
+// these forces fails (fcu = 0: M_u(0) is 0 / 0).
 struct control_points {
     double N_b = 0;
     double N0 = 0;
