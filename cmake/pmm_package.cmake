@@ -65,12 +65,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-crosextra-carlito)
-# Stripped as Debian strips programs: also without the compiler's .comment and .note sections.
+# Stripped as Debian strips programs and modules: also without the compiler's .comment and .note
+# sections.
 install(CODE "set(pmm_objcopy \"${CMAKE_OBJCOPY}\")")
+install(CODE "set(pmm_libdir \"${CMAKE_INSTALL_LIBDIR}\")")
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program IN ITEMS pmmcurve pmmcurve-cli)
-      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+    foreach(binary IN ITEMS bin/pmmcurve bin/pmmcurve-cli ${pmm_libdir}/pmmcurve/pmmcurve-pictures.so)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}")
       if(EXISTS "${file}")
         execute_process(COMMAND "${pmm_objcopy}" --remove-section=.comment --remove-section=.note "${file}"
                         COMMAND_ERROR_IS_FATAL ANY)

@@ -28,9 +28,9 @@ has_cli=0
 if [ -e "$root/usr/bin/pmmcurve-cli" ]; then has_cli=1; fi
 expected=(
   usr/bin/pmmcurve
-  usr/share/applications/pmmcurve.desktop
+  usr/share/applications/io.github.pmmcurve.pmmcurve.desktop
   usr/share/icons/hicolor/scalable/apps/pmmcurve.svg
-  usr/share/metainfo/org.example.pmmcurve.metainfo.xml
+  usr/share/metainfo/io.github.pmmcurve.pmmcurve.metainfo.xml
   usr/share/man/man1/pmmcurve.1.gz
   usr/share/doc/pmmcurve/copyright
   usr/share/doc/pmmcurve/changelog.Debian.gz
@@ -53,7 +53,7 @@ done
 echo "all ${#expected[@]} expected files present"
 
 echo "-- desktop entry and AppStream data as installed"
-desktop-file-validate "$root/usr/share/applications/pmmcurve.desktop"
+desktop-file-validate "$root/usr/share/applications/io.github.pmmcurve.pmmcurve.desktop"
 appstreamcli validate-tree --no-net "$root"
 
 echo "-- pmmcurve-cli from the package"

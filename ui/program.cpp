@@ -44,7 +44,7 @@ int run_program(int argc, char* argv[]) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     application app(qt_argc, qt_argv);
     QApplication::setApplicationVersion(QStringLiteral(PMM_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("pmmcurve"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PMM_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pmmcurve.png")));
     start_services(app);
 

@@ -6,6 +6,13 @@
 #   validate.sh appstream FILE      appstreamcli validate --no-net --pedantic finds nothing
 #   validate.sh man FILE            man --warnings (as lintian runs it) prints nothing
 #   validate.sh icons               the committed PNG icons are the render of res/pmmcurve.svg
+#   validate.sh identity ID METAINFO DESKTOP COPYRIGHT CHANGELOG
+#                                   the package tells one id, licence and maintainer: METAINFO
+#                                   is ID.metainfo.xml with <id> ID and launchable ID.desktop,
+#                                   DESKTOP is ID.desktop; its project_license and
+#                                   metadata_license are the licence of COPYRIGHT's "Files: *";
+#                                   COPYRIGHT's Upstream-Contact is the maintainer that signs
+#                                   CHANGELOG's top entry
 #   validate.sh cli-options PROGRAM MANPAGE
 #                                   every option that PROGRAM --help names is in MANPAGE and
 #                                   every option MANPAGE names is in PROGRAM --help
@@ -42,6 +49,25 @@ case $kind in
   icons)
     need rsvg-convert
     exec bash "$(dirname "$0")/../../scripts/icons.sh" --check
+    ;;
+  identity)
+    id=$1 meta=$2 desktop=$3 copyright=$4 changelog=$5
+    tag() {  # the text of the first <$1> element of METAINFO
+      sed -n "s|.*<$1[^>]*>\\([^<]*\\)</$1>.*|\\1|p" "$meta" | head -n 1
+    }
+    licence=$(awk '/^Files: \*$/ { f = 1 } f && /^License: / { print $2; exit }' "$copyright")
+    contact=$(sed -n 's/^Upstream-Contact: //p' "$copyright")
+    signer=$(sed -n 's/^ -- \(.* <[^>]*>\)  .*/\1/p' "$changelog" | head -n 1)
+    clean_or_fail "$(
+      [ "$(basename "$meta")" = "$id.metainfo.xml" ] || echo "AppStream file $(basename "$meta"), expected $id.metainfo.xml"
+      [ "$(basename "$desktop")" = "$id.desktop" ] || echo "menu entry $(basename "$desktop"), expected $id.desktop"
+      [ "$(tag id)" = "$id" ] || echo "AppStream id '$(tag id)', expected '$id'"
+      [ "$(tag launchable)" = "$id.desktop" ] || echo "launchable '$(tag launchable)', expected '$id.desktop'"
+      [ -n "$licence" ] || echo "no licence for 'Files: *' in $copyright"
+      [ "$(tag project_license)" = "$licence" ] || echo "project_license '$(tag project_license)', copyright '$licence'"
+      [ "$(tag metadata_license)" = "$licence" ] || echo "metadata_license '$(tag metadata_license)', copyright '$licence'"
+      [ -n "$contact" ] && [ "$contact" = "$signer" ] || echo "Upstream-Contact '$contact', changelog signed by '$signer'"
+    )"
     ;;
   cli-options)
     help=$("$1" --help 2>&1) || { printf '%s\n' "$help"; echo "$1 --help failed"; exit 1; }

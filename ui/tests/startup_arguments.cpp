@@ -1,7 +1,8 @@
 // The program takes no command line: started with Qt's own options, the window still shows its
 // caption and its colours. Runs the program's start (ui::run_program) with
 //   -qwindowtitle Hello -stylesheet <red.qss> -qwindowgeometry 500x300+10+10 -reverse
-// and checks the window once it is shown; exit code 0 when all holds.
+// and checks the window once it is shown, and that the program names its menu entry (the
+// AppStream id) to the desktop; exit code 0 when all holds.
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
@@ -31,11 +32,15 @@ void check_the_window() {
     const QColor button_face = Form1->palette().color(QPalette::Window);
     all_held = title == QStringLiteral("Rect Section PMM Curve(hand Calc)") &&
                qApp->styleSheet().isEmpty() && face == button_face && face != QColor(Qt::red) &&
-               Form1->size() == QSize(896, 580) && !qApp->isRightToLeft();
+               Form1->size() == QSize(896, 580) && !qApp->isRightToLeft() &&
+               QGuiApplication::desktopFileName() == QStringLiteral(PMM_APP_ID);
     if (!all_held) {
-        std::fprintf(stderr, "title '%s', style sheet '%s', face %s (window %s), size %dx%d\n",
+        std::fprintf(stderr,
+                     "title '%s', style sheet '%s', face %s (window %s), size %dx%d, desktop "
+                     "file name '%s'\n",
                      qPrintable(title), qPrintable(qApp->styleSheet()), qPrintable(face.name()),
-                     qPrintable(button_face.name()), Form1->width(), Form1->height());
+                     qPrintable(button_face.name()), Form1->width(), Form1->height(),
+                     qPrintable(QGuiApplication::desktopFileName()));
     }
     Form1->close();
 }
