@@ -14,6 +14,9 @@ namespace {
 
 using arith::xf;
 
+// The cell height of the canvas font at 96 dpi, for which the titles' offsets are made.
+constexpr std::int32_t title_design_height = 13;
+
 // The coordinate of a rounded value: its low 32 bits as a two's-complement int32.
 std::int32_t low32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
@@ -35,6 +38,29 @@ struct pixel {
     std::int32_t x = 0, y = 0;
     friend bool operator==(const pixel&, const pixel&) = default;
 };
+
+// A title offset of `d` pixels at the canvas font's 96-dpi cell height, for labels `height` high:
+// d up to that height, d height / 13 (cut toward zero) above it; the low 32 bits, as every
+// coordinate.
+std::int32_t scaled_title_offset(std::int32_t d, std::int32_t height) {
+    if (height <= title_design_height)
+        return d;
+    return low32(std::int64_t(d) * height / title_design_height);
+}
+
+// The value of grid line i (0 ... 5) of a range, as the labels and the lines take it.
+xf grid_value(double min, double max, int i) {
+    const xf fraction = xf(i) / 5;
+    return xf(min) + (xf(max) - xf(min)) * fraction;
+}
+
+std::u16string moment_label(xf tM, char16_t separator) {
+    return text::format_fixed0((tM / 1000000).value(), separator);
+}
+
+std::u16string force_label(xf tN, char16_t separator) {
+    return text::format_fixed0((tN / 1000).value(), separator);
+}
 
 // Entries 0..n exist in a span of `size` entries.
 bool holds_steps(std::size_t size, std::int32_t n) {
@@ -76,6 +102,16 @@ std::int32_t marker_placement::y(double axial_force) const {
     return to_pixel(xf(y_origin_) - xf(axial_force) * sy_);
 }
 
+grid_labels grid_labels_of(const marker_placement& place, char16_t separator) {
+    grid_labels labels;
+    for (int i = 0; i <= 5; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        labels.moments[k] = moment_label(grid_value(place.m_min(), place.m_max(), i), separator);
+        labels.forces[k] = force_label(grid_value(place.n_min(), place.n_max(), i), separator);
+    }
+    return labels;
+}
+
 void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
                   std::span<const double> moments, std::span<const double> axial_forces,
                   std::int32_t n, char16_t separator, calls which) {
@@ -108,27 +144,29 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.set_pen_color(gray);
     c.set_brush_clear();
 
+    std::int32_t label_height = 0;
     for (int i = 0; i <= 5; ++i) {
-        const xf fraction = xf(i) / 5;
-
-        const xf tM = xf(m_min) + (xf(m_max) - xf(m_min)) * fraction;
+        const xf tM = grid_value(m_min, m_max, i);
         const std::int32_t x = to_pixel(xf(0.1L) * W + tM * sx);
         c.move_to(x, bottom);
         c.line_to(x, top);
-        c.text_out(x, bottom, text::format_fixed0((tM / 1000000).value(), separator));
+        c.text_out(x, bottom, moment_label(tM, separator));
 
-        const xf tN = xf(n_min) + (xf(n_max) - xf(n_min)) * fraction;
+        const xf tN = grid_value(n_min, n_max, i);
         const std::int32_t y = to_pixel(xf(0.9L) * H - tN * sy);
         c.move_to(left, y);
         c.line_to(right, y);
-        const std::u16string label = text::format_fixed0((tN / 1000).value(), separator);
+        const std::u16string label = force_label(tN, separator);
         const std::int32_t w = c.text_width(label);
-        const std::int32_t h = c.text_height(label) / 2;
-        c.text_out(wrap_sub(left, w), wrap_sub(y, h), label);
+        label_height = c.text_height(label);
+        c.text_out(wrap_sub(left, w), wrap_sub(y, label_height / 2), label);
     }
 
-    c.text_out(wrap_sub(left, 25), wrap_sub(top, 20), u"Axial");
-    c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), 25), wrap_add(bottom, 20), u"Moment");
+    // label_height is now the cell height of the top force label.
+    const auto title_offset = [&](std::int32_t d) { return scaled_title_offset(d, label_height); };
+    c.text_out(wrap_sub(left, title_offset(25)), wrap_sub(top, title_offset(20)), u"Axial");
+    c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), title_offset(25)),
+               wrap_add(bottom, title_offset(20)), u"Moment");
 
     // x is placed before y, so a failing x stops the drawing first.
     const auto point_at = [&](std::size_t i) {

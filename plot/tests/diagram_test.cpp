@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -150,6 +151,43 @@ TEST(draw_diagram, frame_ends_round_ties_to_even_at_80_bits) {
         ASSERT_EQ(texts.size(), 14u);
         EXPECT_EQ(texts[12], text_at(f.axial_x, f.axial_y, u"Axial"));
         EXPECT_EQ(texts[13], text_at(f.moment_x, f.moment_y, u"Moment"));
+    }
+}
+
+// The titles' offsets grow with the text cell's height above the 96-dpi font's 13 pixels (the
+// lines of diagram.h), so the cell of "Axial" stays above the top force label's and the cell of
+// "Moment" below the moment labels' at any resolution.
+TEST(draw_diagram, title_offsets_grow_with_the_text_height) {
+    struct height_case {
+        std::int32_t height;  // text_height of every text
+        std::int32_t axial_x, axial_y, moment_x, moment_y;
+    };
+    const height_case cases[] = {
+        {10, 37, 32, 287, 491},  // smaller text keeps the 96-dpi offsets
+        {13, 37, 32, 287, 491},  // the canvas font at 96 dpi
+        {14, 36, 31, 286, 492},  // 25 14 / 13 = 26.9 and 20 14 / 13 = 21.5 cut to 26, 21
+        {19, 26, 23, 276, 500},  // 144 dpi: 36, 29
+        {26, 12, 12, 262, 511},  // 192 dpi: 50, 40
+        // 25 h / 13 = 4129776244 and 20 h / 13 = 3303820995 wrap to their low 32 bits
+        {std::numeric_limits<std::int32_t>::max(), 165191114, 991146353, 165191364, -991145830},
+    };
+    for (const height_case& k : cases) {
+        SCOPED_TRACE("text height " + std::to_string(k.height));
+        recording_canvas c;
+        c.line_height = k.height;
+        plot::draw_diagram(c, 624, 523, worked_example.moments, worked_example.forces, 2, u'.');
+        const std::vector<call> texts = only(c.calls, op::text_out);
+        ASSERT_EQ(texts.size(), 14u);
+        EXPECT_EQ(texts[12], text_at(k.axial_x, k.axial_y, u"Axial"));
+        EXPECT_EQ(texts[13], text_at(k.moment_x, k.moment_y, u"Moment"));
+        if (k.height > 1000)
+            continue;
+        // Rows of the cells: the top force label "2500" on the top line (y = 52), the moment
+        // labels on the bottom line (y = 471).
+        const std::int32_t top_label_row = texts[11].b;
+        EXPECT_EQ(texts[11], text_at(62 - 4 * c.char_width, 52 - k.height / 2, u"2500"));
+        EXPECT_LE(k.axial_y + k.height, top_label_row);
+        EXPECT_GE(k.moment_y, 471 + k.height);
     }
 }
 
@@ -321,6 +359,43 @@ TEST(draw_diagram, labels_use_the_separator_passed_in) {
     const outcome o = draw(s, 624, 523, u',');
     EXPECT_EQ(o.failure, "");
     expect_calls(only(o.calls, op::text_out), expected);
+}
+
+// grid_labels_of gives the labels the drawing writes: the example of diagram.h, and for other
+// stores the texts of the drawing's own calls.
+TEST(grid_labels, are_the_labels_the_drawing_writes) {
+    const plot::grid_labels example = plot::grid_labels_of(
+        plot::marker_placement(624, 523, worked_example.moments, worked_example.forces, 3), u'.');
+    EXPECT_EQ(example.moments,
+              (std::array<std::u16string, 6>{u"20", u"96", u"172", u"248", u"324", u"400"}));
+    EXPECT_EQ(example.forces,
+              (std::array<std::u16string, 6>{u"0", u"500", u"1000", u"1500", u"2000", u"2500"}));
+
+    struct labels_case {
+        const char* name;
+        store data;
+        char16_t separator;
+    };
+    const labels_case cases[] = {
+        {"worked example", worked_example, u'.'},
+        {"negative, short exponent form, comma", {{-2.5e6, 0}, {-7.5e21, 0}, 1}, u','},
+        {"thirds of a range", {{1e6, 2e6, 4e6}, {3e3, 1e3, 2e3}, 2}, u'.'},
+    };
+    for (const labels_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const outcome o = draw(k.data, 624, 523, k.separator);
+        ASSERT_EQ(o.failure, "");
+        const std::vector<call> texts = only(o.calls, op::text_out);
+        ASSERT_EQ(texts.size(), 14u);
+        const plot::grid_labels labels =
+            plot::grid_labels_of(plot::marker_placement(624, 523, k.data.moments, k.data.forces,
+                                                        static_cast<std::size_t>(k.data.n) + 1),
+                                 k.separator);
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(labels.moments[i], texts[2 * i].text);
+            EXPECT_EQ(labels.forces[i], texts[2 * i + 1].text);
+        }
+    }
 }
 
 // A rounded coordinate beyond 32 bits is used by its low 32 bits, and a marker's corners wrap

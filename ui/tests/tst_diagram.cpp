@@ -15,6 +15,7 @@
 #include "arith/errors.h"
 #include "calc/calculation.h"
 #include "picture/qt_canvas.h"
+#include "picture/scaling.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
@@ -90,10 +91,11 @@ struct drawing {
 };
 
 // The diagram of a store on a fresh image control of `width` x `height` with the window's canvas
-// font: Image1 as the window makes it.
+// font at `dpi`: Image1 as the window makes it.
 drawing draw_store(const QList<double>& moments, const QList<double>& forces, int width, int height,
-                   plot::calls which) {
+                   plot::calls which, int dpi = 96) {
     ui::image_control image;
+    image.set_canvas_dpi(dpi);
     image.resize(width, height);
     counting_canvas c(image.canvas());
     drawing d;
@@ -440,6 +442,37 @@ class tst_diagram : public QObject {
                     QCOMPARE(d.bitmap.pixel(x, y), aliased.pixel(x, y));
                 }
             }
+        }
+    }
+
+    // The titles keep clear of every label at the window's resolutions: their text cells, as the
+    // canvas measures them, meet no other text cell. At 96 dpi they stand where they always did.
+    void titles_clear_the_labels_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QPoint>("axial");  // where "Axial" starts; none: only clear of labels
+        for (const int dpi : {96, 120, 144, 192, 288})
+            QTest::addRow("%d dpi", dpi) << dpi << (dpi == 96 ? QPoint(37, 32) : QPoint());
+    }
+    void titles_clear_the_labels() {
+        QFETCH(int, dpi);
+        QFETCH(QPoint, axial);
+        const auto [m, f] = calculated(30);
+        // The window's image at that resolution, as apply_dpi scales it.
+        const int width = picture::mul_div(624, dpi, 96), height = picture::mul_div(523, dpi, 96);
+        const drawing d = draw_store(m, f, width, height, plot::calls::changing, dpi);
+        QCOMPARE(d.failure, QString());
+        QCOMPARE(d.text_cells.size(), std::size_t(14));  // 12 labels, "Axial", "Moment"
+        if (!axial.isNull())
+            QCOMPARE(d.text_cells[12].topLeft(), axial);
+        for (const std::size_t title : {std::size_t(12), std::size_t(13)}) {
+            for (std::size_t k = 0; k < 12; ++k) {
+                QVERIFY2(!d.text_cells[title].intersects(d.text_cells[k]),
+                         qPrintable(QStringLiteral("title %1 meets label %2 at %3 dpi")
+                                        .arg(title)
+                                        .arg(k)
+                                        .arg(dpi)));
+            }
+            QVERIFY(QRect(0, 0, width, height).contains(d.text_cells[title]));
         }
     }
 

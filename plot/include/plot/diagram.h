@@ -8,8 +8,8 @@
 //   3. pen gray, brush clear; for i = 0..5: the vertical line of tM = Mmin + (Mmax - Mmin) (i / 5)
 //      with its label below it, then the horizontal line of tN = Nmin + (Nmax - Nmin) (i / 5)
 //      with its label left of it;
-//   4. titles "Axial" at (round(0.1 W) - 25, round(0.1 H) - 20) and "Moment" at
-//      (round(0.5 W) - 25, round(0.9 H) + 20);
+//   4. titles "Axial" at (round(0.1 W) - a, round(0.1 H) - b) and "Moment" at
+//      (round(0.5 W) - a, round(0.9 H) + b), with offsets that grow with the text (below);
 //   5. pen red, brush red: rectangle(x - 2, y - 2, x + 2, y + 2) on every point;
 //   6. pen blue, brush blue: move_to the point of step 0, line_to each later one.
 //
@@ -21,6 +21,17 @@
 // 2), the half cut toward zero. Every formula is evaluated in the order written with 80-bit
 // intermediates (the fractions 0.1, 0.9, 0.8, 0.5 and i / 5 included); only sx and sy are
 // doubles. round() goes to the nearest integer, an exact half to the even neighbour.
+//
+// The titles' offsets are made for the canvas font at 96 dpi, whose text cell is 13 pixels high,
+// and grow with the text. With h = text_height of the last force label (i = 5, tN = Nmax), the
+// last text measured in step 3:
+//   h <= 13:  a = 25, b = 20 (whatever the font; every drawing at 96 dpi);
+//   h > 13:   a = 25 h / 13, b = 20 h / 13, in 64-bit integers cut toward zero:
+//             h = 19 (8 points at 144 dpi) -> a = 36, b = 29;  h = 26 (192 dpi) -> a = 50, b = 40.
+// So b - h >= h / 2 and b >= h at every h: where the top force label sits on the top line (the
+// forces start at 0, as a calculation's do), the cell of "Axial" (rows top - b .. top - b + h - 1)
+// ends above that label's cell (from top - h / 2), and the cell of "Moment" starts below the
+// moment labels' cells (rows bottom .. bottom + h - 1).
 //
 // Calls that cannot change a pixel are left out unless every call is asked for (calls::every),
 // by the canvas's own rules, whatever the data:
@@ -56,15 +67,18 @@
 //     labels "20", "96", "172", "248", "324", "400" at (x, 471);
 //   horizontal lines at y = 471, 387, 303, 220, 136, 52 from x = 62 to 562,
 //     labels "0", "500", "1000", "1500", "2000", "2500" ending at x = 62;
-//   "Axial" at (37, 32), "Moment" at (287, 491);
+//   "Axial" at (37, 32), "Moment" at (287, 491) (text cells 13 high);
 //   markers centred on (457, 471), (588, 303), (89, 52), the curve through them in that order.
 // 625 wide: horizontal lines from x = 62 to 562 and "Moment" at x = 287 (62.5, 562.5 and 312.5
-// each round to the even neighbour).
+// each round to the even neighbour). With text cells 26 high: "Axial" at (12, 12), "Moment" at
+// (262, 511).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "plot/canvas.h"
 
@@ -104,5 +118,16 @@ class marker_placement {
     double sx_ = 0, sy_ = 0;
     long double x_origin_, y_origin_;  // 0.1 W and 0.9 H, formed as in place
 };
+
+// The grid's labels as draw_diagram writes them in step 3, for the ranges of `place`: entry i
+// (0 ... 5) is the label of the lines of tM and tN, from the ranges' minimum (i = 0) to their
+// maximum (i = 5). For the worked example above:
+//   moments {"20", "96", "172", "248", "324", "400"} (kN*m),
+//   forces {"0", "500", "1000", "1500", "2000", "2500"} (kN).
+struct grid_labels {
+    std::array<std::u16string, 6> moments;  // format_fixed0(tM / 1000000), kN*m
+    std::array<std::u16string, 6> forces;   // format_fixed0(tN / 1000), kN
+};
+grid_labels grid_labels_of(const marker_placement& place, char16_t separator);
 
 }  // namespace plot
