@@ -26,6 +26,8 @@
 #include "arith/errors.h"
 #include "calc/calculation.h"
 #include "calc/curve.h"
+#include "calc/loads.h"
+#include "formats/output.h"
 #include "plot/diagram.h"
 #include "sample_values.h"
 #include "snprintf_baseline.h"
@@ -115,6 +117,60 @@ void core_step(benchmark::State& state) {
     }
 }
 BENCHMARK(core_step);
+
+// A table of design loads as typed (kN, kN*m, up to three decimals), spread over the curve
+// and beyond it: about one in eight in tension or above N0.
+std::vector<std::pair<std::u16string, std::u16string>> typed_loads(std::size_t count) {
+    std::mt19937_64 rng(19);
+    std::vector<std::pair<std::u16string, std::u16string>> loads;
+    const auto typed = [&](long lo, long hi) {
+        const long v = lo + long(rng() % std::uint64_t(hi - lo));
+        const std::string t = std::to_string(v / 1000) + "." + std::to_string(std::labs(v % 1000));
+        return std::u16string(t.begin(), t.end());
+    };
+    for (std::size_t k = 0; k < count; ++k)
+        loads.emplace_back(typed(-500000, 8000000), typed(0, 1300000));
+    return loads;
+}
+
+// Checking loads against one section: the section read from its texts, then each load's texts
+// read and checked (the verdict formed, no text written).
+void load_check(benchmark::State& state) {
+    const auto loads = typed_loads(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        calc::load_check check(calc::initial_texts, u'.');
+        std::size_t ok = 0;
+        for (const auto& [N, M] : loads)
+            ok += check.check({N, M}, u'.').ok();
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(load_check)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same, with each load's csv row written as pmmcurve-cli writes it (into memory).
+void load_check_csv(benchmark::State& state) {
+    const auto loads = typed_loads(std::size_t(state.range(0)));
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        formats::section_writer w(formats::output_format::csv, u'.', out);
+        w.expect_loads();
+        calc::load_check check(calc::initial_texts, u'.');
+        w.begin_loads(calc::find_control_points(*check.section_setup()));
+        std::u16string name;
+        std::size_t position = 0;
+        for (const auto& [N, M] : loads) {
+            const std::string p = std::to_string(++position);
+            name.assign(p.begin(), p.end());
+            w.load(name, {N, M}, check.check({N, M}, u'.'));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes_a_load"] = double(out.size()) / double(state.range(0));
+}
+BENCHMARK(load_check_csv)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void handler(benchmark::State& state) {
     TForm1 form;

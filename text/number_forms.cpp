@@ -376,6 +376,30 @@ bool nearest_value(const std::string& digits, std::int64_t point, long double& r
         result = 0.0L;
         return true;
     }
+    // Up to 19 digits are an integer m held exactly, and 10^k is exact for k <= 27 (5^27 <
+    // 2^64): m x 10^k and m / 10^k are then one correctly rounded operation, the nearest value.
+    // What typed numbers are (2434.8, 14.3) takes this path, without the C library.
+    static constexpr long double exact_powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                   1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                   1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                                   1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    // The operation rounds in the caller's mode, so only under round-to-nearest; and it may
+    // raise the inexact flag, which is cleared again unless it was raised before. The volatile
+    // accesses keep the operation between the two looks at the flags.
+    const std::int64_t scale = point - static_cast<std::int64_t>(digits.size());
+    if (digits.size() <= 19 && scale >= -27 && scale <= 27 && std::fegetround() == FE_TONEAREST) {
+        std::uint64_t m = 0;
+        for (const char c : digits)
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        const bool inexact_before = std::fetestexcept(FE_INEXACT) != 0;
+        const volatile long double whole = static_cast<long double>(m);
+        const volatile long double v =
+            scale >= 0 ? whole * exact_powers[scale] : whole / exact_powers[-scale];
+        if (!inexact_before && std::fetestexcept(FE_INEXACT) != 0)
+            std::feclearexcept(FE_INEXACT);
+        result = v;
+        return true;
+    }
     std::string s = digits;
     s += 'e';
     s += std::to_string(point - static_cast<std::int64_t>(digits.size()));
