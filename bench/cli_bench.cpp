@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +30,12 @@
 
 #include "calc/calculation.h"
 #include "calc/curve.h"
+#include "calc/loads.h"
 #include "cli/batch.h"
 #include "cli/io.h"
 #include "cli/section.h"
-#include "formats/table.h"
 #include "formats/output.h"
+#include "formats/table.h"
 #include "sample_values.h"
 #include "text/number_forms.h"
 
@@ -48,15 +50,34 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Seconds per call of `f`, median of 5 runs.
-double seconds_of(const std::function<void()>& f) {
-    std::vector<double> runs;
+// The median of 5 runs of `f`: wall-clock seconds and the process's CPU seconds. On a quiet
+// machine they agree for one thread; on a busy one the CPU time is the steadier figure, and
+// the percentages below are taken from it.
+struct timing {
+    double wall = 0, cpu = 0;
+};
+
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+timing timing_of(const std::function<void()>& f) {
+    std::vector<double> walls, cpus;
     for (int r = 0; r < 5; ++r) {
         const auto t0 = clock_type::now();
+        const double c0 = cpu_now();
         f();
-        runs.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
+        cpus.push_back(cpu_now() - c0);
+        walls.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     }
-    return median(runs);
+    return {median(walls), median(cpus)};
+}
+
+// CPU seconds per call of `f` (one thread), median of 5 runs.
+double seconds_of(const std::function<void()>& f) {
+    return timing_of(f).cpu;
 }
 
 std::u16string arith_free_number(std::int32_t v) {
@@ -121,30 +142,53 @@ double drawing_point_ns(std::int32_t steps) {
            1e9 / (double(drawings) * (steps + 1));
 }
 
-// Nanoseconds a line of one section of `steps` steps written as a table's csv rows into memory
-// (no table, no threads): the calculation with its readings, the lines, the csv fields.
-double section_line_ns(std::int32_t steps) {
+// Nanoseconds a line of one section of `steps` steps written as a table's rows into memory
+// (no table, no threads): the calculation with its readings, the lines, the fields, the drawing.
+double section_line_ns(std::int32_t steps, formats::output_format format) {
     const std::u16string steps_text = arith_free_number(steps);
     cli::section_texts texts;
     texts.steps = steps_text;
     const int sections = std::max(1, 3000000 / (steps + 1));
     cli::section_store store;
     std::string out;
+    const std::string prefix = format == formats::output_format::csv ? "C1," : "\"name\":\"C1\",";
     return seconds_of([&] {
                for (int k = 0; k < sections; ++k) {
                    out.clear();
-                   formats::section_writer writer(formats::output_format::csv, u'.', out, "C1,");
+                   formats::section_writer writer(format, u'.', out, prefix);
                    cli::run_section(texts.view(), u'.', store, writer, {});
                }
            }) *
            1e9 / (double(sections) * (steps + 1));
 }
 
-// A column schedule: `rows` sections of 30 steps, each its own.
-std::string generated_table(std::size_t rows) {
+// Nanoseconds a row of a table's load check (columns N and M): the section read again from its
+// texts, its control points, the load read and checked, its csv row written.
+double load_check_row_ns() {
+    const cli::section_texts texts;
+    constexpr int rows = 200000;
+    std::string out;
+    return seconds_of([&] {
+               out.clear();
+               formats::section_writer writer(formats::output_format::csv, u'.', out, "C1,");
+               for (int k = 0; k < rows; ++k) {
+                   calc::load_check check(texts.view(), u'.');
+                   writer.begin_loads(calc::find_control_points(*check.section_setup()));
+                   const calc::load_texts load{u"2191.32", u"1200"};
+                   writer.load(u"C1", load, check.check(load, u'.'));
+                   if (out.size() > formats::flush_bytes)
+                       out.clear();
+               }
+           }) *
+           1e9 / rows;
+}
+
+// A column schedule: `rows` sections of 30 steps, each its own; with `loads`, each row with a
+// design load in columns N and M.
+std::string generated_table(std::size_t rows, bool loads = false) {
     std::mt19937 rng(2027);
-    std::string t = "name,B,H,as1,As,fcu,Fy,steps\n";
-    t.reserve(rows * 48);
+    std::string t = loads ? "name,B,H,as1,As,fcu,Fy,steps,N,M\n" : "name,B,H,as1,As,fcu,Fy,steps\n";
+    t.reserve(rows * 64);
     const char* grades[] = {"14.3", "16.7", "19.1", "23.1", "27.5", "31.8", "35.9"};
     for (std::size_t i = 0; i < rows; ++i) {
         t += "C";
@@ -161,19 +205,29 @@ std::string generated_table(std::size_t rows) {
         t += grades[rng() % 7];
         t += ',';
         t += rng() % 2 ? "300" : "360";
-        t += ",30\n";
+        t += ",30";
+        if (loads) {
+            t += ',';
+            t += std::to_string(rng() % 6000);
+            t += '.';
+            t += std::to_string(rng() % 10);
+            t += ',';
+            t += std::to_string(rng() % 900);
+        }
+        t += '\n';
     }
     return t;
 }
 
-// Seconds for the whole table, written as csv to /dev/null.
-double table_seconds(const std::string& table, unsigned jobs) {
+// The whole table, written to /dev/null.
+timing table_timing(const std::string& table, unsigned jobs, formats::output_format format) {
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const double s = seconds_of([&] {
+    const timing t = timing_of([&] {
         formats::string_source in(table);
         formats::table_reader reader(in);
         cli::batch_settings settings;
         settings.jobs = jobs;
+        settings.format = format;
         cli::fd_sink out(null_fd, "/dev/null");
         cli::string_sink err;
         const cli::batch_summary summary = cli::run_batch(reader, settings, out, err);
@@ -182,7 +236,7 @@ double table_seconds(const std::string& table, unsigned jobs) {
                          static_cast<unsigned long long>(summary.failed));
     });
     ::close(null_fd);
-    return s;
+    return t;
 }
 
 struct child_run {
@@ -244,24 +298,33 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
     const double step = core_step_ns(), line = text_line_ns();
-    const double bound_ns = step + line;
+    const double drawing30 = drawing_point_ns(30), drawing30000 = drawing_point_ns(30000);
+    // A line of a table costs at least one step, its point line and the drawing's cost a point
+    // (the drawing runs after every calculation).
+    const double bound_ns = step + line + drawing30;
     const double bound = 1e9 / bound_ns;  // lines a second on one core
     std::printf(
-        "bound: core_step %.1f ns + text_line %.1f ns = %.1f ns a line, %.2f M lines/s "
-        "a core\n",
-        step, line, bound_ns, bound / 1e6);
-
-    for (const std::int32_t steps : {30, 30000})
-        std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", steps,
-                    drawing_point_ns(steps));
+        "bound: core_step %.1f ns + text_line %.1f ns + drawing %.1f ns = %.1f ns a line, "
+        "%.2f M lines/s a core\n",
+        step, line, drawing30, bound_ns, bound / 1e6);
+    std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30, drawing30);
+    std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30000,
+                drawing30000);
 
     for (const std::int32_t steps : {30, 30000}) {
-        const double ns = section_line_ns(steps);
+        const double ns = section_line_ns(steps, formats::output_format::csv);
+        const double section_bound = step + line + (steps == 30 ? drawing30 : drawing30000);
         std::printf(
             "one section of %d steps, csv into memory: %.1f ns a line, %.0f%% of the "
             "bound\n",
-            steps, ns, 100 * bound_ns / ns);
+            steps, ns, 100 * section_bound / ns);
+        const double json = section_line_ns(steps, formats::output_format::json);
+        std::printf("one section of %d steps, json into memory: %.1f ns a line, %.2f times csv\n",
+                    steps, json, json / ns);
     }
+    const double load_row = load_check_row_ns();
+    std::printf("load check (columns N and M): %.1f ns a row, %.1f ns a line of 30 steps\n",
+                load_row, load_row / 31);
 
     const std::string table = generated_table(rows);
     const double lines = double(rows) * 31;
@@ -270,15 +333,32 @@ int main(int argc, char** argv) {
         "/dev/null\n",
         rows, lines, double(table.size()) / 1e6);
     for (const unsigned jobs : {1u, cores}) {
-        const double s = table_seconds(table, jobs);
-        const double rate = lines / s;
+        const timing t = table_timing(table, jobs, formats::output_format::csv);
+        const double rate = lines / t.wall;
+        const double cpu_line_ns = t.cpu * 1e9 / lines;
         std::printf(
             "  %u job%s: %.3f s, %.2f M lines/s, %.0f%% of the bound on %u core%s "
-            "(%.1f ns a line a core)\n",
-            jobs, jobs == 1 ? " " : "s", s, rate / 1e6, 100 * rate / (bound * jobs), jobs,
-            jobs == 1 ? "" : "s", s * 1e9 * jobs / lines);
+            "(%.1f ns a line a core; CPU %.3f s, %.1f ns a line, %.0f%% of the bound)\n",
+            jobs, jobs == 1 ? " " : "s", t.wall, rate / 1e6, 100 * rate / (bound * jobs), jobs,
+            jobs == 1 ? "" : "s", t.wall * 1e9 * jobs / lines, t.cpu, cpu_line_ns,
+            100 * bound_ns / cpu_line_ns);
         if (jobs == cores)
             break;
+    }
+    {
+        const timing t = table_timing(table, 1, formats::output_format::json);
+        const timing c = table_timing(table, 1, formats::output_format::csv);
+        std::printf("  json, 1 job: CPU %.3f s, %.1f ns a line, %.2f times csv\n", t.cpu,
+                    t.cpu * 1e9 / lines, t.cpu / c.cpu);
+    }
+    {
+        const std::string with_loads = generated_table(rows, true);
+        const timing t = table_timing(with_loads, 1, formats::output_format::csv);
+        const double cpu_line_ns = t.cpu * 1e9 / lines;
+        std::printf(
+            "  with a load a row, 1 job: CPU %.3f s, %.1f ns a line, %.0f%% of the bound "
+            "plus the load check\n",
+            t.cpu, cpu_line_ns, 100 * (bound_ns + load_row / 31) / cpu_line_ns);
     }
 
     // The real program: 10 times the rows, from a file, every core.

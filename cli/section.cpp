@@ -23,6 +23,7 @@ class null_canvas final : public plot::canvas {
     void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
     std::int32_t text_width(std::u16string_view) override { return 0; }
     std::int32_t text_height(std::u16string_view) override { return 0; }
+    bool wants_texts() const override { return false; }
 };
 
 }  // namespace

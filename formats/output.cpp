@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "arith/errors.h"
 #include "text/number_forms.h"
@@ -171,6 +172,8 @@ section_writer::section_writer(output_format format, char16_t separator, std::st
       separator_(separator),
       delimiter_(csv_delimiter(separator)),
       quote_numbers_(separator == u'"' || separator == u'\r' || separator == u'\n'),
+      plain_separator_(separator >= 0x20 && separator < 0x7F && separator != u'"' &&
+                       separator != u'\\'),
       out_(out),
       prefix_(std::move(prefix)),
       flush_(std::move(flush)),
@@ -209,7 +212,67 @@ bool section_writer::reserve(std::int32_t length) {
     return true;
 }
 
+namespace {
+
+char* put(char* out, std::string_view s) noexcept {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+}
+
+// Appends ASCII units as bytes.
+char* put_ascii(char* out, std::u16string_view s) noexcept {
+    for (const char16_t c : s)
+        *out++ = static_cast<char>(c);
+    return out;
+}
+
+}  // namespace
+
 bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_view line) {
+    // A line holds digits, "E", signs, the comma and the separator: with a separator that needs
+    // no escape in any form, its row is put together in place, in one piece.
+    if (plain_separator_ && line.size() <= calc::line_units) {
+        char row[2 * calc::line_units + 48];
+        char* p = row;
+        const point_texts t =
+            format_ == output_format::list ? point_texts{} : split_point_line(line);
+        switch (format_) {
+            case output_format::list:
+                p = put_ascii(p, line);
+                break;
+            case output_format::csv:
+                out_ += prefix_;
+                p = std::to_chars(p, p + 12, i).ptr;
+                *p++ = delimiter_;
+                p = put_ascii(p, t.N);
+                *p++ = delimiter_;
+                p = put_ascii(p, t.M);
+                if (with_loads_) {
+                    for (int k = 0; k < 4; ++k)
+                        *p++ = delimiter_;
+                }
+                break;
+            case output_format::json:
+                if (!first_point_)
+                    *p++ = ',';
+                first_point_ = false;
+                p = put(p, "{\"step\":");
+                p = std::to_chars(p, p + 12, i).ptr;
+                p = put(p, ",\"N\":\"");
+                p = put_ascii(p, t.N);
+                p = put(p, "\",\"M\":\"");
+                p = put_ascii(p, t.M);
+                *p++ = '"';
+                *p++ = '}';
+                break;
+        }
+        if (format_ != output_format::json)
+            *p++ = '\n';
+        out_.append(row, static_cast<std::size_t>(p - row));
+        if (flush_ && out_.size() >= flush_bytes)
+            flush_();
+        return true;
+    }
     switch (format_) {
         case output_format::list:
             append_line_text(out_, line);

@@ -144,19 +144,20 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     c.set_pen_color(gray);
     c.set_brush_clear();
 
+    const bool texts = c.wants_texts();
     std::int32_t label_height = 0;
     for (int i = 0; i <= 5; ++i) {
         const xf tM = grid_value(m_min, m_max, i);
         const std::int32_t x = to_pixel(xf(0.1L) * W + tM * sx);
         c.move_to(x, bottom);
         c.line_to(x, top);
-        c.text_out(x, bottom, moment_label(tM, separator));
+        c.text_out(x, bottom, texts ? moment_label(tM, separator) : std::u16string());
 
         const xf tN = grid_value(n_min, n_max, i);
         const std::int32_t y = to_pixel(xf(0.9L) * H - tN * sy);
         c.move_to(left, y);
         c.line_to(right, y);
-        const std::u16string label = force_label(tN, separator);
+        const std::u16string label = texts ? force_label(tN, separator) : std::u16string();
         const std::int32_t w = c.text_width(label);
         label_height = c.text_height(label);
         c.text_out(wrap_sub(left, w), wrap_sub(y, label_height / 2), label);

@@ -97,8 +97,15 @@ inline std::int64_t round_to_int64(xf x) {
         throw_invalid_op();
     // In the environment's mode, to nearest with ties to even, as nearbyint rounds, but without
     // saving and restoring the floating-point environment around it: nearbyint costs about ten
-    // times as much, and the diagram rounds two coordinates a point.
+    // times as much, and the diagram rounds two coordinates a point. On x86-64 the one
+    // instruction llrint comes down to, without the call.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    std::int64_t r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+#else
     return std::llrint(v);
+#endif
 }
 
 }  // namespace arith

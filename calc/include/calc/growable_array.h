@@ -25,7 +25,10 @@ class growable_array {
     static constexpr std::int32_t max_length = 268435454;
 
     void set_length(std::int32_t length);
+    // No entries, the memory given back.
     void release() noexcept;
+    // No entries, the memory kept for the next set_length (which fills with 0.0 as ever).
+    void clear() noexcept { data_.clear(); }
 
     std::size_t size() const noexcept { return data_.size(); }
     double& operator[](std::size_t i) noexcept { return data_[i]; }

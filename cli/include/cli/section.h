@@ -28,9 +28,10 @@ struct section_store {
     calc::growable_array moments;
     std::int32_t step_count = 0;
     calc::result_store view() { return {axial_forces, moments, step_count}; }
+    // The arrays keep their memory for the next row (a big row's is given back by its end).
     void reset() noexcept {
-        axial_forces.release();
-        moments.release();
+        axial_forces.clear();
+        moments.clear();
         step_count = 0;
     }
 };

@@ -129,7 +129,8 @@ class section_writer final : public calc::calculation_sink {
     output_format format_;
     char16_t separator_;
     char delimiter_;
-    bool quote_numbers_;  // the separator is a quote, CR or LF: csv quotes every number
+    bool quote_numbers_;    // the separator is a quote, CR or LF: csv quotes every number
+    bool plain_separator_;  // printable ASCII, not '"' or '\\': no form escapes a line's text
     std::string& out_;
     std::string prefix_;
     std::function<void()> flush_;

@@ -48,6 +48,10 @@ class canvas {
     // Width and height in pixels of the text cell of s in the canvas font.
     virtual std::int32_t text_width(std::u16string_view s) = 0;
     virtual std::int32_t text_height(std::u16string_view s) = 0;
+    // False for a canvas that keeps nothing and measures every text as 0 x 0: the drawing then
+    // hands it empty texts instead of forming the labels' digits (they change no coordinate
+    // there, and forming them is a large part of a drawing that keeps nothing).
+    virtual bool wants_texts() const { return true; }
 };
 
 }  // namespace plot
