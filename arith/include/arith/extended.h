@@ -88,6 +88,19 @@ inline bool less_equal(double a, double b) {
     return a <= b;
 }
 
+namespace detail {
+// llrint: on x86-64 the one instruction it comes down to, without the call.
+inline std::int64_t llrint(long double v) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    std::int64_t r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+#else
+    return std::llrint(v);
+#endif
+}
+}  // namespace detail
+
 // Round to the nearest integer, an exact half to the even neighbour; a value outside the
 // 64-bit signed range (or NaN) is an invalid operation.
 inline std::int64_t round_to_int64(xf x) {
@@ -97,15 +110,8 @@ inline std::int64_t round_to_int64(xf x) {
         throw_invalid_op();
     // In the environment's mode, to nearest with ties to even, as nearbyint rounds, but without
     // saving and restoring the floating-point environment around it: nearbyint costs about ten
-    // times as much, and the diagram rounds two coordinates a point. On x86-64 the one
-    // instruction llrint comes down to, without the call.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    std::int64_t r;
-    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
-    return r;
-#else
-    return std::llrint(v);
-#endif
+    // times as much, and the diagram rounds two coordinates a point.
+    return detail::llrint(v);
 }
 
 }  // namespace arith
