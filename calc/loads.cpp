@@ -57,6 +57,14 @@ load_check::load_check(const input_texts& texts, char16_t separator) {
     }
 }
 
+load_check::load_check(const outcome& run, const input_texts& texts, char16_t separator) {
+    if (run.h0 && run.capacities) {
+        *this = load_check(setup{run.read, *run.h0, *run.capacities});
+        return;
+    }
+    *this = load_check(texts, separator);
+}
+
 load_check::load_check(const setup& su) {
     try {
         capacity_.emplace(su);

@@ -110,6 +110,38 @@ TEST(load_check, the_section_is_read_from_its_six_texts_only) {
               u"'?' is not a valid floating point value");
 }
 
+// A calculation's section is the check's: the same setup whether the run got as far as the
+// capacities or stopped before them (then the check reads the texts itself).
+TEST(load_check, from_a_calculation) {
+    struct row {
+        calc::input_texts texts;
+        bool section_reads;
+    };
+    calc::input_texts bad_steps = calc::initial_texts, zero_B = calc::initial_texts,
+                      bad_Fy = calc::initial_texts;
+    bad_steps.steps = u"x";
+    zero_B.B = u"0";
+    bad_Fy.Fy = u"";
+    for (const row& r : {row{calc::initial_texts, true}, row{bad_steps, true}, row{zero_B, true},
+                         row{bad_Fy, false}}) {
+        calc::growable_array forces, moments;
+        std::int32_t n = 0;
+        struct quiet final : calc::calculation_sink {
+            void rebar_ratio(double, std::u16string_view) override {}
+            void list_emptied() override {}
+            bool point(std::int32_t, const calc::point&, std::u16string_view) override {
+                return true;
+            }
+        } sink;
+        const calc::outcome run = calc::run_calculation(r.texts, u'.', {forces, moments, n}, sink);
+        calc::load_check from_run(run, r.texts, u'.');
+        calc::load_check from_texts(r.texts, u'.');
+        EXPECT_EQ(from_run.section_setup(), from_texts.section_setup());
+        EXPECT_EQ(from_run.section_setup().has_value(), r.section_reads);
+        EXPECT_EQ(from_run.section_failure(), from_texts.section_failure());
+    }
+}
+
 // Sections where the check meets a failure or a capacity that is not positive.
 TEST(load_check, degenerate_sections) {
     struct row {

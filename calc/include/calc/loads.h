@@ -65,6 +65,9 @@ class load_check {
     load_check(const input_texts& texts, char16_t separator);
     // A section already read and formed.
     explicit load_check(const setup& su);
+    // The section of a calculation that read the same texts: what it read and formed when it
+    // got as far as the capacities (the check would read and form the same), else read here.
+    load_check(const outcome& run, const input_texts& texts, char16_t separator);
 
     // nullopt when the section did not read.
     std::optional<setup> section_setup() const;
