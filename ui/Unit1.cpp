@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "arith/errors.h"
 #include "arith/extended.h"
 #include "calc/calculation.h"
 #include "calc/memory.h"
@@ -98,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Memo1->on_out_of_memory = ui::report_out_of_memory;
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    Image1->set_description_source([this] { return diagram_description(); });
     set_up_exports();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -227,6 +229,29 @@ void TForm1::draw_image() {
     } repaint{Image1};
     plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
                        axial_forces.values(), step_count, text::decimal_separator());
+}
+
+QString TForm1::diagram_description() const {
+    if (!shown_)
+        return QStringLiteral("No diagram: press Calculation to draw one.");
+    const QImage& bitmap = Image1->bitmap();
+    QString ranges;
+    try {
+        // The placement the drawing made: it did not fail, nor will it here.
+        const plot::marker_placement place(bitmap.width(), bitmap.height(), moments.values(),
+                                           axial_forces.values(), std::size_t(step_count) + 1);
+        const plot::grid_labels labels = plot::grid_labels_of(place, shown_->separator);
+        ranges = QStringLiteral(
+                     " Moment M in kN\u00b7m across, from %1 to %2; axial force N in "
+                     "kN up, from %3 to %4.")
+                     .arg(picture::to_qstring(labels.moments.front()),
+                          picture::to_qstring(labels.moments.back()),
+                          picture::to_qstring(labels.forces.front()),
+                          picture::to_qstring(labels.forces.back()));
+    } catch (const arith::Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return QStringLiteral("Interaction curve through %1 points.").arg(step_count + 1) + ranges;
 }
 
 void TForm1::apply_dpi(int dots_per_inch) {

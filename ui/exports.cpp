@@ -38,6 +38,17 @@ QString export_file_name(const QString& B, const QString& H, const QString& suff
     return QStringLiteral("pmm_B%1_H%2.%3").arg(file_part(B), file_part(H), suffix);
 }
 
+picture_file_choice picture_file(const QString& typed, picture_format selected) {
+    const QString suffix = QFileInfo(typed).suffix();
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return {typed, picture_format::png};
+    if (suffix.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
+        return {typed, picture_format::svg};
+    return {
+        typed + (selected == picture_format::svg ? QStringLiteral(".svg") : QStringLiteral(".png")),
+        selected};
+}
+
 QString write_file_atomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (info.isDir())

@@ -1,15 +1,52 @@
 #include "ui/image_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 
 #include "picture/diagram_picture.h"
+#include "widgets/accessible_factory.h"
 
 namespace ui {
 
+namespace {
+
+// The image to assistive technologies: a picture with the control's name and description.
+class image_accessible final : public QAccessibleWidget {
+  public:
+    explicit image_accessible(image_control* image)
+        : QAccessibleWidget(image, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return static_cast<const image_control*>(widget())->description();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+}  // namespace
+
 image_control::image_control(QWidget* parent) : QWidget(parent) {
+    widgets::install_accessible_factory<image_control, image_accessible>();
     set_canvas_dpi(96);
+}
+
+void image_control::set_description_source(std::function<QString()> source) {
+    describe_ = std::move(source);
+    description_changed();
+}
+
+QString image_control::description() const {
+    return describe_ ? describe_() : QString();
+}
+
+void image_control::description_changed() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 image_control::~image_control() = default;

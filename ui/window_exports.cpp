@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QShortcut>
 #include <QToolTip>
 #include <string>
+#include <utility>
 
 #include "formats/output.h"
 #include "picture/diagram_picture.h"
@@ -32,6 +35,26 @@ void TForm1::set_up_exports() {
     connect(save_picture_action, &QAction::triggered, this, &TForm1::save_picture_as);
     connect(save_report_action, &QAction::triggered, this, &TForm1::save_report_as);
     connect(save_list_action, &QAction::triggered, this, &TForm1::save_list_as);
+    // Keys of their own: Ctrl+Shift and the item's letter, none that the boxes and the list
+    // take (their editing keys are Ctrl and a letter, or Ctrl+Shift+Z and the Shift+arrows).
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {copy_picture_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {save_picture_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {save_report_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {save_list_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);  // the window's: the keys work whatever control has the focus
+    }
+    // The keyboard's way to a context menu, in every control that has one.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &TForm1::open_focus_context_menu);
+    }
     show_results(false);
 
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -53,6 +76,19 @@ void TForm1::show_results(bool shown) {
          {copy_picture_action, save_picture_action, save_report_action, save_list_action}) {
         a->setEnabled(shown);
     }
+    Image1->description_changed();
+}
+
+void TForm1::open_focus_context_menu() {
+    QWidget* control = QApplication::focusWidget();
+    if (control == nullptr || control->window() != this || !control->isEnabled())
+        return;
+    // At the caret where there is one, as the platform places the Menu key's menu; else in the
+    // middle of the control.
+    const QRect caret = control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = caret.isValid() ? caret.center() : control->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &event);
 }
 
 void TForm1::copy_picture() {
@@ -145,25 +181,24 @@ QString extension_of(const QString& filter) {
 }
 
 struct chosen_file {
-    QString path;    // empty when the user cancelled
-    QString filter;  // the filter chosen in the dialog (may be empty)
-    bool had_extension = false;
+    QString path;    // as typed; empty when the user cancelled
+    QString filter;  // the filter chosen (the first one when the dialog tells none)
 };
 
-// Asks where to save the shown results, proposing the section's file name with `suffix`; a
-// name typed without an extension gets the chosen filter's (the first filter's when the
-// dialog tells none).
+// Asks where to save the shown results, proposing the section's file name with `suffix`.
 chosen_file ask_file(QWidget* parent, const QString& title, const std::array<QString, 7>& inputs,
                      const char* suffix, const QStringList& filters) {
     chosen_file c;
     c.path =
         ui::ask_save_path(parent, title, section_file_name(inputs, suffix), filters, &c.filter);
-    if (c.path.isEmpty())
-        return c;
-    c.had_extension = !QFileInfo(c.path).suffix().isEmpty();
-    if (!c.had_extension)
-        c.path += extension_of(filters.contains(c.filter) ? c.filter : filters.front());
+    if (!filters.contains(c.filter))
+        c.filter = filters.front();
     return c;
+}
+
+// The path of a file of one kind: a name typed without an extension gets the filter's.
+QString with_extension(const chosen_file& c) {
+    return QFileInfo(c.path).suffix().isEmpty() ? c.path + extension_of(c.filter) : c.path;
 }
 
 }  // namespace
@@ -177,9 +212,10 @@ void TForm1::save_picture_as() {
         ask_file(this, QStringLiteral("Save Picture As"), shown_->inputs, "png", {png, svg});
     if (c.path.isEmpty())
         return;
-    const bool as_svg = c.filter == svg || (c.filter != png && c.had_extension &&
-                                            c.path.endsWith(QStringLiteral(".svg")));
-    ui::save_or_report(c.path, as_svg ? picture_svg() : picture_png());
+    const ui::picture_file_choice file = ui::picture_file(
+        c.path, c.filter == svg ? ui::picture_format::svg : ui::picture_format::png);
+    ui::save_or_report(file.path,
+                       file.format == ui::picture_format::svg ? picture_svg() : picture_png());
 }
 
 void TForm1::save_report_as() {
@@ -188,7 +224,7 @@ void TForm1::save_report_as() {
     const chosen_file c = ask_file(this, QStringLiteral("Save Report As PDF"), shown_->inputs,
                                    "pdf", {QStringLiteral("PDF document (*.pdf)")});
     if (!c.path.isEmpty())
-        ui::save_or_report(c.path, report_pdf());
+        ui::save_or_report(with_extension(c), report_pdf());
 }
 
 void TForm1::save_list_as() {
@@ -197,7 +233,7 @@ void TForm1::save_list_as() {
     const chosen_file c = ask_file(this, QStringLiteral("Save List As CSV"), shown_->inputs, "csv",
                                    {QStringLiteral("CSV table (*.csv)")});
     if (!c.path.isEmpty())
-        ui::save_or_report(c.path, list_csv());
+        ui::save_or_report(with_extension(c), list_csv());
 }
 
 QString TForm1::readout_at(QPoint at) const {

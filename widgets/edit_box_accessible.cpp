@@ -4,7 +4,7 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 
-#include "accessible_factory.h"
+#include "widgets/accessible_factory.h"
 #include "widgets/edit_box.h"
 
 namespace widgets {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <utility>
 
-#include "accessible_factory.h"
 #include "picture/utf16.h"
+#include "widgets/accessible_factory.h"
 #include "widgets/memo.h"
 
 namespace widgets {

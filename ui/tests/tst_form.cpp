@@ -1,6 +1,7 @@
 // The main window on real widgets: layout, focus, the calculation and its failures.
 #include <dlfcn.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -19,6 +20,7 @@
 #include <limits>
 
 #include "arith/errors.h"
+#include "calc/calculation.h"
 #include "calc/memory.h"
 #include "picture/scaling.h"
 #include "text/number_forms.h"
@@ -188,6 +190,72 @@ class tst_form : public QObject {
         QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("Memo1\nx"));
         QTest::keyClick(form->Memo1, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Button1);
+    }
+
+    // Screen readers name each box by its label (the label's buddy), not by the group box's
+    // title, through the boxes' and the list's own accessible interfaces.
+    void controls_are_named_by_their_labels_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("label");
+        for (const calc::input_rule& r : calc::inputs) {
+            QTest::newRow(r.box.data())
+                << QString::fromLatin1(r.box.data(), qsizetype(r.box.size()))
+                << QString::fromLatin1(r.label.data(), qsizetype(r.label.size()));
+        }
+        QTest::newRow("Edit9") << "Edit9"
+                               << "Rebar Ratio(%)";
+        QTest::newRow("Memo1") << "Memo1"
+                               << "PMM Data";
+    }
+    void controls_are_named_by_their_labels() {
+        QFETCH(QString, control);
+        QFETCH(QString, label);
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w != nullptr);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a != nullptr);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Name), label);
+        QVERIFY(a->textInterface() != nullptr);  // still the box's own interface
+        // The label is the box's labelling relation, as assistive technologies follow it.
+        bool labelled = false;
+        for (const auto& [other, relation] : a->relations(QAccessible::Label)) {
+            labelled = labelled || (relation.testFlag(QAccessible::Label) &&
+                                    other->text(QAccessible::Name) == label);
+        }
+        QVERIFY(labelled);
+    }
+
+    // The diagram is a picture to assistive technologies, named and described in words: the
+    // number of points, the axes and their ranges as the end labels write them (what else the
+    // diagram shows may follow).
+    void diagram_is_a_described_picture() {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form->Image1);
+        QVERIFY(a != nullptr);
+        QCOMPARE(a->role(), QAccessible::Graphic);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("P-M interaction diagram"));
+        const QString none = QStringLiteral("No diagram: press Calculation to draw one.");
+        QCOMPARE(a->text(QAccessible::Description), none);
+        click();
+        const auto described_as = [&](const QString& start) {
+            const QString d = a->text(QAccessible::Description);
+            QVERIFY2(d.startsWith(start), qPrintable(d));
+            QCOMPARE(d, form->diagram_description());
+        };
+        described_as(
+            QStringLiteral("Interaction curve through 31 points. Moment M in "
+                           "kN\u00b7m across, from 1 to 1120; axial force N in kN up, "
+                           "from 0 to 7304."));
+        set_inputs(*form, {"400", "700", "40", "3000", "19,1", "360", "4"});
+        text::set_decimal_separator(u',');
+        click();
+        described_as(
+            QStringLiteral("Interaction curve through 5 points. Moment M in kN\u00b7m "
+                           "across, from 1 to 1096; axial force N in kN up, from 0 to 7508."));
+        // A failing calculation that changed the store takes the diagram's description away.
+        form->Edit2->setText(QStringLiteral("0"));
+        QVERIFY(run_expecting_box([&] { click(); }).shown);
+        QCOMPARE(a->text(QAccessible::Description), none);
     }
 
     void default_calculation() {

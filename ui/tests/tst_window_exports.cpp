@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +81,54 @@ std::vector<segment> recorded_segments(const plot::testing::recording_canvas& c)
         }
     }
     return out;
+}
+
+// Answers the next save dialog as a user would: picks the filter whose text starts with
+// `filter` (empty: leaves the one proposed), then types `name` into the folder shown and
+// accepts; an empty name cancels. Waits for the dialog while it lives; tells its caption.
+class save_dialog_answer {
+  public:
+    save_dialog_answer(const QString& filter, const QString& name) {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this, filter, name] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr)
+                return;
+            poll_.stop();
+            caption_ = d->windowTitle();
+            for (const QString& f : d->nameFilters()) {
+                if (!filter.isEmpty() && f.startsWith(filter))
+                    d->selectNameFilter(f);
+            }
+            if (name.isEmpty()) {
+                d->reject();
+                return;
+            }
+            d->selectFile(QDir(d->directory()).filePath(name));
+            static_cast<QDialog*>(d)->accept();  // the Save button
+        });
+        poll_.start();
+    }
+    save_dialog_answer(const save_dialog_answer&) = delete;
+    save_dialog_answer& operator=(const save_dialog_answer&) = delete;
+    QString caption() const { return caption_; }
+
+  private:
+    QTimer poll_;
+    QString caption_;
+};
+
+// What a saved file holds, by its first bytes: "png", "svg" or "" for anything else.
+QString picture_kind(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("missing");
+    const QByteArray start = f.read(200);
+    if (start.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (start.startsWith("<?xml") && start.contains("<svg"))
+        return QStringLiteral("svg");
+    return {};
 }
 
 QImage png_image(const QByteArray& bytes) {
@@ -237,6 +287,245 @@ class tst_window_exports : public QObject {
         form->save_report_action->trigger();
         QCOMPARE(proposed, dir.filePath(QStringLiteral("pmm_B500_H600.pdf")));
         QVERIFY(!QFileInfo::exists(proposed));
+    }
+
+    // Save Picture As writes the form the typed extension names, whatever filter is selected;
+    // a name without one, or with one of another kind, gets the filter's.
+    void picture_form_follows_the_typed_extension_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("svg typed, PNG filter") << "PNG"
+                                               << "pic.svg"
+                                               << "pic.svg"
+                                               << "svg";
+        QTest::newRow("SVG typed, PNG filter") << "PNG"
+                                               << "pic.SVG"
+                                               << "pic.SVG"
+                                               << "svg";
+        QTest::newRow("png typed, SVG filter") << "SVG"
+                                               << "pic.png"
+                                               << "pic.png"
+                                               << "png";
+        QTest::newRow("Png typed, SVG filter") << "SVG"
+                                               << "pic.Png"
+                                               << "pic.Png"
+                                               << "png";
+        QTest::newRow("none, PNG filter") << "PNG"
+                                          << "pic"
+                                          << "pic.png"
+                                          << "png";
+        QTest::newRow("none, SVG filter") << "SVG"
+                                          << "pic"
+                                          << "pic.svg"
+                                          << "svg";
+        QTest::newRow("none, filter as proposed") << ""
+                                                  << "pic"
+                                                  << "pic.png"
+                                                  << "png";
+        QTest::newRow("txt, PNG filter") << "PNG"
+                                         << "pic.txt"
+                                         << "pic.txt.png"
+                                         << "png";
+        QTest::newRow("txt, SVG filter") << "SVG"
+                                         << "pic.txt"
+                                         << "pic.txt.svg"
+                                         << "svg";
+        QTest::newRow("a dot in the section's name") << "SVG"
+                                                     << "pmm_B1.5_H600"
+                                                     << "pmm_B1.5_H600.svg"
+                                                     << "svg";
+    }
+    void picture_form_follows_the_typed_extension() {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QString, kind);
+        click();
+        QTemporaryDir folder;
+        ui::set_last_save_folder(folder.path());
+        const save_dialog_answer answer(filter, typed);
+        form->save_picture_action->trigger();
+        QCOMPARE(answer.caption(), QStringLiteral("Save Picture As"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(picture_kind(QDir(folder.path()).filePath(saved)), kind);
+    }
+
+    // The file rule itself: the lines of ui/exports.h.
+    void picture_file_rule() {
+        using ui::picture_format;
+        const struct {
+            const char* typed;
+            picture_format selected;
+            const char* path;
+            picture_format format;
+        } rows[] = {
+            {"/d/pic.svg", picture_format::png, "/d/pic.svg", picture_format::svg},
+            {"/d/pic.PNG", picture_format::svg, "/d/pic.PNG", picture_format::png},
+            {"/d/pic", picture_format::svg, "/d/pic.svg", picture_format::svg},
+            {"/d/pic.txt", picture_format::png, "/d/pic.txt.png", picture_format::png},
+            {"/d.svg/pic", picture_format::png, "/d.svg/pic.png", picture_format::png},
+        };
+        for (const auto& r : rows) {
+            const ui::picture_file_choice expected{QString::fromUtf8(r.path), r.format};
+            QVERIFY2(ui::picture_file(QString::fromUtf8(r.typed), r.selected) == expected, r.typed);
+        }
+    }
+
+    // Each item has its own key, shown in the menu, that works from every control of the
+    // window while the item is enabled, and types nothing into the control.
+    void item_keys_work_from_every_control_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("caption");  // the save dialog's; empty: the clipboard's picture
+        const struct {
+            Qt::Key key;
+            const char* caption;
+        } items[] = {{Qt::Key_C, ""},
+                     {Qt::Key_S, "Save Picture As"},
+                     {Qt::Key_R, "Save Report As PDF"},
+                     {Qt::Key_L, "Save List As CSV"}};
+        for (const char* control : {"Memo1", "Edit2", "Edit9", "Button1"}) {
+            for (const auto& item : items) {
+                QTest::addRow("%s, Ctrl+Shift+%c", control, char(item.key))
+                    << control << int(item.key) << item.caption;
+            }
+        }
+    }
+    void item_keys_work_from_every_control() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, caption);
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w != nullptr);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        w->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w);
+        const auto press = [&] {
+            QTest::keyClick(w, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+        };
+        const QString memo_before = form->Memo1->toPlainText();
+        const QString box_before = form->Edit2->text();
+
+        // Disabled before a calculation: the key does nothing.
+        QGuiApplication::clipboard()->clear();
+        {
+            const save_dialog_answer answer{QString(), QString()};
+            press();
+            QTest::qWait(20);
+            QCOMPARE(answer.caption(), QString());
+        }
+        const QMimeData* nothing = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(nothing == nullptr || !nothing->hasImage());
+
+        click();
+        w->setFocus();
+        const save_dialog_answer answer{QString(), QString()};  // Escape's way out
+        press();
+        if (caption.isEmpty()) {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            QVERIFY(data != nullptr && data->hasImage());
+            QCOMPARE(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
+                     form->Image1->bitmap());
+        } else {
+            QCOMPARE(answer.caption(), caption);
+        }
+        QCOMPARE(form->Edit2->text(), box_before);
+        QCOMPARE(form->Memo1->line_count(), std::size_t(31));
+        QVERIFY(memo_before != form->Memo1->toPlainText());  // the calculation's list
+    }
+
+    void item_keys_are_shown_in_the_menus() {
+        const struct {
+            QAction* action;
+            const char* key;
+        } rows[] = {{form->copy_picture_action, "Ctrl+Shift+C"},
+                    {form->save_picture_action, "Ctrl+Shift+S"},
+                    {form->save_report_action, "Ctrl+Shift+R"},
+                    {form->save_list_action, "Ctrl+Shift+L"}};
+        for (const auto& r : rows) {
+            QCOMPARE(r.action->shortcut().toString(QKeySequence::PortableText),
+                     QString::fromLatin1(r.key));
+            QVERIFY(r.action->isShortcutVisibleInContextMenu());
+            QCOMPARE(r.action->shortcutContext(), Qt::WindowShortcut);
+        }
+        // Image1's menu lists its items with their keys.
+        click();
+        QStringList shown;
+        auto* poll = new QTimer(this);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, this, [&shown, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator() && a->isShortcutVisibleInContextMenu() &&
+                    !a->shortcut().isEmpty())
+                    shown << a->text() + QLatin1Char('\t') +
+                                 a->shortcut().toString(QKeySequence::PortableText);
+            }
+            menu->close();
+        });
+        poll->start();
+        const QPoint at(100, 100);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->Image1->mapToGlobal(at));
+        QApplication::sendEvent(form->Image1, &event);
+        QCOMPARE(shown, (QStringList{QStringLiteral("&Copy Picture\tCtrl+Shift+C"),
+                                     QStringLiteral("&Save Picture As...\tCtrl+Shift+S"),
+                                     QStringLiteral("Save &Report As PDF...\tCtrl+Shift+R")}));
+    }
+
+    // Shift+F10 and the Menu key open the context menu of the control that has the focus.
+    void menu_keys_open_the_focused_controls_menu_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("item");  // an item the control's menu has
+        for (const char* control : {"Memo1", "Edit2", "Edit9"}) {
+            const QString item = QString::fromLatin1(control) == QLatin1String("Memo1")
+                                     ? QStringLiteral("Save List As CS&V...")
+                                     : QStringLiteral("Select All");
+            QTest::addRow("%s, Shift+F10", control)
+                << control << int(Qt::Key_F10) << int(Qt::ShiftModifier) << item;
+            QTest::addRow("%s, Menu", control)
+                << control << int(Qt::Key_Menu) << int(Qt::NoModifier) << item;
+        }
+    }
+    void menu_keys_open_the_focused_controls_menu() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, item);
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w != nullptr);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        w->setFocus();
+        QStringList items;
+        QWidget* menu_parent = nullptr;
+        auto* poll = new QTimer(this);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            menu_parent = menu->parentWidget();
+            for (QAction* a : menu->actions())
+                items << a->text().section(QLatin1Char('\t'), 0, 0);
+            menu->close();
+        });
+        poll->start();
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!items.isEmpty());
+        QVERIFY2(items.contains(item), qPrintable(items.join(QLatin1Char('|'))));
+        QCOMPARE(menu_parent, w);
+        QCOMPARE(form->Edit2->text(), QStringLiteral("500"));
     }
 
     void tool_tip_at_a_marker_shows_its_point() {

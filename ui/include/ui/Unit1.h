@@ -71,6 +71,14 @@ class TForm1 : public QWidget {
     // Scales the layout from the current resolution to `dots_per_inch`.
     void apply_dpi(int dots_per_inch);
 
+    // What Image1 shows, in words: its accessible description, read by screen readers. The
+    // axes and their ranges as the grid's end labels write them, and the number of points:
+    //   "Interaction curve through 31 points. Moment M in kN·m across, from 1 to 1120; axial
+    //    force N in kN up, from 0 to 7304."
+    // and "No diagram: press Calculation to draw one." while no results are shown. Everything
+    // the diagram shows is told here, in this one place.
+    QString diagram_description() const;
+
     // Taking the results out (Image1's context menu, and "Save List As CSV..." in Memo1's).
     // They are there while the diagram shows the result store: from a calculation that drew
     // its diagram until one that changed the store fails.
@@ -86,10 +94,14 @@ class TForm1 : public QWidget {
     // the numbers exactly as the list writes them; empty when none is shown.
     QString readout_at(QPoint image_position) const;
     // The menu actions: ask for a file (a name that tells the section, in the session's last
-    // folder), then save all or nothing; a file that cannot be written is reported.
+    // folder), then save all or nothing; a file that cannot be written is reported. The picture
+    // is written as PNG or SVG by the extension of the name typed (ui::picture_file).
     void save_picture_as();
     void save_report_as();
     void save_list_as();
+    // Each has a shortcut that works anywhere in the window while the action is enabled, shown
+    // in the menus: Ctrl+Shift+C, Ctrl+Shift+S, Ctrl+Shift+R and Ctrl+Shift+L. Shift+F10 and the
+    // Menu key open the context menu of the control that has the focus.
     QAction* copy_picture_action;
     QAction* save_picture_action;
     QAction* save_report_action;
@@ -106,6 +118,8 @@ class TForm1 : public QWidget {
     void follow_screen();
     void set_up_exports();
     void show_results(bool shown);
+    // The context menu of the focused control, as a right click on it would open it.
+    void open_focus_context_menu();
 
     // What the calculation behind the diagram read and formed.
     struct shown_results {

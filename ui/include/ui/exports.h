@@ -16,6 +16,26 @@ namespace ui {
 //   export_file_name(u" 5/0 ", u"", u"csv")    -> "pmm_B_5_0__H.csv"
 QString export_file_name(const QString& B, const QString& H, const QString& suffix);
 
+// The two forms of the picture: the bitmap as PNG, the drawing as SVG.
+enum class picture_format { png, svg };
+
+struct picture_file_choice {
+    QString path;
+    picture_format format;
+    friend bool operator==(const picture_file_choice&, const picture_file_choice&) = default;
+};
+
+// Where Save Picture As writes, and in which form, from the path typed in the dialog and the
+// form of the filter selected there. A name ending in ".png" or ".svg" (in any case) is written
+// in that form whatever the filter; any other name gets the filter's extension and its form, an
+// extension of another kind staying part of the name, so a file's extension always tells what
+// it holds:
+//   picture_file("/d/pic.svg", png)  -> {"/d/pic.svg", svg}
+//   picture_file("/d/pic.PNG", svg)  -> {"/d/pic.PNG", png}
+//   picture_file("/d/pic", svg)      -> {"/d/pic.svg", svg}
+//   picture_file("/d/pic.txt", png)  -> {"/d/pic.txt.png", png}
+picture_file_choice picture_file(const QString& typed, picture_format selected);
+
 // Writes `bytes` to `path` all or nothing: into a temporary file in the same folder, renamed
 // over `path` once complete. Returns the empty string, or the reason it could not, in the
 // system's words ("Permission denied", "No space left on device", "Is a directory", ...).

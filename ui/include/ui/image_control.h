@@ -3,11 +3,16 @@
 // The bitmap does not exist until the first drawing asks for the canvas; it is then made at the
 // control's size of that moment and keeps that size for good (a later resize or rescale of the
 // window does not follow it). Until then the control is transparent and the panel's face shows.
+//
+// To assistive technologies the control is a picture (role Graphic) named by its accessible
+// name, described by what its description source says when asked (empty without a source).
 #pragma once
 
 #include <QFont>
 #include <QImage>
+#include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "picture/qt_canvas.h"
@@ -29,6 +34,13 @@ class image_control : public QWidget {
     // text_width ends where its glyphs end).
     void set_canvas_dpi(int dots_per_inch);
 
+    // Where the accessible description comes from; it is asked each time it is read and must
+    // not throw.
+    void set_description_source(std::function<QString()> source);
+    QString description() const;
+    // Tells assistive technologies that the description has changed.
+    void description_changed();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -36,6 +48,7 @@ class image_control : public QWidget {
     QImage bitmap_;
     QFont font_;
     std::unique_ptr<picture::qt_canvas> canvas_;
+    std::function<QString()> describe_;
 };
 
 }  // namespace ui

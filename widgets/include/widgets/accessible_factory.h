@@ -1,5 +1,6 @@
 // How a widget of ours gets its accessible interface: a factory that Qt asks for every object
 // and that answers for the widget's class alone, installed once however many widgets are made.
+// The input box and the list use it, and the window's own image control (ui/).
 #pragma once
 
 #include <QAccessible>
