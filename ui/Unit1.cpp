@@ -227,6 +227,7 @@ void TForm1::draw_image() {
             image->update();
         }
     } repaint{Image1};
+    marks_drawn_ = false;  // the background covers them
     plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
                        axial_forces.values(), step_count, text::decimal_separator());
 }
@@ -251,7 +252,8 @@ QString TForm1::diagram_description() const {
     } catch (const arith::Exception&) {
     } catch (const std::bad_alloc&) {
     }
-    return QStringLiteral("Interaction curve through %1 points.").arg(step_count + 1) + ranges;
+    return QStringLiteral("Interaction curve through %1 points.").arg(step_count + 1) + ranges +
+           QLatin1Char(' ') + load_check_description();
 }
 
 void TForm1::apply_dpi(int dots_per_inch) {

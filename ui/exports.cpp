@@ -101,15 +101,21 @@ class name_only_icons final : public QFileIconProvider {
     }
 };
 
-}  // namespace
-
-QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
-                      const QStringList& filters, QString* chosen_filter) {
+// The session's folder, the user's documents folder (or home) until a file is chosen.
+const QString& session_folder() {
     if (folder().isEmpty()) {
         folder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder().isEmpty() || !QFileInfo(folder()).isDir())
             folder() = QDir::homePath();
     }
+    return folder();
+}
+
+}  // namespace
+
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
+                      const QStringList& filters, QString* chosen_filter) {
+    session_folder();
     name_only_icons icons;  // outlives the dialog
     QFileDialog dialog(parent, caption, folder());
     dialog.setIconProvider(&icons);
@@ -123,6 +129,20 @@ QString ask_save_path(QWidget* parent, const QString& caption, const QString& fi
     folder() = QFileInfo(path).absolutePath();
     if (chosen_filter != nullptr)
         *chosen_filter = dialog.selectedNameFilter();
+    return path;
+}
+
+QString ask_open_path(QWidget* parent, const QString& caption, const QStringList& filters) {
+    name_only_icons icons;  // outlives the dialog
+    QFileDialog dialog(parent, caption, session_folder());
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().front();
+    folder() = QFileInfo(path).absolutePath();
     return path;
 }
 

@@ -35,6 +35,8 @@ void TForm1::set_up_exports() {
     connect(save_picture_action, &QAction::triggered, this, &TForm1::save_picture_as);
     connect(save_report_action, &QAction::triggered, this, &TForm1::save_report_as);
     connect(save_list_action, &QAction::triggered, this, &TForm1::save_list_as);
+    check_loads_action = new QAction(QStringLiteral("Chec&k Loads..."), this);
+    connect(check_loads_action, &QAction::triggered, this, &TForm1::check_loads);
     // Keys of their own: Ctrl+Shift and the item's letter, none that the boxes and the list
     // take (their editing keys are Ctrl and a letter, or Ctrl+Shift+Z and the Shift+arrows).
     const std::pair<QAction*, QKeySequence> keys[] = {
@@ -63,6 +65,8 @@ void TForm1::set_up_exports() {
         menu.addAction(copy_picture_action);
         menu.addAction(save_picture_action);
         menu.addAction(save_report_action);
+        menu.addSeparator();
+        menu.addAction(check_loads_action);
         menu.exec(Image1->mapToGlobal(at));
     });
     Image1->installEventFilter(this);
@@ -76,6 +80,7 @@ void TForm1::show_results(bool shown) {
          {copy_picture_action, save_picture_action, save_report_action, save_list_action}) {
         a->setEnabled(shown);
     }
+    update_load_section();
     Image1->description_changed();
 }
 
@@ -119,6 +124,8 @@ QByteArray TForm1::picture_svg() const {
                                 palette().color(QPalette::WindowText));
     plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
                        axial_forces.values(), step_count, shown_->separator);
+    plot::draw_load_marks(canvas, bitmap.width(), bitmap.height(), moments.values(),
+                          axial_forces.values(), step_count, load_marks(), load_mark_size());
     const std::string svg = canvas.document();
     return QByteArray(svg.data(), qsizetype(svg.size()));
 }

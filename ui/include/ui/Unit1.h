@@ -10,6 +10,7 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "plot/load_marks.h"
 #include "widgets/edit_box.h"
 #include "widgets/memo.h"
 
@@ -24,7 +25,8 @@ class TForm1;
 }
 namespace ui {
 class image_control;
-}
+class check_loads_dialog;
+}  // namespace ui
 
 // The result store of the last calculation: entry i of both arrays belongs to step i.
 // Axial forces in N, moments in N*mm; step_count is the n of the last calculation.
@@ -107,6 +109,22 @@ class TForm1 : public QWidget {
     QAction* save_report_action;
     QAction* save_list_action;
 
+    // The design-load check (ui/check_loads.h): "Check Loads..." in Image1's context menu opens
+    // the dialog, made at the first opening and kept until the window closes, so its loads live
+    // for the program's run. The loads are checked against the section of the diagram after
+    // each calculation that draws it, and shown on it as marks (plot/load_marks.h) while they
+    // have results. The dialog, or null before it was first opened.
+    void check_loads();
+    ui::check_loads_dialog* loads_dialog() const { return loads_dialog_; }
+    QAction* check_loads_action;
+    // The control points of the section behind the diagram and the loads' verdicts, in words
+    // and numbers as the list writes them (part of diagram_description()):
+    //   "Control points: N_b 2.221863E+003 kN, M_b 1.120153E+003 kN·m; M0 7.988160E+002 kN·m;
+    //    N_max 2.145000E+003 kN, M_max 1.120566E+003 kN·m; N0 7.304400E+003 kN, M_u(N0)
+    //    9.530441E-001 kN·m. 2 design loads: 1 ok, 1 exceeds M_u; governing load 2."
+    // Empty while no results are shown.
+    QString load_check_description() const;
+
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,6 +148,18 @@ class TForm1 : public QWidget {
         std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
     };
     std::optional<shown_results> shown_;
+
+    // The loads' marks on Image1: the marks of the loads with results, and drawing them (the
+    // diagram drawn again first when marks are on it already). Called whenever the loads or
+    // their results change.
+    std::vector<plot::load_mark> load_marks() const;
+    std::int32_t load_mark_size() const;  // the marks' half-size at the window's resolution
+    void show_load_marks();
+    // Hands the section of the shown results to the loads' check, or takes it away.
+    void update_load_section();
+    QString describe_load_check() const;
+    ui::check_loads_dialog* loads_dialog_ = nullptr;
+    bool marks_drawn_ = false;  // Image1's bitmap holds load marks
 
     std::unique_ptr<Ui::TForm1> ui_;
     int dpi_ = 96;

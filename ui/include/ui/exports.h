@@ -53,7 +53,11 @@ bool save_or_report(const QString& path, const QByteArray& bytes);
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
                       const QStringList& filters, QString* chosen_filter = nullptr);
 
-// The session's last folder (tests set it to steer the dialog).
+// The open dialog for an existing file, in the same session folder, which it then follows.
+// Returns the path, or the empty string when cancelled.
+QString ask_open_path(QWidget* parent, const QString& caption, const QStringList& filters);
+
+// The session's last folder (tests set it to steer the dialogs).
 QString last_save_folder();
 void set_last_save_folder(const QString& folder);
 

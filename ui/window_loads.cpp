@@ -1,0 +1,158 @@
+// The main window's part of the design-load check: the dialog, the section it checks against,
+// the loads' marks on Image1 and their words in the diagram's description.
+#include <QAction>
+#include <array>
+#include <map>
+#include <new>
+#include <string>
+
+#include "arith/errors.h"
+#include "calc/loads.h"
+#include "picture/scaling.h"
+#include "picture/utf16.h"
+#include "plot/diagram.h"
+#include "plot/load_marks.h"
+#include "text/number_forms.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/check_loads.h"
+#include "ui/image_control.h"
+
+void TForm1::check_loads() {
+    try {
+        if (loads_dialog_ == nullptr) {
+            loads_dialog_ = new ui::check_loads_dialog(this);
+            connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
+                    &TForm1::show_load_marks);
+            update_load_section();
+        }
+        loads_dialog_->show_again();
+    } catch (const std::bad_alloc&) {
+        ui::report_out_of_memory();
+    }
+}
+
+void TForm1::update_load_section() {
+    if (loads_dialog_ == nullptr)
+        return;
+    if (shown_)
+        loads_dialog_->model().set_section(shown_->inputs, shown_->separator);
+    else
+        loads_dialog_->model().clear_section();
+}
+
+std::vector<plot::load_mark> TForm1::load_marks() const {
+    std::vector<plot::load_mark> marks;
+    if (loads_dialog_ == nullptr || !shown_)
+        return marks;
+    const ui::loads_model& model = loads_dialog_->model();
+    for (std::size_t i = 0; i < model.loads().size(); ++i) {
+        const std::optional<calc::load_result>& r = model.result(i);
+        if (r && r->N && r->M)
+            marks.push_back({*r->N, *r->M, r->ok()});
+    }
+    return marks;
+}
+
+std::int32_t TForm1::load_mark_size() const {
+    return picture::mul_div(plot::load_mark_size, dpi_, 96);
+}
+
+void TForm1::show_load_marks() {
+    // A diagram that is not the shown results' (a later calculation changed the store and
+    // failed) keeps what it shows.
+    if (!shown_)
+        return;
+    try {
+        const std::vector<plot::load_mark> marks = load_marks();
+        if (!marks.empty() || marks_drawn_) {
+            struct repaint_after {
+                ui::image_control* image;
+                ~repaint_after() {
+                    image->canvas().finish();
+                    image->update();
+                }
+            } repaint{Image1};
+            const QImage& bitmap = Image1->bitmap();
+            if (marks_drawn_) {
+                // The marks of before go with a fresh drawing of the same diagram.
+                marks_drawn_ = false;
+                plot::draw_diagram(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                   moments.values(), axial_forces.values(), step_count,
+                                   shown_->separator);
+            }
+            plot::draw_load_marks(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                  moments.values(), axial_forces.values(), step_count, marks,
+                                  load_mark_size());
+            marks_drawn_ = !marks.empty();
+        }
+    } catch (const arith::Exception& failure) {
+        ui::report_failure(failure.message());
+    } catch (const std::bad_alloc&) {
+        ui::report_out_of_memory();
+    }
+    Image1->description_changed();
+}
+
+QString TForm1::load_check_description() const {
+    if (!shown_)
+        return {};
+    try {
+        return describe_load_check();
+    } catch (const std::bad_alloc&) {
+        return {};  // asked by assistive technologies: never throws
+    }
+}
+
+QString TForm1::describe_load_check() const {
+    const char16_t sep = shown_->separator;
+    const auto kn = [&](double N) {
+        return picture::to_qstring(text::format_exponent7(calc::kilonewtons(N), sep)) +
+               QStringLiteral(" kN");
+    };
+    const auto knm = [&](const std::optional<double>& M) {
+        return M ? picture::to_qstring(text::format_exponent7(calc::kilonewton_metres(*M), sep)) +
+                       QStringLiteral(" kN\u00b7m")
+                 : QStringLiteral("none");
+    };
+    QString out;
+    calc::input_texts texts;
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k)
+        texts.*calc::inputs[k].text = picture::utf16_of(shown_->inputs[k]);
+    const calc::load_check section(texts, sep);
+    if (const std::optional<calc::setup> su = section.section_setup()) {
+        const calc::control_points cp = calc::find_control_points(*su);
+        out = QStringLiteral("Control points: N_b %1, M_b %2; M0 %3; ")
+                  .arg(kn(cp.N_b), knm(cp.M_b), knm(cp.M0));
+        if (cp.N_max && cp.M_max)
+            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp.N_max), knm(cp.M_max));
+        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp.N0), knm(cp.M_N0));
+    }
+    if (loads_dialog_ == nullptr)
+        return out;
+    const ui::loads_model& model = loads_dialog_->model();
+    const std::size_t n = model.checked_count();
+    if (n == 0)
+        return out;
+    // The verdicts in the order of calc::verdict, each with its count.
+    std::map<calc::verdict, std::size_t> counts;
+    for (std::size_t i = 0; i < model.loads().size(); ++i) {
+        if (const std::optional<calc::load_result>& r = model.result(i))
+            ++counts[r->v];
+    }
+    QStringList parts;
+    for (const auto& [v, count] : counts) {
+        const std::string_view name = calc::verdict_name(v);
+        parts << QStringLiteral("%1 %2").arg(count).arg(
+            name.empty() ? QStringLiteral("failed")
+                         : QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+    out += QStringLiteral(" %1 design %2: %3")
+               .arg(n)
+               .arg(n == 1 ? QStringLiteral("load") : QStringLiteral("loads"))
+               .arg(parts.join(QStringLiteral(", ")));
+    if (const std::optional<std::size_t> g = model.governing())
+        out += QStringLiteral("; governing load %1").arg(model.shown_name(*g).left(200));
+    out += QLatin1Char('.');
+    return out;
+}
