@@ -266,7 +266,7 @@ void engine::read_rows() {
                 more = false;
                 break;
             }
-            if (s_.pictures) {
+            if (s_.pictures || s_.reports) {
                 const std::string_view name = name_of(j.row);
                 j.stem = stems.claim(picture_stem(name.empty() ? std::to_string(j.row.line) : name),
                                      j.row.line);
@@ -431,6 +431,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     formats::section_writer writer(
         s_.format, s_.separator, state.buffer, std::move(prefix), [&] { hand_over(group, state); },
         reserve);
+    std::optional<calc::load_result> row_load;
     std::function<void()> check_load;
     if (with_loads_) {
         writer.expect_loads();
@@ -451,6 +452,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             const calc::load_texts t{state.load_N, state.load_M};
             const calc::load_result lr = check.check(t, s_.separator);
             writer.load(state.load_name, t, lr);
+            row_load = lr;
             if (!lr.ok())
                 ++state.not_ok;
         };
@@ -473,6 +475,10 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         state.errors.push_back(
             {state.handed + state.buffer.size(), failure_line(where, *r.failure)});
         ++state.failed;
+    } else if (s_.reports && r.run.stopped == calc::stage::finished) {
+        s_.reports(j.stem,
+                   {texts.view(), r.run, store.moments.values(), store.axial_forces.values(),
+                    store.step_count, state.load_name, state.load_N, state.load_M, row_load});
     }
 }
 

@@ -31,6 +31,8 @@
 #include "cli/section.h"
 #include "formats/output.h"
 #include "formats/table.h"
+#include "formats/title_block.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 
 namespace {
@@ -76,6 +78,18 @@ class pictures {
             cli::write_file(folder, svg, p.svg, shown_base.empty() ? "" : shown_base + ".svg");
         if (p.failure)
             throw cli::drawing_failed{*p.failure};
+    }
+
+    // The calculation sheet of `request`, written to `path` (inside `folder` when >= 0); a
+    // drawing failure is thrown as the pictures' are, and no file is written.
+    void report_and_write(int folder, const std::string& path, const std::string& shown,
+                          const cli::report_request& request) {
+        const cli::drawn_report r = drawer().report(request);
+        if (!r.error.empty())
+            throw cli::io_error(r.error);
+        if (r.failure)
+            throw cli::drawing_failed{*r.failure};
+        cli::write_file(folder, path, r.pdf, shown);
     }
 
     // Loads the module now: its Qt application belongs to the thread that makes it, which
@@ -151,6 +165,8 @@ class section_loads {
             const calc::load_result r = check.check(t, o_.separator);
             writer.load(name, t, r);
             not_ok_ += !r.ok();
+            if (collect_)
+                checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), r});
         };
         for (const cli::options::load_texts& l : o_.loads)
             one({}, {l.N, l.M});
@@ -173,6 +189,9 @@ class section_loads {
 
     std::uint64_t not_ok() const { return not_ok_; }
     const std::string& error() const { return error_; }
+    // Keeps every load's texts and check, for a report.
+    void collect() { collect_ = true; }
+    const std::vector<cli::report_load>& checked() const { return checked_; }
 
   private:
     std::string table_message(const formats::table_error& e) const {
@@ -184,12 +203,62 @@ class section_loads {
     std::optional<formats::table_reader> table_;
     std::uint64_t not_ok_ = 0;
     std::string error_;
+    bool collect_ = false;
+    std::vector<cli::report_load> checked_;
 };
+
+// The reports' title block: the fields of --title-block-file, then those of --title-block.
+// Returns an error message, or "".
+std::string read_title_block(const cli::options& o, formats::title_block& block) {
+    if (!o.title_block_file.empty()) {
+        std::string text;
+        try {
+            cli::fd_source source(cli::open_for_reading(o.title_block_file), o.title_block_file);
+            char chunk[65536];
+            while (const std::size_t n = source.read(chunk, sizeof chunk))
+                text.append(chunk, n);
+        } catch (const cli::io_error& e) {
+            return e.what();
+        }
+        if (const std::string e = formats::read_title_block(block, text); !e.empty())
+            return o.title_block_file + ": " + e;
+    }
+    for (const std::string& field : o.title_block)
+        (void)formats::set_title_field(block, field);  // each checked with the options
+    return {};
+}
+
+// The report of a finished calculation from its store (fresh before it).
+cli::report_request report_of(const calc::input_texts& texts, char16_t separator,
+                              const calc::outcome& run, const cli::section_store& store,
+                              const std::vector<std::int32_t>& listed,
+                              std::span<const cli::report_load> loads,
+                              const formats::title_block& title) {
+    cli::report_request r;
+    r.texts = texts;
+    r.separator = separator;
+    r.rebar_ratio = text::format_fixed3(run.rebar_ratio.value_or(0.0), separator);
+    r.capacities = run.capacities.value_or(calc::capacities{});
+    r.moments = store.moments.values();
+    r.axial_forces = store.axial_forces.values();
+    r.step_count = store.step_count;
+    r.listed_steps = listed;
+    r.loads = loads;
+    r.title = title;
+    r.version = PMM_VERSION;
+    return r;
+}
 
 int run_section(const cli::options& o) {
     section_loads loads(o);
     if (const std::string e = loads.open(); !e.empty())
         return plain_failure(e);
+    formats::title_block title;
+    if (!o.report.empty()) {
+        if (const std::string e = read_title_block(o, title); !e.empty())
+            return plain_failure(e);
+        loads.collect();
+    }
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
     if (o.format == cli::output_format::csv)
@@ -228,6 +297,19 @@ int run_section(const cli::options& o) {
     out.flush();
     if (!loads.error().empty())
         return plain_failure(loads.error());
+    if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
+        const std::vector<std::int32_t> listed =
+            cli::listed_steps(*r->run.capacities, store.axial_forces.values(), store.step_count);
+        try {
+            drawing.report_and_write(-1, o.report, "",
+                                     report_of(o.texts.view(), o.separator, r->run, store, listed,
+                                               loads.checked(), title));
+        } catch (const cli::drawing_failed& e) {
+            r->failure = e.failure;
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
+    }
     if (r->failure) {
         const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
         write_error(cli::failure_line(where, *r->failure));
@@ -288,6 +370,55 @@ int run_table(const cli::options& o) {
                                 std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(folder, stem + ".png", o.svg_pictures ? stem + ".svg" : "",
                                    o.pictures + "/" + stem, o.size, m, f, n, o.separator);
+        };
+    }
+
+    int report_folder = -1;
+    formats::title_block title;
+    if (!o.reports.empty()) {
+        if (const std::string e = read_title_block(o, title); !e.empty())
+            return plain_failure(e);
+        std::error_code ec;
+        std::filesystem::create_directories(o.reports, ec);
+        report_folder = ::open(o.reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (report_folder < 0)
+            return plain_failure("cannot use the folder " + o.reports + ": " +
+                                 std::strerror(errno));
+        try {
+            drawing.load();
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
+        settings.reports = [&](const std::string& stem, const cli::row_report& row) {
+            std::vector<cli::report_load> load;
+            if (row.load)
+                load.push_back({std::u16string(row.load_name), std::u16string(row.load_N),
+                                std::u16string(row.load_M), *row.load});
+            cli::report_request request;
+            request.texts = row.texts;
+            request.separator = o.separator;
+            request.rebar_ratio =
+                text::format_fixed3(row.run.rebar_ratio.value_or(0.0), o.separator);
+            request.capacities = row.run.capacities.value_or(calc::capacities{});
+            request.moments = row.moments;
+            request.axial_forces = row.axial_forces;
+            request.step_count = row.step_count;
+            const std::vector<std::int32_t> listed =
+                cli::listed_steps(request.capacities, row.axial_forces, row.step_count);
+            request.listed_steps = listed;
+            request.loads = load;
+            request.title = title;
+            request.version = PMM_VERSION;
+            try {
+                drawing.report_and_write(report_folder, stem + ".pdf",
+                                         o.reports + "/" + stem + ".pdf", request);
+            } catch (const cli::drawing_failed& e) {
+                // The row's own drawing succeeded; the sheet's, at its size, did not.
+                const std::string why(e.failure.class_name + ": " +
+                                      utf::to_utf8(e.failure.message));
+                throw cli::io_error("cannot draw the report " + o.reports + "/" + stem +
+                                    ".pdf: " + why);
+            }
         };
     }
 

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "formats/title_block.h"
 #include "utf/utf.h"
 
 namespace cli {
@@ -19,6 +20,10 @@ enum class option_id {
     jobs,
     load,
     loads,
+    report,
+    reports,
+    title_block,
+    title_block_file,
     help,
     version
 };
@@ -43,6 +48,10 @@ constexpr option_rule option_rules[] = {
     {"jobs", option_id::jobs, true},
     {"load", option_id::load, true},
     {"loads", option_id::loads, true},
+    {"report", option_id::report, true},
+    {"reports", option_id::reports, true},
+    {"title-block", option_id::title_block, true},
+    {"title-block-file", option_id::title_block_file, true},
     {"help", option_id::help, false},
     {"version", option_id::version, false},
 };
@@ -318,6 +327,28 @@ options parse_options(const std::vector<std::string_view>& args) {
                     throw usage_error("--loads needs a file name, or - for standard input");
                 o.loads_file = value;
                 break;
+            case option_id::report:
+                if (value.empty())
+                    throw usage_error("--report needs a file name");
+                o.report = value;
+                break;
+            case option_id::reports:
+                if (value.empty())
+                    throw usage_error("--reports needs a folder");
+                o.reports = value;
+                break;
+            case option_id::title_block: {
+                formats::title_block checked;
+                if (const std::string e = formats::set_title_field(checked, value); !e.empty())
+                    throw usage_error("--title-block: " + e);
+                o.title_block.emplace_back(value);
+                break;
+            }
+            case option_id::title_block_file:
+                if (value.empty())
+                    throw usage_error("--title-block-file needs a file name");
+                o.title_block_file = value;
+                break;
             case option_id::help:
                 o.mode = run_mode::help;
                 return o;
@@ -327,9 +358,9 @@ options parse_options(const std::vector<std::string_view>& args) {
         }
         const bool for_section = id == option_id::input || id == option_id::png ||
                                  (id == option_id::svg && !batch) || id == option_id::load ||
-                                 id == option_id::loads;
-        const bool for_table =
-            id == option_id::delimiter || id == option_id::pictures || id == option_id::jobs;
+                                 id == option_id::loads || id == option_id::report;
+        const bool for_table = id == option_id::delimiter || id == option_id::pictures ||
+                               id == option_id::jobs || id == option_id::reports;
         if (for_section)
             section_only.push_back(name);
         if (for_table)
@@ -342,6 +373,9 @@ options parse_options(const std::vector<std::string_view>& args) {
             if (name == "--png" || name == "--svg")
                 throw usage_error(name + " is for one section; a table's pictures go to " +
                                   "--pictures DIR");
+            if (name == "--report")
+                throw usage_error("--report is for one section; a table's reports go to " +
+                                  std::string("--reports DIR"));
             if (name == "--load" || name == "--loads")
                 throw usage_error(name + " is for one section; a table gives a row's load in its " +
                                   "N and M columns");
@@ -376,6 +410,12 @@ options parse_options(const std::vector<std::string_view>& args) {
             o.loads.push_back({v.substr(0, at), v.substr(at + 1)});
         }
     }
+    if ((!o.title_block.empty() || !o.title_block_file.empty()) && o.report.empty() &&
+        o.reports.empty()) {
+        throw usage_error(
+            std::string(o.title_block.empty() ? "--title-block-file" : "--title-block") +
+            " is for a report (--report FILE, or --reports DIR with --batch)");
+    }
     // The texts not given are the window's initial values, written with the chosen separator.
     section_texts defaults = default_texts(o.separator);
     for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
@@ -389,9 +429,12 @@ std::string usage_text() {
     return "usage: pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT]\n"
            "                    [--Fy TEXT] [--steps TEXT] [--separator C]\n"
            "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
-           "                    [--load N,M]... [--loads FILE|-]\n"
+           "                    [--load N,M]... [--loads FILE|-] [--report FILE]\n"
+           "                    [--title-block KEY=VALUE]... [--title-block-file FILE]\n"
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
            "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
+           "                    [--reports DIR] [--title-block KEY=VALUE]...\n"
+           "                    [--title-block-file FILE]\n"
            "       pmmcurve-cli --help | --version\n";
 }
 
@@ -422,6 +465,9 @@ std::string help_text() {
            "                    Each load: its moment capacity M_u at N, the utilisation\n"
            "                    M/M_u and ok, exceeds M_u, exceeds N0 or tension; json adds\n"
            "                    the curve's control points\n"
+           "  --report FILE     write the calculation sheet as PDF: title block, inputs,\n"
+           "                    method, results, diagram, the loads' check and the points\n"
+           "                    (about 200 of them past 210; the csv has every one)\n"
            "\n"
            "A table (CSV with a header naming columns among name,B,H,as1,As,fcu,Fy,steps;\n"
            "a missing column takes the default; columns N and M give the row a load to\n"
@@ -433,8 +479,18 @@ std::string help_text() {
            "                    (with --svg also NAME.svg; NAME made safe as a file name)\n"
            "  -j, --jobs N      rows computed at once (default: every core); the output is\n"
            "                    the same whatever the number\n"
+           "  --reports DIR     write NAME.pdf, each row's calculation sheet, into DIR (NAME\n"
+           "                    as --pictures names them; the row's load from N and M)\n"
            "\n"
            "Both:\n"
+           "  --title-block KEY=VALUE\n"
+           "                    a field of the reports' title block, KEY one of project,\n"
+           "                    member, calculated_by, checked_by, revision, date (default:\n"
+           "                    the report's date); repeatable, after those of the file\n"
+           "  --title-block-file FILE\n"
+           "                    title-block fields as KEY=VALUE lines (UTF-8; # comments)\n"
+           "                    Reports are dated SOURCE_DATE_EPOCH when it is set, so the\n"
+           "                    same inputs give the same bytes\n"
            "  --separator C     decimal separator of every number read and written\n"
            "                    (default \".\"; the locale is never asked); with \",\" the\n"
            "                    csv fields are separated by \";\"; digits, letters, signs,\n"

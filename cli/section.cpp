@@ -1,5 +1,6 @@
 #include "cli/section.h"
 
+#include <algorithm>
 #include <new>
 
 #include "arith/errors.h"
@@ -33,6 +34,19 @@ void draw_without_picture(std::span<const double> moments, std::span<const doubl
     null_canvas canvas;
     const picture_size size;
     plot::draw_diagram(canvas, size.width, size.height, moments, axial_forces, n, separator);
+}
+
+std::vector<std::int32_t> listed_steps(const calc::capacities& c,
+                                       std::span<const double> axial_forces, std::int32_t n) {
+    std::vector<std::int32_t> listed;
+    if (!(c.N0 < 0))
+        return listed;
+    const std::size_t entries = n < 0 ? 0 : std::min(axial_forces.size(), std::size_t(n) + 1);
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (axial_forces[i] <= c.N0)
+            listed.push_back(std::int32_t(i));
+    }
+    return listed;
 }
 
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,

@@ -1,6 +1,7 @@
 // pmmcurve-pictures.so: the pictures of pmmcurve-cli (cli/pictures.h), drawn as the window draws
 // Image1: the same canvas on a QImage, under a QGuiApplication on the offscreen platform, made
-// with the first drawer. The tool loads it only when a picture is asked for.
+// with the first drawer; and its calculation sheets, the window's report (picture/report.h).
+// The tool loads it only when a picture or a report is asked for.
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -14,6 +15,8 @@
 #include "arith/errors.h"
 #include "cli/pictures.h"
 #include "picture/diagram_picture.h"
+#include "picture/report.h"
+#include "picture/utf16.h"
 #include "plot/diagram.h"
 
 namespace {
@@ -89,6 +92,43 @@ class drawer final : public cli::picture_drawer {
         return p;
     }
 
+    cli::drawn_report report(const cli::report_request& r) override {
+        cli::drawn_report out;
+        try {
+            picture::report_data d;
+            for (std::size_t k = 0; k < calc::inputs.size(); ++k)
+                d.inputs[k] = picture::to_qstring(r.texts.*calc::inputs[k].text);
+            d.separator = r.separator;
+            d.rebar_ratio = picture::to_qstring(r.rebar_ratio);
+            d.capacities = r.capacities;
+            d.axial_forces = r.axial_forces;
+            d.moments = r.moments;
+            d.step_count = r.step_count;
+            d.listed_steps.assign(r.listed_steps.begin(), r.listed_steps.end());
+            for (const cli::report_load& l : r.loads)
+                d.loads.push_back({picture::to_qstring(l.name), picture::to_qstring(l.N),
+                                   picture::to_qstring(l.M), l.result});
+            d.title = r.title;
+            d.version = QString::fromStdString(r.version);
+            d.made = picture::report_time();
+            QByteArray pdf;
+            {
+                std::lock_guard lock(drawing_);
+                pdf = picture::report_pdf(d);
+            }
+            if (pdf.isEmpty())
+                out.error = "cannot make the report as PDF";
+            out.pdf.assign(pdf.constData(), std::size_t(pdf.size()));
+        } catch (const arith::Exception& e) {
+            out = {};
+            out.failure = failure_of(e);
+        } catch (const std::bad_alloc&) {
+            out = {};
+            out.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+        }
+        return out;
+    }
+
   private:
     int argc_ = 1;
     char name_[13] = "pmmcurve-cli";
@@ -102,6 +142,6 @@ class drawer final : public cli::picture_drawer {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) cli::picture_drawer*
-pmmcurve_make_picture_drawer() {
+pmmcurve_make_picture_drawer_2() {
     return new drawer();
 }

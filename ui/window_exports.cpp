@@ -142,12 +142,10 @@ QByteArray TForm1::report_pdf() const {
     d.moments = moments.values();
     d.step_count = step_count;
     d.listed_steps = shown_->listed_steps;
-    d.image_width = Image1->bitmap().width();
-    d.image_height = Image1->bitmap().height();
     d.version = QCoreApplication::applicationVersion().isEmpty()
                     ? QStringLiteral(PMM_VERSION)
                     : QCoreApplication::applicationVersion();
-    d.made = QDateTime::currentDateTime();
+    d.made = picture::report_time();
     return picture::report_pdf(d);
 }
 

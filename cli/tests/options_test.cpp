@@ -127,6 +127,23 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.texts.B = u"1";
              o.mode = run_mode::help;
          }},
+        {"a report with its title block, fields kept in order for after the file's",
+         {"--report", "r.pdf", "--title-block", "member=C1", "--title-block-file=tb.txt",
+          "--title-block", "date = 2026-12-16"},
+         [](options& o) {
+             o.report = "r.pdf";
+             o.title_block = {"member=C1", "date = 2026-12-16"};
+             o.title_block_file = "tb.txt";
+         }},
+        {"a table's reports",
+         {"--batch", "t", "--reports", "sheets", "--title-block=project=Depot"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.format = cli::output_format::csv;
+             o.batch = "t";
+             o.reports = "sheets";
+             o.title_block = {"project=Depot"};
+         }},
         {"-h", {"-h"}, [](options& o) { o.mode = run_mode::help; }},
         {"version", {"--version"}, [](options& o) { o.mode = run_mode::version; }},
     };
@@ -206,6 +223,22 @@ TEST(options, usage_errors_name_the_offending_argument) {
          "\",\" or another mark)"},
         {{"--batch", "t", "--delimiter", ",", "--separator", ","},
          "--separator cannot be the table's --delimiter"},
+        {{"--report="}, "--report needs a file name"},
+        {{"--batch", "t", "--report", "r.pdf"},
+         "--report is for one section; a table's reports go to --reports DIR"},
+        {{"--reports", "d"}, "--reports is for a table (--batch FILE)"},
+        {{"--batch", "t", "--reports="}, "--reports needs a folder"},
+        {{"--report", "r.pdf", "--title-block", "colour=red"},
+         "--title-block: unknown title-block key \"colour\" (project, member, calculated_by, "
+         "checked_by, revision, date)"},
+        {{"--report", "r.pdf", "--title-block", "project"},
+         "--title-block: a title-block field is KEY=VALUE, not \"project\""},
+        {{"--report", "r.pdf", "--title-block-file="}, "--title-block-file needs a file name"},
+        // A title block without a report would be ignored.
+        {{"--title-block", "project=x"},
+         "--title-block is for a report (--report FILE, or --reports DIR with --batch)"},
+        {{"--batch", "t", "--title-block-file", "tb.txt"},
+         "--title-block-file is for a report (--report FILE, or --reports DIR with --batch)"},
         // A size without a picture would be ignored.
         {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
         {{"--batch", "t", "--size", "9x9"},
@@ -268,9 +301,12 @@ TEST(options, separator_is_no_character_a_number_or_the_output_holds) {
 TEST(options, help_lists_every_option_and_the_usage_comes_first) {
     const std::string help = cli::help_text();
     EXPECT_EQ(help.rfind(cli::usage_text(), 0), 0u);
-    for (const char* name : {"--B", "--H", "--as1", "--As", "--fcu", "--Fy", "--steps",
-                             "--separator", "--format", "--png", "--svg", "--size", "--batch",
-                             "--delimiter", "--pictures", "--jobs", "--help", "--version"}) {
+    for (const char* name :
+         {"--B",    "--H",      "--as1",       "--As",          "--fcu",
+          "--Fy",   "--steps",  "--separator", "--format",      "--png",
+          "--svg",  "--size",   "--batch",     "--delimiter",   "--pictures",
+          "--jobs", "--report", "--reports",   "--title-block", "--title-block-file",
+          "--help", "--version"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(help.find(std::string(name) + " "), std::string::npos);
     }

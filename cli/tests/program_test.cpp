@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -748,6 +749,104 @@ TEST(program, design_loads) {
         EXPECT_EQ(r.out.empty() ? "" : r.out.substr(last == std::string::npos ? 0 : last + 1),
                   c.out_tail);
         EXPECT_EQ(first_line(r.err), c.err_first);
+    }
+}
+
+// The text of a PDF as pdftotext reads it (poppler-utils), or nullopt without the tool.
+std::optional<std::string> pdf_text(const fs::path& pdf, bool layout = false) {
+    const std::string tool = "/usr/bin/pdftotext";
+    if (!fs::exists(tool))
+        return std::nullopt;
+    std::vector<std::string> args{tool};
+    if (layout)
+        args.push_back("-layout");
+    args.push_back(pdf.string());
+    args.push_back("-");
+    return run_program(args).out;
+}
+
+TEST(program, reports_of_one_section_are_reproducible_sheets) {
+    scratch files;
+    const std::map<std::string, std::string> epoch{{"SOURCE_DATE_EPOCH", "1797417000"}};
+    write_text(files / "tb.txt", "# the job\nproject=Depot\nmember=C1\nchecked_by=B.M.\n");
+    const std::vector<std::string> args{
+        "--load",        "2434.8,1084.936031",   "--load",
+        "2191.32,1200",  "--title-block-file",   (files / "tb.txt").string(),
+        "--title-block", "member=C1 (grid B/4)", "--report"};
+    std::vector<std::string> first = args, second = args;
+    first.push_back((files / "a.pdf").string());
+    second.push_back((files / "b.pdf").string());
+    const result a = cli(first, {}, epoch);
+    EXPECT_EQ(a.status, 3);  // load 2 is not ok
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(a.out, cli({"--load", "2434.8,1084.936031", "--load", "2191.32,1200"}).out);
+    EXPECT_EQ(cli(second, {}, epoch).status, 3);
+    const std::string pdf = file_text(files / "a.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
+    EXPECT_NE(pdf.find("/CreationDate (D:20261216103000Z)"), std::string::npos);
+    EXPECT_TRUE(pdf == file_text(files / "b.pdf"));  // byte for byte
+    if (const std::optional<std::string> text = pdf_text(files / "a.pdf")) {
+        for (const char* expected :
+             {"Depot", "C1 (grid B/4)", "B.M.", "2026-12-16", "pmmcurve 1.0.0.0", "2.221863E+003",
+              "1.120153E+003", "7.988160E+002", "2.145000E+003", "1.120566E+003", "7.304400E+003",
+              "9.530441E-001", "1.084936E+003", "1.120416E+003", "1.071", "exceeds M_u",
+              "Governing load: 2", "Overall: not ok"}) {
+            SCOPED_TRACE(expected);
+            EXPECT_NE(text->find(expected), std::string::npos);
+        }
+    }
+    // Another date, another creation date.
+    const result later = cli(first, {}, {{"SOURCE_DATE_EPOCH", "1797417001"}});
+    EXPECT_EQ(later.status, 3);
+    const std::string later_pdf = file_text(files / "a.pdf");
+    EXPECT_NE(later_pdf.find("/CreationDate (D:20261216103001Z)"), std::string::npos);
+
+    // A failed calculation writes no report; a title block that does not read, none either.
+    const result failed = cli({"--B", "0", "--report", (files / "c.pdf").string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(fs::exists(files / "c.pdf"));
+    write_text(files / "bad.txt", "project=x\nnonsense\n");
+    const result bad = cli({"--report", (files / "c.pdf").string(), "--title-block-file",
+                            (files / "bad.txt").string()});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "pmmcurve-cli: " + (files / "bad.txt").string() +
+                           ": line 2: a title-block field is KEY=VALUE, not \"nonsense\"\n");
+    const result missing = cli({"--report", (files / "c.pdf").string(), "--title-block-file",
+                                (files / "none.txt").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_FALSE(fs::exists(files / "c.pdf"));
+    // A report that cannot be written.
+    const result unwritable = cli({"--report", (files / "no" / "d.pdf").string()});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err, "pmmcurve-cli: cannot write " + (files / "no" / "d.pdf").string() +
+                                  ": No such file or directory\n");
+}
+
+TEST(program, reports_of_a_table_one_a_row_with_its_load) {
+    scratch files;
+    const fs::path sheets = files / "sheets";
+    const std::map<std::string, std::string> epoch{{"SOURCE_DATE_EPOCH", "1797417000"}};
+    const std::string table =
+        "name,B,steps,N,M\nC1,500,30,2434.8,1084.936031\nC2,0,30,,\nC3,400,10,,\n";
+    const result r =
+        cli({"--batch", "-", "--reports", sheets.string(), "--title-block", "project=Depot", "-j2"},
+            table, epoch);
+    EXPECT_EQ(r.status, 1);  // C2 fails
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(sheets))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"C1.pdf", "C3.pdf"}));
+    // The row's load is named after the row, as the table's output names it.
+    const std::string row_pdf = file_text(sheets / "C1.pdf");
+    EXPECT_FALSE(row_pdf.empty());
+    if (const std::optional<std::string> text = pdf_text(sheets / "C1.pdf")) {
+        EXPECT_NE(text->find("Governing load: C1"), std::string::npos);
+        EXPECT_NE(text->find("Overall: ok"), std::string::npos);
+        EXPECT_NE(text->find("Depot"), std::string::npos);
+        const std::optional<std::string> c3 = pdf_text(sheets / "C3.pdf");
+        EXPECT_NE(c3->find("No design loads were given."), std::string::npos);
     }
 }
 

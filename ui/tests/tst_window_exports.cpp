@@ -217,7 +217,7 @@ class tst_window_exports : public QObject {
         QVERIFY(QFileInfo(path).size() > 1000);
     }
 
-    void report_is_one_page_with_the_ratio_and_the_list() {
+    void report_is_the_summary_and_the_list() {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         click();
@@ -226,14 +226,19 @@ class tst_window_exports : public QObject {
         QProcess info, text;
         info.start(QStringLiteral("pdfinfo"), {path});
         info.waitForFinished();
+        // The summary page, then the point table (picture/report.h).
         QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
-                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), path, QStringLiteral("-")});
         text.waitForFinished();
         const QString t = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY(t.contains(QStringLiteral("3.349")));
-        QVERIFY(t.contains(QStringLiteral("0.000000E+000,7.988160E+002")));
-        QVERIFY(t.contains(QStringLiteral("7.304400E+003,9.530441E-001")));
+        // N and M of a point in columns of their own.
+        QVERIFY(t.contains(
+            QRegularExpression(QStringLiteral("0\\s+0.000000E\\+000\\s+7.988160E\\+002"))));
+        QVERIFY(t.contains(
+            QRegularExpression(QStringLiteral("30\\s+7.304400E\\+003\\s+9.530441E-001"))));
     }
 
     void csv_is_the_command_line_tools() {

@@ -28,9 +28,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "calc/loads.h"
 #include "cli/io.h"
 #include "cli/options.h"
 #include "formats/table.h"
@@ -67,6 +69,18 @@ class terminal_progress final : public progress_meter {
     bool shown_ = false;
 };
 
+// A finished row, for its report.
+struct row_report {
+    calc::input_texts texts;
+    const calc::outcome& run;
+    std::span<const double> moments;       // N*mm, entries 0..step_count
+    std::span<const double> axial_forces;  // N
+    std::int32_t step_count = 0;
+    // The row's load (columns N and M), named as the output names it; none without one.
+    std::u16string_view load_name, load_N, load_M;
+    std::optional<calc::load_result> load;
+};
+
 struct batch_settings {
     output_format format = output_format::csv;  // csv or json
     char16_t separator = u'.';
@@ -76,6 +90,11 @@ struct batch_settings {
     std::function<void(const std::string& stem, std::span<const double> moments,
                        std::span<const double> axial_forces, std::int32_t n)>
         pictures;
+    // Writes a row's calculation sheet under its file stem (the pictures' stem when both are
+    // asked for), once the row finished without a failure; empty: no reports. Called on the
+    // rows' threads, after the row's output; an io_error it throws stops the run as a picture's
+    // does.
+    std::function<void(const std::string& stem, const row_report& row)> reports;
     // The memory check before a row's store takes `length` entries (throws EOutOfMemory).
     std::function<void(std::int32_t length)> reserve_hook;
     progress_meter* progress = nullptr;

@@ -3,8 +3,10 @@
 //   pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT] [--Fy TEXT]
 //                [--steps TEXT] [--separator C] [--format list|csv|json]
 //                [--png FILE] [--svg FILE] [--size WxH] [--load N,M]... [--loads FILE|-]
+//                [--report FILE] [--title-block KEY=VALUE]... [--title-block-file FILE]
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
 //                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
+//                [--reports DIR] [--title-block KEY=VALUE]... [--title-block-file FILE]
 //   pmmcurve-cli --help | --version
 //
 // Conventions: "--name VALUE" and "--name=VALUE" are the same; a value is taken as it is, so it
@@ -31,6 +33,9 @@
 //   --jobs        1 to 4096 (every core by default)
 //   --load        N and M with csv_delimiter(separator) between them, split once the separator
 //                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
+//   --report      one section's calculation sheet (PDF); --reports DIR: a table's, one a row
+//   --title-block KEY=VALUE (formats/title_block.h), checked here, applied in order after the
+//                 fields of --title-block-file; both only with --report or --reports
 //
 // Anything else is a usage_error whose message names the offending argument:
 //   {"--Bx"}                 -> "unknown option --Bx"
@@ -105,6 +110,11 @@ struct options {
     };
     std::vector<load_texts> loads;
     std::string loads_file;
+    // The calculation sheets: one section's file, or a table's folder; empty: none.
+    std::string report;
+    std::string reports;
+    std::vector<std::string> title_block;  // --title-block KEY=VALUE, in order
+    std::string title_block_file;
     friend bool operator==(const options&, const options&) = default;
 };
 

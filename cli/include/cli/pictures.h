@@ -1,6 +1,7 @@
-// The diagram's pictures for pmmcurve-cli, drawn by the window's own drawing code (picture/)
-// in a module of their own (pmmcurve-pictures.so) that the tool loads only when a picture is
-// asked for: the list, csv and JSON output start and run without any Qt library.
+// The diagram's pictures and the calculation sheets of pmmcurve-cli, drawn by the window's own
+// drawing code (picture/) in a module of their own (pmmcurve-pictures.so) that the tool loads
+// only when a picture or a report is asked for: the list, csv and JSON output start and run
+// without any Qt library.
 //
 // The module sits beside the program in the build tree, and in ../lib/<arch>/pmmcurve/ from
 // the program's folder where the package installs it (PMM_PICTURE_MODULE_DIR, relative to the
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "calc/calculation.h"
+#include "calc/loads.h"
+#include "formats/title_block.h"
 
 namespace cli {
 
@@ -24,6 +27,34 @@ struct drawn_pictures {
     std::optional<calc::failure> failure;  // the drawing's (arith's class and message); the
                                            // pictures hold what was drawn before it
     std::string error;  // the pictures could not be made at all (their encoding), else ""
+};
+
+// A design load on a report: its name as the output names it, its texts as given, its check.
+struct report_load {
+    std::u16string name, N, M;
+    calc::load_result result;
+};
+
+// What a report shows (picture/report.h): one section's finished calculation and its loads.
+struct report_request {
+    calc::input_texts texts;  // the seven texts as typed
+    char16_t separator = u'.';
+    std::u16string rebar_ratio;  // as the ratio box shows it
+    calc::capacities capacities;
+    std::span<const double> moments;       // N*mm, entries 0..step_count
+    std::span<const double> axial_forces;  // N
+    std::int32_t step_count = 0;
+    std::span<const std::int32_t> listed_steps;  // empty: every step
+    std::span<const report_load> loads;
+    formats::title_block title;
+    std::string version;
+};
+
+// A report as PDF bytes (its date from SOURCE_DATE_EPOCH when set, picture::report_time).
+struct drawn_report {
+    std::string pdf;
+    std::optional<calc::failure> failure;  // the diagram's drawing failed: no report
+    std::string error;                     // it could not be made at all, else ""
 };
 
 // The drawing service of the module. Thread-safe: one drawing at a time is drawn, the PNG
@@ -38,11 +69,15 @@ class picture_drawer {
                                 std::span<const double> moments,
                                 std::span<const double> axial_forces, std::int32_t n,
                                 char16_t separator) = 0;
+    // The calculation sheet of a finished section; one at a time, as the drawings.
+    virtual drawn_report report(const report_request& request) = 0;
 };
 
-// The module's one entry, extern "C": a new drawer (its Qt application is made with it).
+// The module's one entry, extern "C": a new drawer (its Qt application is made with it). Its name
+// carries the interface's revision, so that a module of another revision is refused when
+// loaded rather than called through a table of other functions.
 using make_picture_drawer_fn = picture_drawer*();
-inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer";
+inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer_2";
 inline constexpr const char* picture_module_file = "pmmcurve-pictures.so";
 
 // Loads the module and makes its drawer; throws io_error naming the module and the loader's

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/growable_array.h"
@@ -53,6 +54,15 @@ struct drawing_failed {
 // drawing throws (arith::Exception).
 void draw_without_picture(std::span<const double> moments, std::span<const double> axial_forces,
                           std::int32_t n, char16_t separator);
+
+// The steps a finished calculation listed, read from its store (fresh or reset before it, as
+// run_section's stores are): every step when N0 is not negative (empty: every one); else the
+// steps whose force is at most N0. A step whose force (i / n) N0 exceeds N0 is skipped and its
+// entry stays 0, above a negative N0.
+//   N0 7304400           -> {} (every step)
+//   N0 -5, forces {0, 0, -5} -> {2}
+std::vector<std::int32_t> listed_steps(const calc::capacities& c,
+                                       std::span<const double> axial_forces, std::int32_t n);
 
 struct section_result {
     calc::outcome run;
