@@ -162,18 +162,21 @@ double section_line_ns(std::int32_t steps, formats::output_format format) {
            1e9 / (double(sections) * (steps + 1));
 }
 
-// Nanoseconds a row of a table's load check (columns N and M): the section read again from its
-// texts, its control points, the load read and checked, its csv row written.
-double load_check_row_ns() {
-    const cli::section_texts texts;
+// Nanoseconds a row of a table's load check (columns N and M), as a table's row makes it: the
+// section the calculation formed taken over, the load read and checked, its csv row written
+// (csv writes no control points), and with json the control points formed and written too.
+double load_check_row_ns(formats::output_format format) {
+    const calc::setup su = calc::form_setup({14.3, 500, 600, 35, 5024, 300});
     constexpr int rows = 200000;
     std::string out;
     return seconds_of([&] {
                out.clear();
-               formats::section_writer writer(formats::output_format::csv, u'.', out, "C1,");
+               formats::section_writer writer(format, u'.', out, "C1,");
                for (int k = 0; k < rows; ++k) {
-                   calc::load_check check(texts.view(), u'.');
-                   writer.begin_loads(calc::find_control_points(*check.section_setup()));
+                   calc::load_check check(su);
+                   writer.begin_loads(writer.writes_control_points()
+                                          ? std::optional(calc::find_control_points(su))
+                                          : std::nullopt);
                    const calc::load_texts load{u"2191.32", u"1200"};
                    writer.load(u"C1", load, check.check(load, u'.'));
                    if (out.size() > formats::flush_bytes)
@@ -322,9 +325,12 @@ int main(int argc, char** argv) {
         std::printf("one section of %d steps, json into memory: %.1f ns a line, %.2f times csv\n",
                     steps, json, json / ns);
     }
-    const double load_row = load_check_row_ns();
-    std::printf("load check (columns N and M): %.1f ns a row, %.1f ns a line of 30 steps\n",
-                load_row, load_row / 31);
+    const double load_row = load_check_row_ns(formats::output_format::csv);
+    const double load_row_json = load_check_row_ns(formats::output_format::json);
+    std::printf(
+        "load check (columns N and M): %.1f ns a row, %.1f ns a line of 30 steps (json, with the "
+        "control points: %.1f ns a row)\n",
+        load_row, load_row / 31, load_row_json);
 
     const std::string table = generated_table(rows);
     const double lines = double(rows) * 31;

@@ -432,13 +432,15 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         s_.format, s_.separator, state.buffer, std::move(prefix), [&] { hand_over(group, state); },
         reserve);
     std::optional<calc::load_result> row_load;
-    std::function<void()> check_load;
+    std::function<void(const calc::outcome&)> check_load;
     if (with_loads_) {
         writer.expect_loads();
-        check_load = [&] {
-            calc::load_check check(texts.view(), s_.separator);
+        check_load = [&](const calc::outcome& run) {
+            calc::load_check check(run, texts.view(), s_.separator);
             const std::optional<calc::setup> su = check.section_setup();
-            writer.begin_loads(su ? std::optional(calc::find_control_points(*su)) : std::nullopt);
+            writer.begin_loads(su && writer.writes_control_points()
+                                   ? std::optional(calc::find_control_points(*su))
+                                   : std::nullopt);
             const std::string_view N = row.field(std::size_t(table_.index_of(column::N)));
             const std::string_view M = row.field(std::size_t(table_.index_of(column::M)));
             if (N.empty() && M.empty())

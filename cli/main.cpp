@@ -150,10 +150,12 @@ class section_loads {
 
     // Checks every load into `writer`; counts those not ok. A table error is kept for after
     // the section's output (error()).
-    void check(formats::section_writer& writer) {
-        calc::load_check check(o_.texts.view(), o_.separator);
+    void check(formats::section_writer& writer, const calc::outcome& run) {
+        calc::load_check check(run, o_.texts.view(), o_.separator);
         const std::optional<calc::setup> su = check.section_setup();
-        writer.begin_loads(su ? std::optional(calc::find_control_points(*su)) : std::nullopt);
+        writer.begin_loads(su && writer.writes_control_points()
+                               ? std::optional(calc::find_control_points(*su))
+                               : std::nullopt);
         std::uint64_t position = 0;
         std::u16string name;
         const auto one = [&](std::u16string_view given_name, const calc::load_texts& t) {
@@ -270,10 +272,10 @@ int run_section(const cli::options& o) {
             buffer.clear();
         },
         check_memory);
-    std::function<void()> check_loads;
+    std::function<void(const calc::outcome&)> check_loads;
     if (loads.any()) {
         writer.expect_loads();
-        check_loads = [&] { loads.check(writer); };
+        check_loads = [&](const calc::outcome& run) { loads.check(writer, run); };
     }
 
     pictures drawing;

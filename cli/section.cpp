@@ -51,7 +51,7 @@ std::vector<std::int32_t> listed_steps(const calc::capacities& c,
 
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            formats::section_writer& writer, const picture_maker& pictures,
-                           const std::function<void()>& loads) {
+                           const std::function<void(const calc::outcome&)>& loads) {
     section_result r;
     writer.begin();
     r.run = calc::run_calculation(texts, separator, store.view(), writer);
@@ -74,13 +74,13 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
             r.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
         } catch (...) {  // a picture that cannot be written: the section's output is complete
             if (loads)
-                loads();
+                loads(r.run);
             writer.end(r.failure, r.field);
             throw;
         }
     }
     if (loads)
-        loads();
+        loads(r.run);
     writer.end(r.failure, r.field);
     return r;
 }

@@ -79,9 +79,10 @@ struct section_result {
 //   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" -> two lines, then failure
 //     EZeroDivide from the drawing (all moments equal), with pictures or without
 // `loads`, when set, writes the section's load check after the drawing and before
-// writer.end() (also when a picture could not be written).
+// writer.end() (also when a picture could not be written); it is given the calculation's
+// outcome, whose section the check may take (calc::load_check).
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            formats::section_writer& writer, const picture_maker& pictures,
-                           const std::function<void()>& loads = {});
+                           const std::function<void(const calc::outcome&)>& loads = {});
 
 }  // namespace cli

@@ -118,6 +118,8 @@ class section_writer final : public calc::calculation_sink {
     void expect_loads() { with_loads_ = true; }
     // After the drawing: the control points of the section checked (nullopt when it does not
     // read), then each load, its name and texts as given and its result.
+    // csv writes no control points: they need not be formed for it.
+    bool writes_control_points() const { return format_ != output_format::csv; }
     void begin_loads(const std::optional<calc::control_points>& points);
     void load(std::u16string_view name, const calc::load_texts& texts,
               const calc::load_result& result);
