@@ -23,8 +23,10 @@
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/check_loads.h"
 #include "ui/exports.h"
 #include "ui/image_control.h"
+#include "ui/title_block_dialog.h"
 
 void TForm1::set_up_exports() {
     copy_picture_action = new QAction(QStringLiteral("&Copy Picture"), this);
@@ -58,6 +60,7 @@ void TForm1::set_up_exports() {
         connect(shortcut, &QShortcut::activated, this, &TForm1::open_focus_context_menu);
     }
     show_results(false);
+    report_title = ui::remembered_title_block();
 
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -146,6 +149,16 @@ QByteArray TForm1::report_pdf() const {
                     ? QStringLiteral(PMM_VERSION)
                     : QCoreApplication::applicationVersion();
     d.made = picture::report_time();
+    d.title = report_title;
+    if (loads_dialog_ != nullptr) {
+        // The checked loads of "Check Loads...", named as its table names them.
+        const ui::loads_model& model = loads_dialog_->model();
+        for (std::size_t i = 0; i < model.loads().size(); ++i) {
+            if (const std::optional<calc::load_result>& r = model.result(i))
+                d.loads.push_back(
+                    {model.shown_name(i), model.loads()[i].N, model.loads()[i].M, *r});
+        }
+    }
     return picture::report_pdf(d);
 }
 
@@ -226,6 +239,13 @@ void TForm1::save_picture_as() {
 void TForm1::save_report_as() {
     if (!shown_)
         return;
+    // The title block first, filled in as the last report had it, with today's date.
+    formats::title_block title = report_title;
+    title.date = picture::report_time().toString(QStringLiteral("yyyy-MM-dd")).toStdU16String();
+    if (!ui::ask_title_block(this, title))
+        return;
+    report_title = title;
+    ui::remember_title_block(title);
     const chosen_file c = ask_file(this, QStringLiteral("Save Report As PDF"), shown_->inputs,
                                    "pdf", {QStringLiteral("PDF document (*.pdf)")});
     if (!c.path.isEmpty())

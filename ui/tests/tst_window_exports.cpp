@@ -26,8 +26,10 @@
 #include "recording_canvas.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
+#include "ui/check_loads.h"
 #include "ui/exports.h"
 #include "ui/image_control.h"
+#include "ui/title_block_dialog.h"
 #include "window_test_support.h"
 
 using ui_test::box_seen;
@@ -91,6 +93,9 @@ class save_dialog_answer {
     save_dialog_answer(const QString& filter, const QString& name) {
         poll_.setInterval(5);
         QObject::connect(&poll_, &QTimer::timeout, [this, filter, name] {
+            // A report asks for its title block first: taken as it is filled in.
+            if (auto* t = qobject_cast<ui::title_block_dialog*>(QApplication::activeModalWidget()))
+                t->accept();
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (d == nullptr)
                 return;
@@ -148,7 +153,12 @@ class tst_window_exports : public QObject {
     void click() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
 
   private slots:
-    void initTestCase() { ui_test::quiet_offscreen_notes(); }
+    void initTestCase() {
+        ui_test::quiet_offscreen_notes();
+        // The settings the window remembers (the reports' title block) go to the scratch folder,
+        // never to the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
 
     void init() {
         text::set_decimal_separator(u'.');
@@ -280,6 +290,9 @@ class tst_window_exports : public QObject {
         auto* poll = new QTimer(this);
         poll->setInterval(5);
         connect(poll, &QTimer::timeout, this, [&proposed, poll] {
+            // The report asks for its title block first.
+            if (auto* t = qobject_cast<ui::title_block_dialog*>(QApplication::activeModalWidget()))
+                t->accept();
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (d == nullptr)
                 return;
@@ -292,6 +305,110 @@ class tst_window_exports : public QObject {
         form->save_report_action->trigger();
         QCOMPARE(proposed, dir.filePath(QStringLiteral("pmm_B500_H600.pdf")));
         QVERIFY(!QFileInfo::exists(proposed));
+    }
+
+    // Save Report As PDF... asks for the title block every time, filled in with the last one and
+    // the report's date; OK remembers it for later runs (the date excepted), Cancel saves nothing.
+    void report_asks_for_the_title_block_and_remembers_it() {
+        qputenv("SOURCE_DATE_EPOCH", "1797417000");  // 2026-12-16 10:30 UTC
+        click();
+        const QString path = dir.filePath(QStringLiteral("titled.pdf"));
+        QStringList prefilled;
+        bool file_dialog_seen = false;
+        const auto answer = [&](bool ok) {
+            auto* poll = new QTimer(this);
+            poll->setInterval(5);
+            connect(poll, &QTimer::timeout, this, [&, ok, poll] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* t = qobject_cast<ui::title_block_dialog*>(modal)) {
+                    prefilled.clear();
+                    for (QLineEdit* box : t->boxes)
+                        prefilled << box->objectName() + QLatin1Char('=') + box->text();
+                    if (!ok) {
+                        poll->stop();
+                        poll->deleteLater();
+                        t->reject();
+                        return;
+                    }
+                    t->findChild<QLineEdit*>(QStringLiteral("project"))
+                        ->setText(QStringLiteral("Depot"));
+                    t->findChild<QLineEdit*>(QStringLiteral("member"))
+                        ->setText(QStringLiteral("C1"));
+                    t->accept();
+                } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+                    file_dialog_seen = true;
+                    poll->stop();
+                    poll->deleteLater();
+                    d->selectFile(path);
+                    static_cast<QDialog*>(d)->accept();  // as the Save button does
+                }
+            });
+            poll->start();
+            form->save_report_action->trigger();
+        };
+        answer(true);
+        QCOMPARE(prefilled.last(), QStringLiteral("date=2026-12-16"));
+        QVERIFY(file_dialog_seen);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(form->report_title.project, std::u16string(u"Depot"));
+        const formats::title_block kept = ui::remembered_title_block();
+        QCOMPARE(kept.member, std::u16string(u"C1"));
+        QVERIFY(kept.date.empty());
+        // A later run's window starts with the fields; a later save shows them, and Cancel there
+        // writes nothing.
+        form = std::make_unique<TForm1>();
+        form->show();
+        QCOMPARE(form->report_title.project, std::u16string(u"Depot"));
+        click();
+        QFile::remove(path);
+        file_dialog_seen = false;
+        answer(false);
+        QCOMPARE(prefilled.mid(0, 2),
+                 (QStringList{QStringLiteral("project=Depot"), QStringLiteral("member=C1")}));
+        QVERIFY(!file_dialog_seen);
+        QVERIFY(!QFileInfo::exists(path));
+        qunsetenv("SOURCE_DATE_EPOCH");
+    }
+
+    // The window's report is the command-line tool's, byte for byte, for the same texts, loads,
+    // title block and date, and the screen's resolution changes nothing in it.
+    void report_is_the_command_line_tools_at_every_resolution() {
+        qputenv("SOURCE_DATE_EPOCH", "1797417000");
+        form->Edit6->setText(QStringLiteral("14,3"));
+        text::set_decimal_separator(u',');
+        click();
+        form->check_loads();
+        QVERIFY(form->loads_dialog()->model().append(
+            {{QString(), QStringLiteral("2434,8"), QStringLiteral("1084,936031")},
+             {QString(), QStringLiteral("2191,32"), QStringLiteral("1200")}}));
+        form->loads_dialog()->hide();
+        form->report_title = {u"Depot", u"C1", u"A.N.", u"B.M.", u"A", u"2026-12-16"};
+        const QByteArray at_96 = form->report_pdf();
+        form->apply_dpi(192);
+        QCOMPARE(form->report_pdf(), at_96);
+        form->apply_dpi(96);
+
+        const QString path = dir.filePath(QStringLiteral("tool.pdf"));
+        QProcess cli;
+        cli.start(QStringLiteral(PMM_CLI_PATH),
+                  {QStringLiteral("--separator"),   QStringLiteral(","),
+                   QStringLiteral("--fcu"),         QStringLiteral("14,3"),
+                   QStringLiteral("--load"),        QStringLiteral("2434,8;1084,936031"),
+                   QStringLiteral("--load"),        QStringLiteral("2191,32;1200"),
+                   QStringLiteral("--report"),      path,
+                   QStringLiteral("--title-block"), QStringLiteral("project=Depot"),
+                   QStringLiteral("--title-block"), QStringLiteral("member=C1"),
+                   QStringLiteral("--title-block"), QStringLiteral("calculated_by=A.N."),
+                   QStringLiteral("--title-block"), QStringLiteral("checked_by=B.M."),
+                   QStringLiteral("--title-block"), QStringLiteral("revision=A")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 3);  // the second load is not ok
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray tool = f.readAll();
+        QVERIFY(tool.size() > 10000);
+        QVERIFY(tool == at_96);
+        qunsetenv("SOURCE_DATE_EPOCH");
     }
 
     // Save Picture As writes the form the typed extension names, whatever filter is selected;

@@ -10,6 +10,7 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "formats/title_block.h"
 #include "plot/load_marks.h"
 #include "widgets/edit_box.h"
 #include "widgets/memo.h"
@@ -91,6 +92,9 @@ class TForm1 : public QWidget {
     QByteArray picture_png() const;
     QByteArray picture_svg() const;
     QByteArray report_pdf() const;
+    // The title block of the reports: what the title-block dialog of the last Save Report As
+    // PDF... took (ui/title_block_dialog.h), else the fields remembered from an earlier run.
+    formats::title_block report_title;
     QByteArray list_csv() const;
     // The readout of the point nearest to (x, y) on Image1: "Step i\nN = ... kN\nM = ... kN·m",
     // the numbers exactly as the list writes them; empty when none is shown.
