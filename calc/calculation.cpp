@@ -123,13 +123,13 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
         at = stage::step;
         if (n >= 0) {
             stepper steps(su, n);
-            std::u16string line;
-            line.reserve(line_units);
+            char16_t line[text::point_line_units + 1];
             for (i = 0;; ++i) {
                 if (const std::optional<point> p = steps.step(i)) {
-                    line.clear();
-                    append_line(line, *p, separator);
-                    const bool go_on = sink.point(i, *p, line);
+                    std::size_t comma = 0;
+                    const std::size_t units = text::write_point_line(
+                        line, kilonewtons(p->N), kilonewton_metres(p->M), separator, comma);
+                    const bool go_on = sink.point(i, *p, std::u16string_view(line, units));
                     store.axial_forces[std::size_t(i)] = p->N;
                     store.moments[std::size_t(i)] = p->M;
                     if (!go_on && i != n) {

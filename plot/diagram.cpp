@@ -1,5 +1,6 @@
 #include "plot/diagram.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -183,6 +184,15 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     constexpr std::size_t kept_limit = std::size_t(1) << 16;
     std::vector<pixel> kept;
     bool all_kept = skip;
+    if (all_kept) {
+        try {
+            // One allocation for a short curve rather than one per doubling; a long one grows
+            // from there (its kept points are about a thousand).
+            kept.reserve(std::min(count, std::size_t(1024)));
+        } catch (const std::bad_alloc&) {
+            all_kept = false;
+        }
+    }
 
     c.set_pen_color(red);
     c.set_brush_color(red);

@@ -464,6 +464,14 @@ std::u16string format_fixed0(long double value, char16_t separator) {
     return std::u16string(buffer, write_fixed(buffer, value, separator, 0));
 }
 
+std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
+                             char16_t separator, std::size_t& comma) noexcept {
+    std::size_t n = write_exponent7(out, axial_kn, separator);
+    comma = n;
+    out[n++] = u',';
+    return n + write_exponent7(out + n, moment_knm, separator);
+}
+
 void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
                        char16_t separator) {
     char16_t buffer[2 * max_form_length + 1];

@@ -35,6 +35,7 @@
 //   read_int(u"2147483647")      -> 2147483647;  read_int(u"2147483648") -> throws
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ std::u16string format_fixed0(long double value, char16_t separator = decimal_sep
 // nothing when `out` has room for the line (at most 31 UTF-16 units).
 void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
                        char16_t separator = decimal_separator());
+// The same line written to `out` (room for point_line_units units); returns its length, and
+// where the joining comma is in `comma`.
+inline constexpr std::size_t point_line_units = 31;
+std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
+                             char16_t separator, std::size_t& comma) noexcept;
 
 // Floating-point reading: blanks (U+0020), optional sign, digits, optional separator and digits,
 // optional exponent ("E"/"e", sign, digits taken while the exponent is below 500), blanks, end.
