@@ -309,3 +309,40 @@ TEST(section_output, long_output_is_handed_on_as_it_grows) {
 
 }  // namespace
 }  // namespace cli_test
+
+namespace cli_test {
+namespace {
+
+// The steps a report lists are those the calculation handed to its sink: every one, or under a
+// negative N0 the last alone.
+TEST(section_output, listed_steps_are_the_steps_the_calculation_listed) {
+    struct steps_recorder final : calc::calculation_sink {
+        std::vector<std::int32_t> steps;
+        void rebar_ratio(double, std::u16string_view) override {}
+        void list_emptied() override {}
+        bool point(std::int32_t i, const calc::point&, std::u16string_view) override {
+            steps.push_back(i);
+            return true;
+        }
+    };
+    for (const char16_t* Fy : {u"300", u"-1000", u"-0.000001", u"0"}) {
+        SCOPED_TRACE(utf::to_utf8(Fy));
+        calc::input_texts texts = calc::initial_texts;
+        texts.Fy = Fy;
+        texts.steps = u"7";
+        steps_recorder r;
+        cli::section_store store;
+        const calc::outcome out = calc::run_calculation(texts, u'.', store.view(), r);
+        ASSERT_TRUE(out.capacities.has_value());
+        std::vector<std::int32_t> listed =
+            cli::listed_steps(*out.capacities, store.axial_forces.values(), store.step_count);
+        if (listed.empty()) {  // every step
+            for (std::int32_t i = 0; i <= store.step_count; ++i)
+                listed.push_back(i);
+        }
+        EXPECT_EQ(listed, r.steps);
+    }
+}
+
+}  // namespace
+}  // namespace cli_test
