@@ -157,6 +157,10 @@ class engine {
     void emit(slot& s, std::string_view piece);
     void emit_errors_up_to(slot& s, std::size_t at);
     void drain();  // with the lock held
+    // With the lock held: output buffers written out are kept for the groups to come, so a
+    // group's output is not allocated on one thread and freed on another each time.
+    void recycle(std::vector<std::string>& chunks);
+    std::string spare_buffer();
     // With the lock held, after output was written or room was made: wakes the rows waiting
     // for it, and the reader once half the window is free (not after every group).
     void wake_waiters();
@@ -185,6 +189,8 @@ class engine {
     bool reader_waiting_ = false;
     unsigned movers_waiting_ = 0;
     std::deque<job> jobs_;
+    std::vector<job> spare_jobs_;  // computed groups, their rows' room kept for the reader
+    std::vector<std::string> spare_buffers_;
     std::deque<slot> slots_;       // the groups in flight, from the head on
     std::uint64_t first_seq_ = 0;  // the head: the first group not written yet
     std::size_t held_bytes_ = 0;   // fields of the rows in flight and the output they hold
@@ -250,12 +256,15 @@ void engine::read_rows() {
     if (jobs_count_ == 1)
         own.emplace(defaults_);
     bool more = true;
+    job group;  // its rows' room is used again: read into what a finished group gave back
     while (more) {
-        job group;
         std::size_t bytes = 0;
         std::uint64_t end_offset = 0;
-        while (group.rows.size() < group_rows_) {
-            row_job j;
+        std::size_t count = 0;
+        while (count < group_rows_) {
+            if (count == group.rows.size())
+                group.rows.emplace_back();
+            row_job& j = group.rows[count];
             try {
                 if (!table_.next(j.row)) {
                     more = false;
@@ -266,6 +275,7 @@ void engine::read_rows() {
                 more = false;
                 break;
             }
+            j.stem.clear();
             if (s_.pictures || s_.reports) {
                 const std::string_view name = name_of(j.row);
                 j.stem = stems.claim(picture_stem(name.empty() ? std::to_string(j.row.line) : name),
@@ -273,8 +283,9 @@ void engine::read_rows() {
             }
             bytes += j.row.bytes.size();
             end_offset = j.row.end_offset;
-            group.rows.push_back(std::move(j));
+            ++count;
         }
+        group.rows.resize(count);
         if (group.rows.empty())
             break;
         {
@@ -293,8 +304,14 @@ void engine::read_rows() {
             s.rows = group.rows.size();
             s.end_offset = end_offset;
             held_bytes_ += bytes;
-            if (!own)
+            if (!own) {
                 jobs_.push_back(std::move(group));
+                group = job{};
+                if (!spare_jobs_.empty()) {
+                    group = std::move(spare_jobs_.back());
+                    spare_jobs_.pop_back();
+                }
+            }
         }
         if (own) {
             if (!compute_group(group, *own))
@@ -319,6 +336,11 @@ void engine::work() {
         }
         if (!compute_group(j, state))
             return;
+        // The group's rows keep their room for the reader's next group (no allocation there,
+        // and none freed on another thread than the one that made it).
+        std::lock_guard lock(m_);
+        if (spare_jobs_.size() < max_groups_)
+            spare_jobs_.push_back(std::move(j));
     }
 }
 
@@ -523,7 +545,7 @@ void engine::hand_over(std::uint64_t group, row_state& state) {
                 emit(s, chunk);
                 held_bytes_ -= chunk.size();
             }
-            s.chunks.clear();
+            recycle(s.chunks);
             emit(s, state.buffer);
             state.handed += state.buffer.size();
             state.buffer.clear();
@@ -534,8 +556,7 @@ void engine::hand_over(std::uint64_t group, row_state& state) {
             held_bytes_ += state.buffer.size();
             state.handed += state.buffer.size();
             s.chunks.push_back(std::move(state.buffer));
-            state.buffer = std::string();
-            state.buffer.reserve(group_buffer_bytes);
+            state.buffer = spare_buffer();
             return;
         }
         ++movers_waiting_;
@@ -569,15 +590,36 @@ void engine::finish(std::uint64_t group, row_state& state, std::exception_ptr fa
             emit(s, chunk);
             held_bytes_ -= chunk.size();
         }
-        s.chunks.clear();
+        recycle(s.chunks);
         emit(s, state.buffer);
         state.buffer.clear();
     } else {
         held_bytes_ += state.buffer.size();
         s.chunks.push_back(std::move(state.buffer));
-        state.buffer = std::string();
+        state.buffer = spare_buffer();
     }
     drain();
+}
+
+void engine::recycle(std::vector<std::string>& chunks) {
+    for (std::string& chunk : chunks) {
+        if (spare_buffers_.size() >= max_groups_ || chunk.capacity() > 4 * group_buffer_bytes)
+            break;
+        chunk.clear();
+        spare_buffers_.push_back(std::move(chunk));
+    }
+    chunks.clear();
+}
+
+std::string engine::spare_buffer() {
+    std::string b;
+    if (!spare_buffers_.empty()) {
+        b = std::move(spare_buffers_.back());
+        spare_buffers_.pop_back();
+    } else {
+        b.reserve(group_buffer_bytes);
+    }
+    return b;
 }
 
 void engine::drain() {
@@ -588,6 +630,7 @@ void engine::drain() {
             emit(s, chunk);
             held_bytes_ -= chunk.size();
         }
+        recycle(s.chunks);
         emit_errors_up_to(s, SIZE_MAX);
         summary_.rows += s.rows;
         summary_.failed += s.failed;
