@@ -778,11 +778,10 @@ void check_loads_dialog::import_file(const QString& path) {
 
 namespace {
 
-// Where the dialog's place is kept between runs: only when the application names its
-// organisation, so that the settings belong to this program.
-bool settings_named() {
-    return !QCoreApplication::organizationName().isEmpty() ||
-           !QCoreApplication::organizationDomain().isEmpty();
+// Where the dialog's place is kept between runs: the program's settings, beside the report's
+// title block.
+QSettings settings() {
+    return QSettings(QStringLiteral("pmmcurve"), QStringLiteral("pmmcurve"));
 }
 
 const QString geometry_key = QStringLiteral("check_loads/geometry");
@@ -790,8 +789,8 @@ const QString geometry_key = QStringLiteral("check_loads/geometry");
 }  // namespace
 
 void check_loads_dialog::show_again() {
-    if (geometry_.isEmpty() && settings_named())
-        geometry_ = QSettings().value(geometry_key).toByteArray();
+    if (geometry_.isEmpty())
+        geometry_ = settings().value(geometry_key).toByteArray();
     if (!geometry_.isEmpty())
         restoreGeometry(geometry_);
     show();
@@ -804,8 +803,7 @@ void check_loads_dialog::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;  // minimised with its window: it stays where it was
     geometry_ = saveGeometry();
-    if (settings_named())
-        QSettings().setValue(geometry_key, geometry_);
+    settings().setValue(geometry_key, geometry_);
 }
 
 }  // namespace ui

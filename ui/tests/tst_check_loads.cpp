@@ -184,7 +184,11 @@ class tst_check_loads : public QObject {
     }
 
   private slots:
-    void initTestCase() { ui_test::quiet_offscreen_notes(); }
+    void initTestCase() {
+        ui_test::quiet_offscreen_notes();
+        // The dialog's place is kept in the program's settings: here, not the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
 
     void init() {
         text::set_decimal_separator(u'.');
@@ -578,7 +582,8 @@ class tst_check_loads : public QObject {
         QVERIFY(form->diagram_description().endsWith(form->load_check_description()));
     }
 
-    // The dialog is made once and kept: closed and opened again, its loads and its place stay.
+    // The dialog is made once and kept: closed and opened again, its loads and its place stay;
+    // its place is kept for the next run too.
     void dialog_is_kept_with_its_loads_and_geometry() {
         click();
         ui::check_loads_dialog* d = two_loads();
@@ -592,6 +597,17 @@ class tst_check_loads : public QObject {
         QVERIFY(d->isVisible());
         QCOMPARE(d->geometry(), where);
         QCOMPARE(d->model().rowCount(), 2);
+
+        // The next run's dialog opens where this one was left (its loads live for a run only).
+        QTest::keyClick(d, Qt::Key_Escape);
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        click();
+        ui::check_loads_dialog* next = open_dialog();
+        QVERIFY(next != nullptr);
+        QCOMPARE(next->geometry(), where);
+        QCOMPARE(next->model().rowCount(), 0);
     }
 };
 
