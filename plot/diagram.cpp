@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arith/extended.h"
+#include "plot/pixels.h"
 #include "text/number_forms.h"
 
 namespace plot {
@@ -26,19 +27,6 @@ std::int32_t low32(std::int64_t v) {
 std::int32_t to_pixel(xf v) {
     return low32(arith::round_to_int64(v));
 }
-
-// 32-bit pixel arithmetic wraps around, like the coordinates themselves.
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-struct pixel {
-    std::int32_t x = 0, y = 0;
-    friend bool operator==(const pixel&, const pixel&) = default;
-};
 
 // A title offset of `d` pixels at the canvas font's 96-dpi cell height, for labels `height` high:
 // d up to that height, d height / 13 (cut toward zero) above it; the low 32 bits, as every

@@ -4,22 +4,11 @@
 #include <optional>
 
 #include "arith/errors.h"
+#include "plot/pixels.h"
 
 namespace plot {
 
 namespace {
-
-// 32-bit pixel arithmetic wraps around, like the coordinates themselves (diagram.h).
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-struct pixel {
-    std::int32_t x = 0, y = 0;
-};
 
 std::optional<pixel> place_of(const marker_placement& place, const load_mark& m) {
     try {

@@ -220,13 +220,7 @@ void TForm1::calculate() {
 }
 
 void TForm1::draw_image() {
-    struct repaint_after {
-        ui::image_control* image;
-        ~repaint_after() {
-            image->canvas().finish();
-            image->update();
-        }
-    } repaint{Image1};
+    const ui::image_control::drawing repaint(*Image1);
     marks_drawn_ = false;  // the background covers them
     plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
                        axial_forces.values(), step_count, text::decimal_separator());

@@ -66,13 +66,7 @@ void TForm1::show_load_marks() {
     try {
         const std::vector<plot::load_mark> marks = load_marks();
         if (!marks.empty() || marks_drawn_) {
-            struct repaint_after {
-                ui::image_control* image;
-                ~repaint_after() {
-                    image->canvas().finish();
-                    image->update();
-                }
-            } repaint{Image1};
+            const ui::image_control::drawing repaint(*Image1);
             const QImage& bitmap = Image1->bitmap();
             if (marks_drawn_) {
                 // The marks of before go with a fresh drawing of the same diagram.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arith/errors.h"
+#include "plot/pixels.h"
 #include "recording_canvas.h"
 
 namespace {
@@ -600,6 +601,12 @@ TEST(draw_diagram, only_calls_that_cannot_change_a_pixel_are_left_out) {
         EXPECT_EQ(only(changing.calls, op::rectangle).size(), 1 + k.markers);
         EXPECT_EQ(only(changing.calls, op::line_to).size(), 12 + k.segments);
     }
+}
+
+// plot/pixels.h's examples: offsets wrap at the int32 limits instead of overflowing.
+TEST(pixels, offsets_wrap) {
+    EXPECT_EQ(plot::wrap_add(INT32_MAX, 1), INT32_MIN);
+    EXPECT_EQ(plot::wrap_sub(INT32_MIN, 2), INT32_MAX - 1);
 }
 
 }  // namespace

@@ -80,11 +80,7 @@ void choose_file(const std::function<void()>& trigger, const QString& path) {
     poll.stop();
 }
 
-QImage png_image(const QByteArray& bytes) {
-    QImage image;
-    image.loadFromData(bytes, "PNG");
-    return image.convertToFormat(QImage::Format_RGB32);
-}
+using ui_test::png_image;
 
 }  // namespace
 

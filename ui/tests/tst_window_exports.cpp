@@ -136,11 +136,7 @@ QString picture_kind(const QString& path) {
     return {};
 }
 
-QImage png_image(const QByteArray& bytes) {
-    QImage image;
-    image.loadFromData(bytes, "PNG");
-    return image.convertToFormat(QImage::Format_RGB32);
-}
+using ui_test::png_image;
 
 }  // namespace
 

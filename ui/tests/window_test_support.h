@@ -1,11 +1,12 @@
 // What the window tests share: main() offscreen, without automatic high-DPI scaling (the window
 // scales itself) and without the offscreen platform's note that it cannot pass size hints on;
-// and reading the failure box that a click shows.
+// reading the failure box that a click shows; and reading a PNG's pixels.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,13 @@ inline void quiet_handler(QtMsgType type, const QMessageLogContext& context,
 // Call from initTestCase(): the test library installs its own handler when the run starts.
 inline void quiet_offscreen_notes() {
     previous_handler = qInstallMessageHandler(quiet_handler);
+}
+
+// The pixels of PNG bytes, as RGB32 to compare with a bitmap.
+inline QImage png_image(const QByteArray& bytes) {
+    QImage image;
+    image.loadFromData(bytes, "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 template <class Test>

@@ -41,6 +41,22 @@ class image_control : public QWidget {
     // Tells assistive technologies that the description has changed.
     void description_changed();
 
+    // A drawing onto the canvas, from its making to its end: however the drawing ends (a
+    // failure included), the painting is finished and the control shown again.
+    class drawing {
+      public:
+        explicit drawing(image_control& image) : image_(image) {}
+        ~drawing() {
+            image_.canvas().finish();
+            image_.update();
+        }
+        drawing(const drawing&) = delete;
+        drawing& operator=(const drawing&) = delete;
+
+      private:
+        image_control& image_;
+    };
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
