@@ -297,7 +297,7 @@ bool next_load(table_reader& table, table_row& scratch, load_row& load) {
 
 std::string loads_header_error(const table_reader& table) {
     if (table.index_of(column::N) < 0 || table.index_of(column::M) < 0)
-        return "a table of loads needs the columns N and M";
+        return "a table of loads needs a column N and a column M";
     return {};
 }
 

@@ -709,7 +709,7 @@ TEST(program, design_loads) {
          "name,N\nA,1\n",
          2,
          "",
-         "pmmcurve-cli: standard input: a table of loads needs the columns N and M\n"},
+         "pmmcurve-cli: standard input: a table of loads needs a column N and a column M\n"},
         {"--load takes two numbers",
          {"--load", "1"},
          "",

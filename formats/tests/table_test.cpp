@@ -324,7 +324,7 @@ TEST(table, loads) {
         std::string message;
     };
     const bad cases[] = {
-        {"name,N\n", 1, "a table of loads needs the columns N and M"},
+        {"name,N\n", 1, "a table of loads needs a column N and a column M"},
         {"N,M,B\n", 1, "unknown column \"B\" (the columns are name, N, M)"},
         {"N,M\n1,2\n3,4\n5,6\n", 4, "the table holds more than 2 loads"},
         {"N,M\n1\n", 2, "1 field where the header has 2"},

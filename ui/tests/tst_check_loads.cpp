@@ -521,7 +521,7 @@ class tst_check_loads : public QObject {
         QTest::newRow("a short row")
             << QByteArray("name,N,M\nA,1\n") << 0 << "line 2: 2 fields where the header has 3.";
         QTest::newRow("no M column") << QByteArray("name,N\nA,1\n") << 0
-                                     << "line 1: a table of loads needs the columns N and M.";
+                                     << "line 1: a table of loads needs a column N and a column M.";
         QTest::newRow("not UTF-8")
             << QByteArray("N,M\n1,\xff\n") << 0
             << "line 2: bytes that are not UTF-8 (a table must be UTF-8)";  // no "." after ")"

@@ -165,7 +165,7 @@ struct load_row {
 bool next_load(table_reader& table, table_row& scratch, load_row& load);
 
 // The header's fault for a table of loads, or "": N and M must be columns.
-//   columns {name, N} -> "a table of loads needs the columns N and M"
+//   columns {name, N} -> "a table of loads needs a column N and a column M"
 std::string loads_header_error(const table_reader& table);
 
 // A whole table of loads, at most `max_rows` of them (more: table_error "the table holds more
