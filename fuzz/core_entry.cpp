@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "calc/calculation.h"
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "calc/loads.h"
 #include "core_reference.h"
 #include "entries.h"
 #include "harness.h"
@@ -298,6 +300,89 @@ void check_reading(const calc::outcome& run, const std::array<std::u16string, 7>
         fail("a zero section area passed the ratio");
 }
 
+// The load check on the same texts: its section is the run's when the run formed it; the
+// moment capacity at each listed step's force is that step's moment; the control points and
+// the verdicts of loads on and around the curve follow their rules; nothing escapes but the
+// program's own failures, which the check reports instead of throwing.
+void check_loads(const calc::outcome& run, const calc::input_texts& texts, char16_t sep,
+                 const std::vector<listed_step>& listed) {
+    calc::load_check from_texts(texts, sep);
+    calc::load_check from_run(run, texts, sep);
+    if (from_texts.section_setup() != from_run.section_setup() ||
+        from_texts.section_failure() != from_run.section_failure()) {
+        fail("the load check's section differs from the calculation's");
+    }
+    if (run.capacities && !from_texts.section_setup())
+        fail("the calculation formed the capacities but the load check's section did not read");
+    const std::optional<calc::setup> su = from_texts.section_setup();
+    if (!su) {
+        if (from_texts.check(1, 1).failed != from_texts.section_failure())
+            fail("a load of a section that does not read lacks the section's failure");
+        return;
+    }
+    std::optional<calc::moment_capacity> formed;
+    try {
+        formed.emplace(*su);
+    } catch (const arith::Exception&) {
+        if (!listed.empty())
+            fail("steps were listed although the moment capacity cannot be formed");
+        return;
+    }
+    calc::moment_capacity& capacity = *formed;
+    std::size_t k = 0;
+    for (const listed_step& l : listed) {
+        if (k++ > 64 && &l != &listed.back())
+            continue;
+        try {
+            if (!same_bits(capacity.at(l.p.N), l.p.M))
+                fail("M_u at a listed step's force is not that step's moment");
+        } catch (const arith::Exception&) {
+            fail("M_u failed at a listed step's force");
+        }
+    }
+    const calc::control_points cp = calc::find_control_points(*su);
+    if (!same_bits(cp.N_b, su->c.N_b) || !same_bits(cp.N0, su->c.N0))
+        fail("the control points' N_b or N0 is not the section's");
+    if (cp.M_max) {
+        for (const std::optional<double>& M : {cp.M0, cp.M_N0})
+            if (M && *M > *cp.M_max)
+                fail("a control moment exceeds the largest moment");
+    }
+    // Loads at the listed forces and at the ends, their moments a little below and above.
+    const double N0 = su->c.N0;
+    std::vector<double> forces{0.0, N0, -1.0, std::nextafter(N0, HUGE_VAL)};
+    if (!listed.empty())
+        forces.push_back(listed[listed.size() / 2].p.N);
+    for (const double N : forces) {
+        for (const double scale : {0.5, 1.0, 2.0}) {
+            const double N_kN = N / 1000;
+            calc::load_result r;
+            try {
+                r = from_texts.check(N_kN, scale);
+            } catch (...) {
+                fail("the load check threw");
+            }
+            if (r.v == calc::verdict::failed) {
+                if (!r.failed)
+                    fail("a failed load without its failure");
+                continue;
+            }
+            if (!r.N || !r.M)
+                fail("a checked load without its force and moment");
+            const bool tension = *r.N < 0, above = !tension && *r.N > N0;
+            if ((r.v == calc::verdict::tension) != tension ||
+                (r.v == calc::verdict::exceeds_N0) != above ||
+                r.M_u.has_value() == (tension || above))
+                fail("a load's verdict does not follow its force");
+            if (r.M_u) {
+                const bool ok = *r.M_u > 0 && *r.M <= *r.M_u;
+                if (r.ok() != ok || r.utilisation.has_value() != (*r.M_u > 0))
+                    fail("a load's verdict does not follow its moment");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 core_outcome core_entry(std::span<const std::uint8_t> data) {
@@ -452,6 +537,9 @@ core_outcome core_entry(std::span<const std::uint8_t> data) {
             steps[static_cast<std::size_t>(l.i)] = l.p;
     }
     compare_with_reference(out, run, steps);
+    check_loads(run,
+                {texts[B], texts[H], texts[as1], texts[As], texts[fcu], texts[Fy], texts[n_steps]},
+                sep, listed);
 
     const bool resized = run.stopped == calc::stage::step || run.stopped == calc::stage::finished;
     check_store(forces, moments,
