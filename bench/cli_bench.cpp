@@ -174,9 +174,7 @@ double load_check_row_ns(formats::output_format format) {
                formats::section_writer writer(format, u'.', out, "C1,");
                for (int k = 0; k < rows; ++k) {
                    calc::load_check check(su);
-                   writer.begin_loads(writer.writes_control_points()
-                                          ? std::optional(calc::find_control_points(su))
-                                          : std::nullopt);
+                   writer.begin_loads(check);
                    const calc::load_texts load{u"2191.32", u"1200"};
                    writer.load(u"C1", load, check.check(load, u'.'));
                    if (out.size() > formats::flush_bytes)

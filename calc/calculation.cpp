@@ -8,13 +8,26 @@
 
 namespace calc {
 
-namespace {
-
 double read_double(std::u16string_view text, char16_t separator) {
     return arith::store(text::read_float(text, separator));
 }
 
-}  // namespace
+void read_section(const input_texts& texts, char16_t separator, outcome& out, stage& at) {
+    at = stage::read_fcu;
+    out.read.fcu = read_double(texts.fcu, separator);
+    at = stage::read_B;
+    out.read.B = read_double(texts.B, separator);
+    at = stage::read_H;
+    out.read.H = read_double(texts.H, separator);
+    at = stage::read_as1;
+    out.read.as1 = read_double(texts.as1, separator);
+    at = stage::h0;
+    out.h0 = form_h0(out.read.H, out.read.as1);
+    at = stage::read_As;
+    out.read.As = read_double(texts.As, separator);
+    at = stage::read_Fy;
+    out.read.Fy = read_double(texts.Fy, separator);
+}
 
 const char* stage_name(stage s) noexcept {
     switch (s) {
@@ -81,20 +94,8 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
     std::int32_t i = -1;
     try {
         const section& s = out.read;
-        out.read.fcu = read_double(texts.fcu, separator);
-        at = stage::read_B;
-        out.read.B = read_double(texts.B, separator);
-        at = stage::read_H;
-        out.read.H = read_double(texts.H, separator);
-        at = stage::read_as1;
-        out.read.as1 = read_double(texts.as1, separator);
-        at = stage::h0;
-        const double h0 = form_h0(s.H, s.as1);
-        out.h0 = h0;
-        at = stage::read_As;
-        out.read.As = read_double(texts.As, separator);
-        at = stage::read_Fy;
-        out.read.Fy = read_double(texts.Fy, separator);
+        read_section(texts, separator, out, at);
+        const double h0 = *out.h0;
         at = stage::read_steps;
         const std::int32_t n = text::read_int(texts.steps);
         store.step_count = n;

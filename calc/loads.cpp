@@ -19,10 +19,6 @@ failure failure_of(const arith::Exception& e) {
     return failure{e.class_name(), e.message()};
 }
 
-double read_double(std::u16string_view text, char16_t separator) {
-    return store(text::read_float(text, separator));
-}
-
 }  // namespace
 
 std::string_view verdict_name(verdict v) noexcept {
@@ -43,15 +39,10 @@ std::string_view verdict_name(verdict v) noexcept {
 
 load_check::load_check(const input_texts& texts, char16_t separator) {
     try {
-        section s;
-        s.fcu = read_double(texts.fcu, separator);
-        s.B = read_double(texts.B, separator);
-        s.H = read_double(texts.H, separator);
-        s.as1 = read_double(texts.as1, separator);
-        const double h0 = form_h0(s.H, s.as1);
-        s.As = read_double(texts.As, separator);
-        s.Fy = read_double(texts.Fy, separator);
-        capacity_.emplace(setup{s, h0, form_capacities(s, h0)});
+        outcome read;
+        stage at = stage::read_fcu;
+        read_section(texts, separator, read, at);
+        capacity_.emplace(setup{read.read, *read.h0, form_capacities(read.read, *read.h0)});
     } catch (const arith::Exception& e) {
         section_failure_ = failure_of(e);
     }
@@ -165,8 +156,8 @@ control_points find_control_points(const setup& su) {
     }
     try {
         // dM/dN = block h0^2 slope (1 - xi) - lever = 0
-        const xf block_h0_h0 = (((xf(alpha1) * s.fcu) * s.B) * su.h0) * su.h0;
-        const xf lever = (xf(s.H) / 2) - s.as1;
+        const xf block_h0_h0 = capacity->block_h0_h0();
+        const xf lever = capacity->lever();
         const double slope = capacity->xi_slope();
         const double offset = capacity->xi_offset();
         const xf xi = xf(1) - (lever / (block_h0_h0 * slope));

@@ -459,10 +459,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         writer.expect_loads();
         check_load = [&](const calc::outcome& run) {
             calc::load_check check(run, texts.view(), s_.separator);
-            const std::optional<calc::setup> su = check.section_setup();
-            writer.begin_loads(su && writer.writes_control_points()
-                                   ? std::optional(calc::find_control_points(*su))
-                                   : std::nullopt);
+            writer.begin_loads(check);
             const std::string_view N = row.field(std::size_t(table_.index_of(column::N)));
             const std::string_view M = row.field(std::size_t(table_.index_of(column::M)));
             if (N.empty() && M.empty())

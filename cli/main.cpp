@@ -152,10 +152,7 @@ class section_loads {
     // the section's output (error()).
     void check(formats::section_writer& writer, const calc::outcome& run) {
         calc::load_check check(run, o_.texts.view(), o_.separator);
-        const std::optional<calc::setup> su = check.section_setup();
-        writer.begin_loads(su && writer.writes_control_points()
-                               ? std::optional(calc::find_control_points(*su))
-                               : std::nullopt);
+        writer.begin_loads(check);
         std::uint64_t position = 0;
         std::u16string name;
         const auto one = [&](std::u16string_view given_name, const calc::load_texts& t) {
@@ -320,6 +317,22 @@ int run_section(const cli::options& o) {
     return loads.not_ok() > 0 ? 3 : 0;
 }
 
+// A table's folder of pictures or reports, made when missing and opened into `fd`, and the
+// picture module loaded on this (the main) thread; the error's message, or "".
+std::string open_output_folder(const std::string& path, int& fd, pictures& drawing) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot use the folder " + path + ": " + std::strerror(errno);
+    try {
+        drawing.load();
+    } catch (const cli::io_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 int run_table(const cli::options& o) {
     const std::string shown = o.batch == "-" ? "standard input" : o.batch;
     int fd = -1;
@@ -357,17 +370,8 @@ int run_table(const cli::options& o) {
     pictures drawing;
     int folder = -1;
     if (!o.pictures.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(o.pictures, ec);
-        folder = ::open(o.pictures.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return plain_failure("cannot use the folder " + o.pictures + ": " +
-                                 std::strerror(errno));
-        try {
-            drawing.load();
-        } catch (const cli::io_error& e) {
-            return plain_failure(e.what());
-        }
+        if (const std::string e = open_output_folder(o.pictures, folder, drawing); !e.empty())
+            return plain_failure(e);
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(folder, stem + ".png", o.svg_pictures ? stem + ".svg" : "",
@@ -380,17 +384,8 @@ int run_table(const cli::options& o) {
     if (!o.reports.empty()) {
         if (const std::string e = read_title_block(o, title); !e.empty())
             return plain_failure(e);
-        std::error_code ec;
-        std::filesystem::create_directories(o.reports, ec);
-        report_folder = ::open(o.reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (report_folder < 0)
-            return plain_failure("cannot use the folder " + o.reports + ": " +
-                                 std::strerror(errno));
-        try {
-            drawing.load();
-        } catch (const cli::io_error& e) {
-            return plain_failure(e.what());
-        }
+        if (const std::string e = open_output_folder(o.reports, report_folder, drawing); !e.empty())
+            return plain_failure(e);
         settings.reports = [&](const std::string& stem, const cli::row_report& row) {
             std::vector<cli::report_load> load;
             if (row.load)

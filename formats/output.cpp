@@ -373,12 +373,7 @@ void section_writer::begin_loads(const std::optional<calc::control_points>& poin
         case output_format::csv:
             break;
         case output_format::json:
-            if (!ratio_written_) {
-                out_ += "\"rebar_ratio\":null,";
-                ratio_written_ = true;
-            }
-            out_ += list_open_ ? "]" : "\"points\":null";
-            list_open_ = false;
+            close_points();
             out_ += ",\"control_points\":";
             if (!points) {
                 out_ += "null";
@@ -475,16 +470,29 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
         flush_();
 }
 
+void section_writer::close_points() {
+    if (!ratio_written_) {
+        out_ += "\"rebar_ratio\":null,";
+        ratio_written_ = true;
+    }
+    out_ += list_open_ ? "]" : "\"points\":null";
+    list_open_ = false;
+}
+
+void section_writer::begin_loads(const calc::load_check& check) {
+    const std::optional<calc::setup> su = check.section_setup();
+    // csv writes no control points: they are not formed for it.
+    begin_loads(su && format_ != output_format::csv ? std::optional(calc::find_control_points(*su))
+                                                    : std::nullopt);
+}
+
 void section_writer::end(const std::optional<calc::failure>& failure, std::string_view field) {
     if (format_ != output_format::json)
         return;
-    if (loads_open_) {
+    if (loads_open_)
         out_ += ']';
-    } else {
-        if (!ratio_written_)
-            out_ += "\"rebar_ratio\":null,";
-        out_ += list_open_ ? "]" : "\"points\":null";
-    }
+    else
+        close_points();
     out_ += ",\"failure\":";
     if (failure) {
         out_ += "{\"class\":";

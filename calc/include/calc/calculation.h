@@ -158,6 +158,15 @@ struct outcome {
     friend bool operator==(const outcome&, const outcome&) = default;
 };
 
+// Reads a value text as the boxes are read: the nearest 80-bit value, stored as a double
+// (EConvertError for a text that is not a number, EOverflow beyond the double range).
+double read_double(std::u16string_view text, char16_t separator);
+
+// The section's part of step 1: reads fcu, B, H, as1, forms h0, reads As and Fy, in that order,
+// into out.read and out.h0, with `at` the stage in progress; throws what fails there. The
+// calculation and the load check (calc/loads.h) read a section with it.
+void read_section(const input_texts& texts, char16_t separator, outcome& out, stage& at);
+
 // Runs one calculation (see the top of this file). `separator` is the decimal separator of
 // every floating-point text read and every number written.
 outcome run_calculation(const input_texts& texts, char16_t separator, result_store store,

@@ -95,6 +95,10 @@ class moment_capacity {
     // stored double (formed here if they were not yet); throws as at() does above N_b.
     double xi_slope();
     double xi_offset();
+    // The small-eccentricity formula's 80-bit intermediates: (((alpha1 fcu) B) h0) h0 and
+    // (H / 2) - as1.
+    long double block_h0_h0() const { return block_h0_h0_; }
+    long double lever() const { return lever_; }
 
   private:
     double large_eccentricity_moment(double N) const;

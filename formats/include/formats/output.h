@@ -118,9 +118,10 @@ class section_writer final : public calc::calculation_sink {
     void expect_loads() { with_loads_ = true; }
     // After the drawing: the control points of the section checked (nullopt when it does not
     // read), then each load, its name and texts as given and its result.
-    // csv writes no control points: they need not be formed for it.
-    bool writes_control_points() const { return format_ != output_format::csv; }
     void begin_loads(const std::optional<calc::control_points>& points);
+    // The same for the section of `check`, its control points formed when the format writes
+    // them (csv does not).
+    void begin_loads(const calc::load_check& check);
     void load(std::u16string_view name, const calc::load_texts& texts,
               const calc::load_result& result);
     // After the calculation and the drawing: json closes its object with the failure, if any,
@@ -128,6 +129,10 @@ class section_writer final : public calc::calculation_sink {
     void end(const std::optional<calc::failure>& failure, std::string_view field = {});
 
   private:
+    // json: closes the points' member, writing the ratio's and the points' null when they
+    // were never formed.
+    void close_points();
+
     output_format format_;
     char16_t separator_;
     char delimiter_;
