@@ -1,5 +1,6 @@
 #include "calc/calculation.h"
 
+#include <exception>
 #include <new>
 
 #include "arith/errors.h"
@@ -123,13 +124,39 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
 
         at = stage::step;
         if (n >= 0) {
+            // The steps are taken a group at a time, their points and kN values formed before
+            // any of their lines is written: independent steps overlap in the processor. The
+            // sink still sees every line in order, and a step that fails does so after the
+            // lines before it, as if the steps were taken one by one.
+            constexpr std::int32_t group = 32;
             stepper steps(su, n);
+            std::optional<point> points[group];
+            long double kn[group][2];
             char16_t line[text::point_line_units + 1];
-            for (i = 0;; ++i) {
-                if (const std::optional<point> p = steps.step(i)) {
+            for (std::int32_t first = 0;; first += group) {
+                const std::int32_t last = n - first < group ? n : first + group - 1;
+                std::int32_t formed = first;
+                std::exception_ptr failed_step;
+                try {
+                    for (; formed <= last; ++formed) {
+                        std::optional<point>& p = points[formed - first];
+                        p = steps.step(formed);
+                        if (p) {
+                            kn[formed - first][0] = kilonewtons(p->N);
+                            kn[formed - first][1] = kilonewton_metres(p->M);
+                        }
+                    }
+                } catch (const arith::Exception&) {
+                    failed_step = std::current_exception();
+                }
+                for (i = first; i < formed; ++i) {
+                    const std::optional<point>& p = points[i - first];
+                    if (!p)
+                        continue;
                     std::size_t comma = 0;
-                    const std::size_t units = text::write_point_line(
-                        line, kilonewtons(p->N), kilonewton_metres(p->M), separator, comma);
+                    const long double* v = kn[i - first];
+                    const std::size_t units =
+                        text::write_point_line(line, v[0], v[1], separator, comma);
                     const bool go_on = sink.point(i, *p, std::u16string_view(line, units));
                     store.axial_forces[std::size_t(i)] = p->N;
                     store.moments[std::size_t(i)] = p->M;
@@ -139,7 +166,9 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
                         return out;
                     }
                 }
-                if (i == n)
+                if (failed_step)
+                    std::rethrow_exception(failed_step);
+                if (last == n)
                     break;
             }
         }

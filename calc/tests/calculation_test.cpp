@@ -203,6 +203,53 @@ TEST(calculation, failing_step_keeps_the_lines_and_entries_before_it) {
     EXPECT_EQ(f.forces[1], -2.0);  // step 1 failed: its entry keeps the earlier value
 }
 
+// Steps are formed ahead of their lines; a failure or a stop well into the list must still
+// leave exactly the lines and entries before it. M = fcu B H^2 x (1 - x) / 2 at N = x N0 passes
+// the double range at x = 0.4: step 40 of 100 overflows.
+TEST(calculation, failure_or_stop_late_in_the_list_keeps_exactly_what_came_before) {
+    input_texts t = initial_texts;
+    t.B = u"1";
+    t.H = u"1E200";
+    t.as1 = u"0";
+    t.As = u"0";
+    t.fcu = u"1.5E-91";
+    t.steps = u"100";
+    struct row {
+        const char* name;
+        std::int32_t stop_after;
+        stage stopped;
+        std::int32_t failed_step;
+        std::int32_t last_line;
+    };
+    const row rows[] = {
+        {"step 40 overflows", -1, stage::step, 40, 39},
+        {"the sink stops at 35", 35, stage::step, -1, 35},
+        {"the sink stops at 39, before the failing step", 39, stage::step, -1, 39},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        calc::growable_array forces, moments;
+        std::int32_t step_count = 0;
+        log_sink sink;
+        sink.stop_after = r.stop_after;
+        const calc::outcome out = calc::run_calculation(t, u'.', {forces, moments, step_count}, sink);
+        EXPECT_EQ(out.stopped, r.stopped);
+        EXPECT_EQ(out.failed_step, r.failed_step);
+        EXPECT_EQ(out.ended_by_sink, r.stop_after >= 0);
+        if (r.failed_step >= 0) {
+            ASSERT_TRUE(out.failed);
+            EXPECT_EQ(out.failed->class_name, "EOverflow");
+        } else {
+            EXPECT_FALSE(out.failed);
+        }
+        ASSERT_EQ(sink.log.size(), 3u + std::size_t(r.last_line + 1));
+        EXPECT_EQ(sink.log.back().substr(0, 3), std::to_string(r.last_line) + " ");
+        ASSERT_EQ(forces.size(), 101u);
+        EXPECT_NE(forces[std::size_t(r.last_line)], 0.0);
+        EXPECT_EQ(forces[std::size_t(r.last_line) + 1], 0.0);  // resized, never written
+    }
+}
+
 TEST(calculation, negative_N0_skips_steps_and_keeps_their_entries) {
     store_fixture f;
     log_sink sink;
