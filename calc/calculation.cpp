@@ -138,16 +138,16 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
                 std::int32_t formed = first;
                 std::exception_ptr failed_step;
                 try {
-                    for (; formed <= last; ++formed) {
-                        std::optional<point>& p = points[formed - first];
-                        p = steps.step(formed);
-                        if (p) {
-                            kn[formed - first][0] = kilonewtons(p->N);
-                            kn[formed - first][1] = kilonewton_metres(p->M);
-                        }
-                    }
+                    for (; formed <= last; ++formed)
+                        points[formed - first] = steps.step(formed);
                 } catch (const arith::Exception&) {
                     failed_step = std::current_exception();
+                }
+                for (std::int32_t k = 0; k < formed - first; ++k) {
+                    if (const std::optional<point>& p = points[k]) {
+                        kn[k][0] = kilonewtons(p->N);
+                        kn[k][1] = kilonewton_metres(p->M);
+                    }
                 }
                 for (i = first; i < formed; ++i) {
                     const std::optional<point>& p = points[i - first];
