@@ -211,10 +211,12 @@ batch_summary engine::run() {
         out_.write(formats::csv_header(true, delimiter_, with_loads_));
     std::vector<std::thread> workers;
     try {
-        if (jobs_count_ > 1) {  // else the reader computes the rows as it reads them
-            workers.reserve(jobs_count_);
+        // The reader is one of the jobs: with one job it computes the rows as it reads them,
+        // with more it computes queued groups whenever the window is full.
+        if (jobs_count_ > 1) {
+            workers.reserve(jobs_count_ - 1);
             try {
-                for (unsigned i = 0; i < jobs_count_; ++i)
+                for (unsigned i = 1; i < jobs_count_; ++i)
                     workers.emplace_back([this] { work(); });
             } catch (const std::system_error& e) {
                 throw std::runtime_error("cannot start " + std::to_string(jobs_count_) +
@@ -232,6 +234,8 @@ batch_summary engine::run() {
     jobs_ready_.notify_all();
     space_.notify_all();
     moved_.notify_all();
+    if (!workers.empty())
+        work();  // the groups still queued
     for (std::thread& t : workers)
         t.join();
     if (s_.progress != nullptr)
@@ -252,9 +256,8 @@ batch_summary engine::run() {
 void engine::read_rows() {
     std::uint64_t seq = 0;
     stem_set stems;
-    std::optional<row_state> own;  // the rows' state when this thread computes them
-    if (jobs_count_ == 1)
-        own.emplace(defaults_);
+    const bool alone = jobs_count_ == 1;
+    row_state own(defaults_);  // the rows' state when this thread computes them
     bool more = true;
     job group;  // its rows' room is used again: read into what a finished group gave back
     while (more) {
@@ -290,12 +293,26 @@ void engine::read_rows() {
             break;
         {
             std::unique_lock lock(m_);
-            reader_waiting_ = true;
-            space_.wait(lock, [&] {
+            const auto room = [&] {
                 return stop_ || failed_group_ != UINT64_MAX || slots_.empty() ||
                        (slots_.size() < max_groups_ && held_bytes_ + bytes <= s_.window_bytes);
-            });
-            reader_waiting_ = false;
+            };
+            while (!room()) {
+                if (!jobs_.empty()) {  // a queued group is computed here rather than waited for
+                    job queued = std::move(jobs_.front());
+                    jobs_.pop_front();
+                    lock.unlock();
+                    if (!compute_group(queued, own))
+                        return;
+                    lock.lock();
+                    if (spare_jobs_.size() < max_groups_)
+                        spare_jobs_.push_back(std::move(queued));
+                    continue;
+                }
+                reader_waiting_ = true;
+                space_.wait(lock, room);
+                reader_waiting_ = false;
+            }
             if (stop_ || failed_group_ != UINT64_MAX)
                 return;
             group.seq = seq++;
@@ -304,7 +321,7 @@ void engine::read_rows() {
             s.rows = group.rows.size();
             s.end_offset = end_offset;
             held_bytes_ += bytes;
-            if (!own) {
+            if (!alone) {
                 jobs_.push_back(std::move(group));
                 group = job{};
                 if (!spare_jobs_.empty()) {
@@ -313,8 +330,8 @@ void engine::read_rows() {
                 }
             }
         }
-        if (own) {
-            if (!compute_group(group, *own))
+        if (alone) {
+            if (!compute_group(group, own))
                 return;
         } else {
             jobs_ready_.notify_one();
