@@ -11,6 +11,7 @@
 // line into csv fields, UTF-8, the row's name, the ordering of the rows and the writes.
 // Figures are medians of 5 runs; they go to standard output.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -288,6 +289,31 @@ child_run run_program(const std::string& table_file, unsigned jobs) {
     return r;
 }
 
+// The cores this process may run on, and pinning the calling thread (and the threads it
+// starts) to one of them or back to all. A virtual machine's cores need not be equally fast (on
+// the one these figures come from, the second ran a step in 1.5 to 1.7 times the first's time),
+// so each core's bound is measured on that core, and a run is compared with the bound of the
+// cores it ran on.
+struct core_set {
+    cpu_set_t all{};
+    std::vector<std::size_t> ids;
+    core_set() {
+        CPU_ZERO(&all);
+        if (sched_getaffinity(0, sizeof all, &all) == 0) {
+            for (std::size_t c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &all))
+                    ids.push_back(c);
+        }
+    }
+    void pin(std::size_t id) const {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(id, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    void unpin() const { sched_setaffinity(0, sizeof all, &all); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,18 +322,41 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0)
             rows = std::strtoull(argv[i] + 7, nullptr, 10);
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const core_set machine;
+    const unsigned cores = machine.ids.empty() ? std::max(1u, std::thread::hardware_concurrency())
+                                               : unsigned(machine.ids.size());
 
+    // A line of a table costs at least one step, its point line and the drawing's cost a point
+    // (the drawing runs after every calculation). Measured on every core; the figures of one
+    // thread below are taken on the first core and compared with its bound.
+    std::vector<double> core_bounds;  // ns a line, one for each core
+    for (const std::size_t id : machine.ids) {
+        machine.pin(id);
+        core_bounds.push_back(core_step_ns() + text_line_ns() + drawing_point_ns(30));
+    }
+    if (!machine.ids.empty())
+        machine.pin(machine.ids.front());
     const double step = core_step_ns(), line = text_line_ns();
     const double drawing30 = drawing_point_ns(30), drawing30000 = drawing_point_ns(30000);
-    // A line of a table costs at least one step, its point line and the drawing's cost a point
-    // (the drawing runs after every calculation).
     const double bound_ns = step + line + drawing30;
     const double bound = 1e9 / bound_ns;  // lines a second on one core
     std::printf(
         "bound: core_step %.1f ns + text_line %.1f ns + drawing %.1f ns = %.1f ns a line, "
         "%.2f M lines/s a core\n",
         step, line, drawing30, bound_ns, bound / 1e6);
+    // Every core's bound: the lines a second of all cores together, and the cost a line of a
+    // core that takes its share of the lines in proportion to its speed.
+    double all_cores_rate = 0;
+    std::printf("bound on each core:");
+    for (std::size_t k = 0; k < core_bounds.size(); ++k) {
+        std::printf(" cpu%zu %.1f ns%s", machine.ids[k], core_bounds[k],
+                    k + 1 < core_bounds.size() ? "," : "\n");
+        all_cores_rate += 1e9 / core_bounds[k];
+    }
+    if (core_bounds.empty()) {
+        std::printf(" unknown, taken as the first's\n");
+        all_cores_rate = bound * cores;
+    }
     std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30, drawing30);
     std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30000,
                 drawing30000);
@@ -337,15 +386,25 @@ int main(int argc, char** argv) {
         "/dev/null\n",
         rows, lines, double(table.size()) / 1e6);
     for (const unsigned jobs : {1u, cores}) {
+        // One job on the first core against its bound; every core's jobs against the bound of
+        // all cores (the sum of their lines a second; for the CPU time, the cost a line when
+        // each core takes lines in proportion to its speed).
+        const bool every_core = jobs > 1;
+        if (every_core)
+            machine.unpin();
         const timing t = table_timing(table, jobs, formats::output_format::csv);
+        if (every_core && !machine.ids.empty())
+            machine.pin(machine.ids.front());
         const double rate = lines / t.wall;
         const double cpu_line_ns = t.cpu * 1e9 / lines;
+        const double run_bound = every_core ? all_cores_rate : bound;
+        const double run_bound_ns = every_core ? 1e9 * cores / all_cores_rate : bound_ns;
         std::printf(
             "  %u job%s: %.3f s, %.2f M lines/s, %.0f%% of the bound on %u core%s "
             "(%.1f ns a line a core; CPU %.3f s, %.1f ns a line, %.0f%% of the bound)\n",
-            jobs, jobs == 1 ? " " : "s", t.wall, rate / 1e6, 100 * rate / (bound * jobs), jobs,
+            jobs, jobs == 1 ? " " : "s", t.wall, rate / 1e6, 100 * rate / run_bound, jobs,
             jobs == 1 ? "" : "s", t.wall * 1e9 * jobs / lines, t.cpu, cpu_line_ns,
-            100 * bound_ns / cpu_line_ns);
+            100 * run_bound_ns / cpu_line_ns);
         if (jobs == cores)
             break;
     }
@@ -373,6 +432,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::close(fd);
+    machine.unpin();
     for (const std::size_t n : {rows, rows * 10}) {
         {
             std::ofstream out(path, std::ios::binary);
