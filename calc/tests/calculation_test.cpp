@@ -232,7 +232,8 @@ TEST(calculation, failure_or_stop_late_in_the_list_keeps_exactly_what_came_befor
         std::int32_t step_count = 0;
         log_sink sink;
         sink.stop_after = r.stop_after;
-        const calc::outcome out = calc::run_calculation(t, u'.', {forces, moments, step_count}, sink);
+        const calc::outcome out =
+            calc::run_calculation(t, u'.', {forces, moments, step_count}, sink);
         EXPECT_EQ(out.stopped, r.stopped);
         EXPECT_EQ(out.failed_step, r.failed_step);
         EXPECT_EQ(out.ended_by_sink, r.stop_after >= 0);
