@@ -241,37 +241,56 @@ char16_t digit_at(const cut_digits& c, int i) noexcept {
     return (i >= 0 && i < c.n) ? static_cast<char16_t>(c.d[i]) : u'0';
 }
 
-char16_t* put(char16_t* out, const char* ascii) noexcept {
+// The writers below write UTF-16 units or, for the command-line tool's bytes, ASCII bytes.
+template <typename Unit>
+Unit* put(Unit* out, const char* ascii) noexcept {
     while (*ascii)
-        *out++ = static_cast<char16_t>(*ascii++);
+        *out++ = static_cast<Unit>(*ascii++);
     return out;
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> a{};
+    for (std::size_t v = 0; v < 100; ++v) {
+        a[2 * v] = static_cast<char>('0' + v / 10);
+        a[2 * v + 1] = static_cast<char>('0' + v % 10);
+    }
+    return a;
+}();
+
 // Two digits of v < 100.
-char16_t* put_pair(char16_t* out, unsigned v) noexcept {
-    out[0] = static_cast<char16_t>(u'0' + v / 10);
-    out[1] = static_cast<char16_t>(u'0' + v % 10);
+template <typename Unit>
+Unit* put_pair(Unit* out, unsigned v) noexcept {
+    out[0] = static_cast<Unit>(digit_pairs[2 * v]);
+    out[1] = static_cast<Unit>(digit_pairs[2 * v + 1]);
     return out + 2;
 }
 
 // The exponent's magnitude with at least min_digits digits.
-char16_t* put_exponent(char16_t* out, int exponent, int min_digits) noexcept {
+template <typename Unit>
+Unit* put_exponent(Unit* out, int exponent, int min_digits) noexcept {
     unsigned v = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    char16_t tmp[12];
+    if (min_digits == 3 && v < 1000) {  // the point list's exponents
+        *out++ = static_cast<Unit>('0' + v / 100);
+        return put_pair(out, v % 100);
+    }
+    Unit tmp[12];
     int n = 0;
     do {
-        tmp[n++] = static_cast<char16_t>(u'0' + v % 10);
+        tmp[n++] = static_cast<Unit>('0' + v % 10);
         v /= 10;
     } while (v != 0);
     while (n < min_digits)
-        tmp[n++] = u'0';
+        tmp[n++] = Unit('0');
     while (n > 0)
         *out++ = tmp[--n];
     return out;
 }
 
 // Returns the end of the non-finite form, or nullptr for a finite value.
-char16_t* put_non_finite(char16_t* out, const decoded_value& d) noexcept {
+template <typename Unit>
+Unit* put_non_finite(Unit* out, const decoded_value& d) noexcept {
     if (d.kind == value_kind::nan)
         return put(out, "NAN");
     if (d.kind == value_kind::infinite)
@@ -280,13 +299,14 @@ char16_t* put_non_finite(char16_t* out, const decoded_value& d) noexcept {
 }
 
 // "%0.7e"
-std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noexcept {
-    char16_t* const begin = out;
+template <typename Unit>
+std::size_t write_exponent7(Unit* out, const long double& value, Unit sep) noexcept {
+    Unit* const begin = out;
     const decoded_value d = decode(value);
-    if (char16_t* end = put_non_finite(out, d))
+    if (Unit* end = put_non_finite(out, d))
         return static_cast<std::size_t>(end - begin);
     if (d.kind == value_kind::zero) {
-        *out++ = u'0';
+        *out++ = Unit('0');
         *out++ = sep;
         out = put(out, "000000E+000");
         return static_cast<std::size_t>(out - begin);
@@ -303,14 +323,14 @@ std::size_t write_exponent7(char16_t* out, long double value, char16_t sep) noex
     const auto first = static_cast<unsigned>(kept / 1000000);
     const auto rest = static_cast<unsigned>(kept % 1000000);
     if (d.negative)
-        *out++ = u'-';
-    *out++ = static_cast<char16_t>(u'0' + first);
+        *out++ = Unit('-');
+    *out++ = static_cast<Unit>('0' + first);
     *out++ = sep;
     out = put_pair(out, rest / 10000);
     out = put_pair(out, rest / 100 % 100);
     out = put_pair(out, rest % 100);
-    *out++ = u'E';
-    *out++ = e - 1 >= 0 ? u'+' : u'-';
+    *out++ = Unit('E');
+    *out++ = e - 1 >= 0 ? Unit('+') : Unit('-');
     return static_cast<std::size_t>(put_exponent(out, e - 1, 3) - begin);
 }
 
@@ -462,6 +482,10 @@ std::u16string format_fixed3(long double value, char16_t separator) {
 std::u16string format_fixed0(long double value, char16_t separator) {
     char16_t buffer[max_form_length];
     return std::u16string(buffer, write_fixed(buffer, value, separator, 0));
+}
+
+std::size_t write_exponent7_ascii(char* out, const long double& value, char separator) noexcept {
+    return write_exponent7(out, value, separator);
 }
 
 std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,

@@ -169,6 +169,14 @@ struct form_checker {
                           << u8(text::format_fixed0(v, sep)) << "; reference " << u8(e) << " | "
                           << u8(f3) << " | " << u8(f0);
         }
+        // The bytes form (an ASCII separator) has the same characters.
+        if (sep < 0x80) {
+            char bytes[text::exponent7_bytes];
+            const std::size_t n = text::write_exponent7_ascii(bytes, v, static_cast<char>(sep));
+            if (std::u16string(bytes, bytes + n) != e && ++failures <= 20)
+                ADD_FAILURE() << "value " << hex(v) << ": bytes " << std::string(bytes, n)
+                              << "; reference " << u8(e);
+        }
         // Fast path and fallback agree with the reference wherever they apply.
         if (std::fabs(v) >= std::numeric_limits<long double>::min() && std::isfinite(v)) {
             const rounded_18 want = ref_round18(v);

@@ -64,6 +64,10 @@ void append_point_line(std::u16string& out, long double axial_kn, long double mo
 inline constexpr std::size_t point_line_units = 31;
 std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
                              char16_t separator, std::size_t& comma) noexcept;
+// One number of the line, "%0.7e", as ASCII bytes for an ASCII `separator` (room for
+// exponent7_bytes); returns its length. The same characters as the UTF-16 form.
+inline constexpr std::size_t exponent7_bytes = 15;
+std::size_t write_exponent7_ascii(char* out, const long double& value, char separator) noexcept;
 
 // Floating-point reading: blanks (U+0020), optional sign, digits, optional separator and digits,
 // optional exponent ("E"/"e", sign, digits taken while the exponent is below 500), blanks, end.
