@@ -219,60 +219,59 @@ char* put(char* out, std::string_view s) noexcept {
     return out + s.size();
 }
 
-// Appends ASCII units as bytes.
-char* put_ascii(char* out, std::u16string_view s) noexcept {
-    for (const char16_t c : s)
-        *out++ = static_cast<char>(c);
-    return out;
-}
-
 }  // namespace
 
-bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_view line) {
+bool section_writer::point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
+                                  const long double& M_kNm, char16_t separator) {
     // A line holds digits, "E", signs, the comma and the separator: with a separator that needs
-    // no escape in any form, its row is put together in place, in one piece.
-    if (plain_separator_ && line.size() <= calc::line_units) {
-        char row[2 * calc::line_units + 48];
-        char* p = row;
-        const point_texts t =
-            format_ == output_format::list ? point_texts{} : split_point_line(line);
-        switch (format_) {
-            case output_format::list:
-                p = put_ascii(p, line);
-                break;
-            case output_format::csv:
-                out_ += prefix_;
-                p = std::to_chars(p, p + 12, i).ptr;
-                *p++ = delimiter_;
-                p = put_ascii(p, t.N);
-                *p++ = delimiter_;
-                p = put_ascii(p, t.M);
-                if (with_loads_) {
-                    for (int k = 0; k < 4; ++k)
-                        *p++ = delimiter_;
-                }
-                break;
-            case output_format::json:
-                if (!first_point_)
-                    *p++ = ',';
-                first_point_ = false;
-                p = put(p, "{\"step\":");
-                p = std::to_chars(p, p + 12, i).ptr;
-                p = put(p, ",\"N\":\"");
-                p = put_ascii(p, t.N);
-                p = put(p, "\",\"M\":\"");
-                p = put_ascii(p, t.M);
-                *p++ = '"';
-                *p++ = '}';
-                break;
-        }
-        if (format_ != output_format::json)
-            *p++ = '\n';
-        out_.append(row, static_cast<std::size_t>(p - row));
-        if (flush_ && out_.size() >= flush_bytes)
-            flush_();
-        return true;
+    // no escape in any form, its row is put together in place, in one piece, its numbers
+    // written as bytes.
+    if (!plain_separator_ || separator != separator_)
+        return calculation_sink::point_values(i, p, N_kN, M_kNm, separator);
+    const char sep = static_cast<char>(separator);
+    char row[2 * text::exponent7_bytes + 48];
+    char* at = row;
+    switch (format_) {
+        case output_format::list:
+            at += text::write_exponent7_ascii(at, N_kN, sep);
+            *at++ = ',';
+            at += text::write_exponent7_ascii(at, M_kNm, sep);
+            break;
+        case output_format::csv:
+            out_ += prefix_;
+            at = std::to_chars(at, at + 12, i).ptr;
+            *at++ = delimiter_;
+            at += text::write_exponent7_ascii(at, N_kN, sep);
+            *at++ = delimiter_;
+            at += text::write_exponent7_ascii(at, M_kNm, sep);
+            if (with_loads_) {
+                for (int k = 0; k < 4; ++k)
+                    *at++ = delimiter_;
+            }
+            break;
+        case output_format::json:
+            if (!first_point_)
+                *at++ = ',';
+            first_point_ = false;
+            at = put(at, "{\"step\":");
+            at = std::to_chars(at, at + 12, i).ptr;
+            at = put(at, ",\"N\":\"");
+            at += text::write_exponent7_ascii(at, N_kN, sep);
+            at = put(at, "\",\"M\":\"");
+            at += text::write_exponent7_ascii(at, M_kNm, sep);
+            *at++ = '"';
+            *at++ = '}';
+            break;
     }
+    if (format_ != output_format::json)
+        *at++ = '\n';
+    out_.append(row, static_cast<std::size_t>(at - row));
+    if (flush_ && out_.size() >= flush_bytes)
+        flush_();
+    return true;
+}
+
+bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_view line) {
     switch (format_) {
         case output_format::list:
             append_line_text(out_, line);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/loads.h"
@@ -94,6 +95,39 @@ TEST(output_pieces, json_strings_are_escaped_and_always_valid_utf8) {
     std::string out;
     formats::append_json_string(out, std::string_view("C\"1\"\n\xc3\xbc"));
     EXPECT_EQ(out, "\"C\\\"1\\\"\\n\xc3\xbc\"");
+}
+
+// A point's row is written from its two numbers in place, or from its line when the separator
+// needs the general path: both give the same bytes in every form, the row's name, the load
+// columns and the numbers' signs and exponents included.
+TEST(section_writer, a_row_from_the_numbers_is_the_row_from_the_line) {
+    std::mt19937_64 rng(7);
+    std::vector<long double> values = {0.0L, -0.0L, 7304.4L, -1e-300L, 1e4000L, -2.5e-4000L};
+    for (int k = 0; k < 400; ++k) {
+        const int exponent = int(rng() % 400) - 200;
+        values.push_back(std::ldexp(static_cast<long double>(rng() >> 11), exponent) *
+                         ((rng() & 1) != 0 ? 1 : -1));
+    }
+    for (const formats::output_format f :
+         {formats::output_format::list, formats::output_format::csv,
+          formats::output_format::json}) {
+        for (const char16_t separator : {u'.', u','}) {
+            SCOPED_TRACE(testing::Message() << int(f) << " " << char(separator));
+            std::string from_numbers, from_lines;
+            formats::section_writer a(f, separator, from_numbers, "C1;");
+            formats::section_writer b(f, separator, from_lines, "C1;");
+            a.expect_loads();
+            b.expect_loads();
+            for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+                const long double N = values[i], M = values[i + 1];
+                a.point_values(std::int32_t(i), {}, N, M, separator);
+                std::u16string line;
+                text::append_point_line(line, N, M, separator);
+                b.point(std::int32_t(i), {}, line);
+            }
+            EXPECT_EQ(from_numbers, from_lines);
+        }
+    }
 }
 
 // The load forms of each format, for a section that reads (with failing control points and a

@@ -135,6 +135,13 @@ class calculation_sink {
     // line break; the store's entries i are written after this returns. Returning false ends
     // the run after this step, without a failure.
     virtual bool point(std::int32_t i, const point& p, std::u16string_view line) = 0;
+    // What the calculation calls for each step: the line's two numbers, N in kN and M in
+    // kN*m as the line shows them, and the separator. By default it writes the line and hands
+    // it to point(); a sink that writes the numbers in a form of its own takes them here. The
+    // numbers come by reference, read where the calculation stored them: a copy through the
+    // x87 registers is stored in a form the reader's loads wait on.
+    virtual bool point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
+                              const long double& M_kNm, char16_t separator);
 };
 
 struct failure {
