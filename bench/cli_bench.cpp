@@ -9,7 +9,7 @@
 // (text_line: two values of 7 to 17 digits), measured here in the same run. A table's line
 // costs more: reading the row, its texts, the ratio and capacities once a row, splitting the
 // line into csv fields, UTF-8, the row's name, the ordering of the rows and the writes.
-// Figures are medians of 5 runs; they go to standard output.
+// Figures are the least of 5 runs; they go to standard output.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -46,14 +46,11 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The median of 5 runs of `f`: wall-clock seconds and the process's CPU seconds. On a quiet
-// machine they agree for one thread; on a busy one the CPU time is the steadier figure, and
-// the percentages below are taken from it.
+// The least of 5 runs of `f`: wall-clock seconds and the process's CPU seconds. On a quiet
+// machine they agree for one thread; on a busy one the CPU time is the steadier figure. The
+// least, not the median: on a virtual machine the host slows a core by up to 1.7 times for
+// seconds at a time, on either core and in either part of a run, and the least time of each
+// figure is the one that such a slowdown has not touched, so the figures of one run compare.
 struct timing {
     double wall = 0, cpu = 0;
 };
@@ -73,10 +70,11 @@ timing timing_of(const std::function<void()>& f) {
         cpus.push_back(cpu_now() - c0);
         walls.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
     }
-    return {median(walls), median(cpus)};
+    return {*std::min_element(walls.begin(), walls.end()),
+            *std::min_element(cpus.begin(), cpus.end())};
 }
 
-// CPU seconds per call of `f` (one thread), median of 5 runs.
+// CPU seconds per call of `f` (one thread), the least of 5 runs.
 double seconds_of(const std::function<void()>& f) {
     return timing_of(f).cpu;
 }
@@ -119,6 +117,24 @@ double text_line_ns() {
                    line.clear();
                    text::append_point_line(line, v[i], v[i + 1], u'.');
                    sink_unit = line[3];
+                   i = (i + 2) & 4095;
+               }
+           }) *
+           1e9 / lines;
+}
+
+// The same lines as text_line, written as pmmcurve-cli writes them: each number as ASCII bytes.
+double text_line_bytes_ns() {
+    const auto v = sample_values(4096, 1);
+    constexpr int lines = 4000000;
+    return seconds_of([&] {
+               char line[2 * text::exponent7_bytes + 1];
+               std::size_t i = 0;
+               for (int k = 0; k < lines; ++k) {
+                   std::size_t n = text::write_exponent7_ascii(line, v[i], '.');
+                   line[n++] = ',';
+                   n += text::write_exponent7_ascii(line + n, v[i + 1], '.');
+                   sink_unit = static_cast<char16_t>(line[n - 1]);
                    i = (i + 2) & 4095;
                }
            }) *
@@ -357,6 +373,12 @@ int main(int argc, char** argv) {
         std::printf(" unknown, taken as the first's\n");
         all_cores_rate = bound * cores;
     }
+    // pmmcurve-cli writes a line's numbers as bytes rather than UTF-16 units: the bound keeps
+    // the window's writer, and the bytes' cost is shown beside it.
+    const double line_bytes = text_line_bytes_ns();
+    std::printf(
+        "text_line as bytes (the tool's rows): %.1f ns; the bound with it: %.1f ns a line\n",
+        line_bytes, step + line_bytes + drawing30);
     std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30, drawing30);
     std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30000,
                 drawing30000);
