@@ -9,7 +9,7 @@
 // (text_line: two values of 7 to 17 digits), measured here in the same run. A table's line
 // costs more: reading the row, its texts, the ratio and capacities once a row, splitting the
 // line into csv fields, UTF-8, the row's name, the ordering of the rows and the writes.
-// Figures are the least of 5 runs; they go to standard output.
+// Figures are the least of 10 runs (5 rounds of 2); they go to standard output.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -46,7 +46,7 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The least of 5 runs of `f`: wall-clock seconds and the process's CPU seconds. On a quiet
+// The least of 2 runs of `f`: wall-clock seconds and the process's CPU seconds. On a quiet
 // machine they agree for one thread; on a busy one the CPU time is the steadier figure. The
 // least, not the median: on a virtual machine the host slows a core by up to 1.7 times for
 // seconds at a time, on either core and in either part of a run, and the least time of each
@@ -61,9 +61,11 @@ double cpu_now() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+constexpr int runs = 2;  // a round's; the rounds are in main
+
 timing timing_of(const std::function<void()>& f) {
     std::vector<double> walls, cpus;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < runs; ++r) {
         const auto t0 = clock_type::now();
         const double c0 = cpu_now();
         f();
@@ -74,7 +76,7 @@ timing timing_of(const std::function<void()>& f) {
             *std::min_element(cpus.begin(), cpus.end())};
 }
 
-// CPU seconds per call of `f` (one thread), the least of 5 runs.
+// CPU seconds per call of `f` (one thread), the least of 2 runs.
 double seconds_of(const std::function<void()>& f) {
     return timing_of(f).cpu;
 }
@@ -332,6 +334,15 @@ struct core_set {
 
 }  // namespace
 
+// The least of each figure over the rounds.
+void keep_least(double& least, double v) {
+    least = std::min(least, v);
+}
+void keep_least(timing& least, const timing& t) {
+    least.wall = std::min(least.wall, t.wall);
+    least.cpu = std::min(least.cpu, t.cpu);
+}
+
 int main(int argc, char** argv) {
     std::size_t rows = 100000;
     for (int i = 1; i < argc; ++i) {
@@ -341,19 +352,56 @@ int main(int argc, char** argv) {
     const core_set machine;
     const unsigned cores = machine.ids.empty() ? std::max(1u, std::thread::hardware_concurrency())
                                                : unsigned(machine.ids.size());
+    const auto pin_first = [&] {
+        if (!machine.ids.empty())
+            machine.pin(machine.ids.front());
+    };
+    const std::string table = generated_table(rows);
+    const std::string with_loads = generated_table(rows, true);
+    const double lines = double(rows) * 31;
 
-    // A line of a table costs at least one step, its point line and the drawing's cost a point
-    // (the drawing runs after every calculation). Measured on every core; the figures of one
-    // thread below are taken on the first core and compared with its bound.
-    std::vector<double> core_bounds;  // ns a line, one for each core
-    for (const std::size_t id : machine.ids) {
-        machine.pin(id);
-        core_bounds.push_back(core_step_ns() + text_line_ns() + drawing_point_ns(30));
+    // Every figure is measured once a round, the rounds one after the other, and the least of
+    // each is kept: a figure and the bound it is compared with are taken at the same times.
+    constexpr double none = 1e300;
+    std::vector<double> core_bounds(machine.ids.size(), none);  // ns a line, each core's
+    double step = none, line = none, line_bytes = none, drawing30 = none, drawing30000 = none;
+    double section_csv[2] = {none, none}, section_json[2] = {none, none};
+    double load_row = none, load_row_json = none;
+    const timing no_timing{none, none};
+    timing table_one = no_timing, table_all = no_timing, table_json = no_timing,
+           table_loads = no_timing;
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        // A line of a table costs at least one step, its point line and the drawing's cost a
+        // point (the drawing runs after every calculation). Measured on every core; the figures
+        // of one thread are taken on the first core and compared with its bound.
+        for (std::size_t k = 0; k < machine.ids.size(); ++k) {
+            machine.pin(machine.ids[k]);
+            keep_least(core_bounds[k], core_step_ns() + text_line_ns() + drawing_point_ns(30));
+        }
+        pin_first();
+        keep_least(step, core_step_ns());
+        keep_least(line, text_line_ns());
+        keep_least(line_bytes, text_line_bytes_ns());
+        keep_least(drawing30, drawing_point_ns(30));
+        keep_least(drawing30000, drawing_point_ns(30000));
+        for (const std::size_t k : {0u, 1u}) {
+            const std::int32_t steps = k == 0 ? 30 : 30000;
+            keep_least(section_csv[k], section_line_ns(steps, formats::output_format::csv));
+            keep_least(section_json[k], section_line_ns(steps, formats::output_format::json));
+        }
+        keep_least(load_row, load_check_row_ns(formats::output_format::csv));
+        keep_least(load_row_json, load_check_row_ns(formats::output_format::json));
+        keep_least(table_one, table_timing(table, 1, formats::output_format::csv));
+        keep_least(table_json, table_timing(table, 1, formats::output_format::json));
+        keep_least(table_loads, table_timing(with_loads, 1, formats::output_format::csv));
+        if (cores > 1) {
+            machine.unpin();
+            keep_least(table_all, table_timing(table, cores, formats::output_format::csv));
+        }
     }
-    if (!machine.ids.empty())
-        machine.pin(machine.ids.front());
-    const double step = core_step_ns(), line = text_line_ns();
-    const double drawing30 = drawing_point_ns(30), drawing30000 = drawing_point_ns(30000);
+    pin_first();
+
     const double bound_ns = step + line + drawing30;
     const double bound = 1e9 / bound_ns;  // lines a second on one core
     std::printf(
@@ -375,7 +423,6 @@ int main(int argc, char** argv) {
     }
     // pmmcurve-cli writes a line's numbers as bytes rather than UTF-16 units: the bound keeps
     // the window's writer, and the bytes' cost is shown beside it.
-    const double line_bytes = text_line_bytes_ns();
     std::printf(
         "text_line as bytes (the tool's rows): %.1f ns; the bound with it: %.1f ns a line\n",
         line_bytes, step + line_bytes + drawing30);
@@ -383,26 +430,22 @@ int main(int argc, char** argv) {
     std::printf("drawing's sequence without a picture, %d steps: %.1f ns a point\n", 30000,
                 drawing30000);
 
-    for (const std::int32_t steps : {30, 30000}) {
-        const double ns = section_line_ns(steps, formats::output_format::csv);
+    for (const std::size_t k : {0u, 1u}) {
+        const std::int32_t steps = k == 0 ? 30 : 30000;
+        const double ns = section_csv[k];
         const double section_bound = step + line + (steps == 30 ? drawing30 : drawing30000);
         std::printf(
             "one section of %d steps, csv into memory: %.1f ns a line, %.0f%% of the "
             "bound\n",
             steps, ns, 100 * section_bound / ns);
-        const double json = section_line_ns(steps, formats::output_format::json);
         std::printf("one section of %d steps, json into memory: %.1f ns a line, %.2f times csv\n",
-                    steps, json, json / ns);
+                    steps, section_json[k], section_json[k] / ns);
     }
-    const double load_row = load_check_row_ns(formats::output_format::csv);
-    const double load_row_json = load_check_row_ns(formats::output_format::json);
     std::printf(
         "load check (columns N and M): %.1f ns a row, %.1f ns a line of 30 steps (json, with the "
         "control points: %.1f ns a row)\n",
         load_row, load_row / 31, load_row_json);
 
-    const std::string table = generated_table(rows);
-    const double lines = double(rows) * 31;
     std::printf(
         "table: %zu sections of 30 steps (%.0f lines, %.1f MB of csv in), csv to "
         "/dev/null\n",
@@ -412,11 +455,7 @@ int main(int argc, char** argv) {
         // all cores (the sum of their lines a second; for the CPU time, the cost a line when
         // each core takes lines in proportion to its speed).
         const bool every_core = jobs > 1;
-        if (every_core)
-            machine.unpin();
-        const timing t = table_timing(table, jobs, formats::output_format::csv);
-        if (every_core && !machine.ids.empty())
-            machine.pin(machine.ids.front());
+        const timing& t = every_core ? table_all : table_one;
         const double rate = lines / t.wall;
         const double cpu_line_ns = t.cpu * 1e9 / lines;
         const double run_bound = every_core ? all_cores_rate : bound;
@@ -430,20 +469,14 @@ int main(int argc, char** argv) {
         if (jobs == cores)
             break;
     }
+    std::printf("  json, 1 job: CPU %.3f s, %.1f ns a line, %.2f times csv\n", table_json.cpu,
+                table_json.cpu * 1e9 / lines, table_json.cpu / table_one.cpu);
     {
-        const timing t = table_timing(table, 1, formats::output_format::json);
-        const timing c = table_timing(table, 1, formats::output_format::csv);
-        std::printf("  json, 1 job: CPU %.3f s, %.1f ns a line, %.2f times csv\n", t.cpu,
-                    t.cpu * 1e9 / lines, t.cpu / c.cpu);
-    }
-    {
-        const std::string with_loads = generated_table(rows, true);
-        const timing t = table_timing(with_loads, 1, formats::output_format::csv);
-        const double cpu_line_ns = t.cpu * 1e9 / lines;
+        const double cpu_line_ns = table_loads.cpu * 1e9 / lines;
         std::printf(
             "  with a load a row, 1 job: CPU %.3f s, %.1f ns a line, %.0f%% of the bound "
             "plus the load check\n",
-            t.cpu, cpu_line_ns, 100 * (bound_ns + load_row / 31) / cpu_line_ns);
+            table_loads.cpu, cpu_line_ns, 100 * (bound_ns + load_row / 31) / cpu_line_ns);
     }
 
     // The real program: 10 times the rows, from a file, every core.

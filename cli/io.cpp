@@ -47,13 +47,14 @@ fd_sink::~fd_sink() {
 }
 
 void fd_sink::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > buffer_size) {
+    // A large piece (a table's group of rows) goes out as it is, not copied through the buffer.
+    if (bytes.size() >= buffer_size / 4) {
         flush();
-        if (bytes.size() >= buffer_size) {
-            write_all(fd_, bytes, name_);
-            return;
-        }
+        write_all(fd_, bytes, name_);
+        return;
     }
+    if (buffer_.size() + bytes.size() > buffer_size)
+        flush();
     buffer_ += bytes;
 }
 
