@@ -6,9 +6,9 @@
 //
 // The bound is what one line costs at the least: one step of the calculation (core_step in
 // bench_main.cpp: the default section, steps taken in turn) plus writing its point line
-// (text_line: two values of 7 to 17 digits), measured here in the same run. A table's line
-// costs more: reading the row, its texts, the ratio and capacities once a row, splitting the
-// line into csv fields, UTF-8, the row's name, the ordering of the rows and the writes.
+// (text_line: two values of 7 to 17 digits) plus the drawing's cost a point, measured here in
+// the same run, on every core. A table's line costs more: reading the row, its texts, the ratio
+// and capacities once a row, the row's fields and name, the ordering of the rows and the writes.
 // Figures are the least of 10 runs (5 rounds of 2); they go to standard output.
 #include <fcntl.h>
 #include <sched.h>
