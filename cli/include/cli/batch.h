@@ -11,10 +11,12 @@
 // A failing row never stops the others and never changes what they write: each row has its own
 // store and its own texts, and the separator is passed to every reading and writing.
 //
-// Streaming: the table is read while rows are computed, by `jobs` threads (with one job, by the
-// reading thread itself). Rows go to the threads in groups of consecutive rows (32; one with
-// one job), and a bounded window is in flight: at most max(8, 4 x jobs) groups, and at most
-// window_bytes of their fields and of the output waiting for its turn. The group at the head of
+// Streaming: the table is read while rows are computed, by `jobs` threads, the reading thread
+// among them (with one job it computes every row as it reads it; with more, the groups queued
+// while the window is full, and the last ones). Rows go to the threads in groups of
+// consecutive rows (32; one with one job), and a bounded window is in flight: at most
+// max(8, 4 x jobs) groups, and at most window_bytes of their fields and of the output waiting
+// for its turn. The group at the head of
 // the table's order writes its output as it comes; the others hold theirs until their turn, or
 // wait when the window is full. So a table of any length, and a row of any length, is written
 // with bounded memory. Rows whose store takes more than big_row_entries entries are computed
