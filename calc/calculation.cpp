@@ -90,9 +90,8 @@ void append_line(std::u16string& out, const point& p, char16_t separator) {
 
 bool calculation_sink::point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
                                     const long double& M_kNm, char16_t separator) {
-    char16_t line[text::point_line_units + 1];
-    std::size_t comma = 0;
-    const std::size_t units = text::write_point_line(line, N_kN, M_kNm, separator, comma);
+    char16_t line[text::point_line_units];
+    const std::size_t units = text::write_point_line(line, N_kN, M_kNm, separator);
     return this->point(i, p, std::u16string_view(line, units));
 }
 

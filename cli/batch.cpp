@@ -146,6 +146,9 @@ class engine {
     void work();
     // Computes the rows of `j` in turn and finishes the group; false when the run stops.
     bool compute_group(const job& j, row_state& state);
+    // With `lock` held and a group queued: computes the first queued group without the lock
+    // and gives its rows' room back; false when the run stops.
+    bool compute_queued(std::unique_lock<std::mutex>& lock, row_state& state);
     void compute(std::uint64_t group, const row_job& j, row_state& state);
     void hand_over(std::uint64_t group, row_state& state);
     // Ends the group, its output complete up to where `failure` (if any) stopped it.
@@ -299,14 +302,8 @@ void engine::read_rows() {
             };
             while (!room()) {
                 if (!jobs_.empty()) {  // a queued group is computed here rather than waited for
-                    job queued = std::move(jobs_.front());
-                    jobs_.pop_front();
-                    lock.unlock();
-                    if (!compute_group(queued, own))
+                    if (!compute_queued(lock, own))
                         return;
-                    lock.lock();
-                    if (spare_jobs_.size() < max_groups_)
-                        spare_jobs_.push_back(std::move(queued));
                     continue;
                 }
                 reader_waiting_ = true;
@@ -341,24 +338,28 @@ void engine::read_rows() {
 
 void engine::work() {
     row_state state(defaults_);
+    std::unique_lock lock(m_);
     for (;;) {
-        job j;
-        {
-            std::unique_lock lock(m_);
-            jobs_ready_.wait(lock, [&] { return stop_ || !jobs_.empty() || reading_done_; });
-            if (stop_ || jobs_.empty() || dropped(jobs_.front().seq))
-                return;
-            j = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        if (!compute_group(j, state))
+        jobs_ready_.wait(lock, [&] { return stop_ || !jobs_.empty() || reading_done_; });
+        if (stop_ || jobs_.empty() || dropped(jobs_.front().seq))
             return;
-        // The group's rows keep their room for the reader's next group (no allocation there,
-        // and none freed on another thread than the one that made it).
-        std::lock_guard lock(m_);
-        if (spare_jobs_.size() < max_groups_)
-            spare_jobs_.push_back(std::move(j));
+        if (!compute_queued(lock, state))
+            return;
     }
+}
+
+bool engine::compute_queued(std::unique_lock<std::mutex>& lock, row_state& state) {
+    job j = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    if (!compute_group(j, state))
+        return false;
+    lock.lock();
+    // The group's rows keep their room for the reader's next group (no allocation there, and
+    // none freed on another thread than the one that made it).
+    if (spare_jobs_.size() < max_groups_)
+        spare_jobs_.push_back(std::move(j));
+    return true;
 }
 
 void engine::stop_with(std::exception_ptr e) {

@@ -489,20 +489,16 @@ std::size_t write_exponent7_ascii(char* out, const long double& value, char sepa
 }
 
 std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
-                             char16_t separator, std::size_t& comma) noexcept {
+                             char16_t separator) noexcept {
     std::size_t n = write_exponent7(out, axial_kn, separator);
-    comma = n;
     out[n++] = u',';
     return n + write_exponent7(out + n, moment_knm, separator);
 }
 
 void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
                        char16_t separator) {
-    char16_t buffer[2 * max_form_length + 1];
-    std::size_t n = write_exponent7(buffer, axial_kn, separator);
-    buffer[n++] = u',';
-    n += write_exponent7(buffer + n, moment_knm, separator);
-    out.append(buffer, n);
+    char16_t buffer[point_line_units];
+    out.append(buffer, write_point_line(buffer, axial_kn, moment_knm, separator));
 }
 
 // Both readings start alike: blanks (U+0020 only), then one optional sign. Moves `i` past them

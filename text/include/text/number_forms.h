@@ -59,11 +59,10 @@ std::u16string format_fixed0(long double value, char16_t separator = decimal_sep
 // nothing when `out` has room for the line (at most 31 UTF-16 units).
 void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
                        char16_t separator = decimal_separator());
-// The same line written to `out` (room for point_line_units units); returns its length, and
-// where the joining comma is in `comma`.
+// The same line written to `out` (room for point_line_units units); returns its length.
 inline constexpr std::size_t point_line_units = 31;
 std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
-                             char16_t separator, std::size_t& comma) noexcept;
+                             char16_t separator) noexcept;
 // One number of the line, "%0.7e", as ASCII bytes for an ASCII `separator` (room for
 // exponent7_bytes); returns its length. The same characters as the UTF-16 form.
 inline constexpr std::size_t exponent7_bytes = 15;
