@@ -185,6 +185,38 @@ soft_xf scaled(const soft_xf& x, int power_of_two) {
     return soft_xf::round_pack(x.sign_exponent_ & sign_bit, x.significand_, x.scale() + p);
 }
 
+soft_xf unchecked_divide(const soft_xf& a, const soft_xf& b) noexcept {
+    const auto sign = static_cast<std::uint16_t>((a.sign_exponent_ ^ b.sign_exponent_) & sign_bit);
+    const auto quiet = [](soft_xf x) {
+        x.significand_ |= std::uint64_t{1} << 62;
+        return x;
+    };
+    // The invalid operation's default NaN, the "real indefinite".
+    const soft_xf indefinite =
+        soft_xf::of_parts({true, max_field, integer_bit | (integer_bit >> 1)});
+    const soft_xf infinity = soft_xf::of_parts({sign != 0, max_field, integer_bit});
+    if (a.is_nan() || b.is_nan()) {
+        if (a.is_nan() && b.is_nan()) {  // the larger significand; of equal ones, the positive
+            const std::uint64_t qa = a.significand_ | (integer_bit >> 1);
+            const std::uint64_t qb = b.significand_ | (integer_bit >> 1);
+            return quiet(qa > qb || (qa == qb && !a.negative()) ? a : b);
+        }
+        return quiet(a.is_nan() ? a : b);
+    }
+    const bool a_inf = a.field() == max_field, b_inf = b.field() == max_field;
+    if ((a_inf && b_inf) || (a.significand_ == 0 && b.significand_ == 0))
+        return indefinite;
+    if (a_inf || b.significand_ == 0)
+        return infinity;
+    if (b_inf || a.significand_ == 0)
+        return soft_xf::zero(sign);
+    try {
+        return soft_xf::divide(sign, a, b);
+    } catch (const EOverflow&) {
+        return infinity;
+    }
+}
+
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 // long double is the x87 format: the fields are its bytes.
 soft_xf::soft_xf(long double v) noexcept {

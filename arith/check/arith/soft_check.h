@@ -16,11 +16,22 @@
 
 namespace arith::check {
 
-enum class operation : std::uint8_t { add, sub, mul, div, neg, store, round, scale, compare };
-inline constexpr int operation_count = 9;
+enum class operation : std::uint8_t {
+    add,
+    sub,
+    mul,
+    div,
+    neg,
+    store,
+    round,
+    scale,
+    compare,
+    unchecked_div
+};
+inline constexpr int operation_count = 10;
 inline const char* name(operation op) noexcept {
-    constexpr const char* names[] = {"add",   "sub",   "mul",   "div",    "neg",
-                                     "store", "round", "scale", "compare"};
+    constexpr const char* names[] = {"add",   "sub",   "mul",   "div",     "neg",
+                                     "store", "round", "scale", "compare", "unchecked_div"};
     return names[static_cast<int>(op)];
 }
 
@@ -77,6 +88,9 @@ outcome run(operation op, const T& a, const T& b, int power) {
                 break;
             case operation::scale:
                 o.parts = parts(scaled(a, power));
+                break;
+            case operation::unchecked_div:
+                o.parts = parts(unchecked_divide(a, b));
                 break;
             case operation::compare: {
                 const auto c = a <=> b;
@@ -211,7 +225,7 @@ class operand_source {
         a = operand(centre);
         const int fa = a.biased_exponent;
         int target = fa;
-        const bool quotient = op == operation::div;
+        const bool quotient = op == operation::div || op == operation::unchecked_div;
         const int deep = static_cast<int>(rng_() % 64);  // how far into the subnormals
         switch (rng_() % 4) {
             case 0:

@@ -23,6 +23,9 @@
 //   store(xf(1e308) * 10)      -> throws EOverflow
 //   store(xf(1e-310) / 1e10)   -> 1e-320 (subnormal, no failure)
 //   round_to_int64(xf(62.5))   -> 62, round_to_int64(xf(63.5)) -> 64
+// unchecked_divide(a, b) is the quotient with the faults masked (infinities and NaN come out),
+// for values that are only shown:
+//   unchecked_divide(xf(1), xf(0)) -> +infinity, unchecked_divide(xf(0), xf(0)) -> NaN
 #pragma once
 
 #include <cfloat>
@@ -47,18 +50,27 @@ inline constexpr long double store_limit = 0x1.fffffffffffff8p+1023L;
 
 static_assert(std::numeric_limits<double>::is_iec559);
 
+// What depends on the choice of xf is declared in the inline namespace PMM_ARITH_TAG, here and
+// in the rooms whose functions take an xf, so that code built for each can share one program
+// (the benchmarks measure both).
 #if defined(PMM_SOFT_EXTENDED) || !defined(PMM_HARDWARE_EXTENDED)
+#define PMM_ARITH_TAG software_arithmetic
+inline namespace PMM_ARITH_TAG {
 using xf = soft_xf;
 inline constexpr bool software_extended = true;
 constexpr xf from_parts(const xf_parts& p) noexcept {
     return soft_from_parts(p);
 }
+}  // namespace PMM_ARITH_TAG
 #else
+#define PMM_ARITH_TAG hardware_arithmetic
+inline namespace PMM_ARITH_TAG {
 using xf = hard_xf;
 inline constexpr bool software_extended = false;
 inline xf from_parts(const xf_parts& p) noexcept {
     return hard_from_parts(p);
 }
+}  // namespace PMM_ARITH_TAG
 #endif
 
 // Ordered comparisons of stored values; a NaN operand is an invalid operation.

@@ -25,6 +25,10 @@ class hard_xf {
     template <std::integral T>
     constexpr hard_xf(T v) noexcept : v_(static_cast<long double>(v)) {}  // NOLINT: exact
     constexpr explicit hard_xf(long double v) noexcept : v_(v) {}
+    // A long double converts explicitly, never through a double.
+    template <class T>
+    requires std::same_as<T, long double> hard_xf(T)
+    = delete;
     constexpr long double value() const noexcept { return v_; }
 
     friend hard_xf operator+(hard_xf a, hard_xf b) { return checked(a.v_ + b.v_); }
@@ -132,6 +136,10 @@ inline hard_xf scaled(hard_xf x, int power_of_two) {
     if (std::isinf(r))
         throw_overflow();
     return hard_xf(r);
+}
+
+inline hard_xf unchecked_divide(hard_xf a, hard_xf b) noexcept {
+    return hard_xf(a.value() / b.value());
 }
 
 inline hard_xf abs(hard_xf x) noexcept {

@@ -97,6 +97,10 @@ class soft_xf {
     // For the tests, benchmarks and fuzz targets that compare with a long double: exact both
     // ways where long double is the x87 format; elsewhere the value is rounded to 80 bits.
     explicit soft_xf(long double v) noexcept;
+    // ... and never implicitly, through a double.
+    template <class T>
+    requires std::same_as<T, long double> soft_xf(T)
+    = delete;
     long double value() const noexcept;
 
     static constexpr soft_xf of_parts(const xf_parts& p) noexcept {
@@ -179,6 +183,7 @@ class soft_xf {
     friend double store(const soft_xf& x);
     friend std::int64_t round_to_int64(const soft_xf& x);
     friend soft_xf scaled(const soft_xf& x, int power_of_two);
+    friend soft_xf unchecked_divide(const soft_xf& a, const soft_xf& b) noexcept;
 
     constexpr void set_integer(bool negative_value, std::uint64_t magnitude) noexcept {
         const auto sign = static_cast<std::uint16_t>(negative_value ? soft_detail::sign_bit : 0);
@@ -287,6 +292,10 @@ std::int64_t round_to_int64(const soft_xf& x);
 // x x 2^power_of_two, rounded as an operation's result (EOverflow beyond the range, subnormal or
 // zero below it); EInvalidOp for NaN, EOverflow for an infinity.
 soft_xf scaled(const soft_xf& x, int power_of_two);
+
+// a / b as the processor gives it with its faults masked: an infinity for a result beyond the
+// range or x / 0, the invalid operation's NaN for 0 / 0 and inf / inf, a NaN operand's NaN.
+soft_xf unchecked_divide(const soft_xf& a, const soft_xf& b) noexcept;
 
 inline soft_xf abs(const soft_xf& x) noexcept {
     return x.negative() ? -x : x;
