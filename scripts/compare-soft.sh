@@ -5,12 +5,19 @@
 # that both write the same bytes for SECTIONS random sections (scripts/compare-outputs.sh: list,
 # csv, json with loads and control points, PNG and SVG, failing sections included).
 #
-#   bash scripts/compare-soft.sh [SECTIONS [HARDWARE_BUILD [SOFTWARE_BUILD]]]   (default 100000)
+#   bash scripts/compare-soft.sh [--list-every K] [SECTIONS [HARDWARE_BUILD [SOFTWARE_BUILD]]]
+#   (default: 100000 sections, a list run for each; CI: 10000 with a list run for every tenth, as
+#   a run costs a process start; csv, json and pictures cover every section in one run a table)
 #
 # A folder that is already configured is only brought up to date (its two targets), so CI passes
 # the build the tests used; a new one is configured as a Release build without tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+list_every=(--list-every 1)
+if [ "${1:-}" = --list-every ]; then
+  list_every=(--list-every "$2")
+  shift 2
+fi
 sections=${1:-100000}
 hardware=${2:-build}
 software=${3:-build-soft}
@@ -40,5 +47,6 @@ start=$(date +%s)
 build "$hardware" OFF
 build "$software" ON
 echo "compare-soft: built in $(($(date +%s) - start)) s"
-bash scripts/compare-outputs.sh "$sections" "$hardware/cli/pmmcurve-cli" "$software/cli/pmmcurve-cli"
+bash scripts/compare-outputs.sh "${list_every[@]}" "$sections" "$hardware/cli/pmmcurve-cli" \
+  "$software/cli/pmmcurve-cli"
 echo "compare-soft: passed in $(($(date +%s) - start)) s"
