@@ -28,7 +28,9 @@ launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 
 start=$(date +%s)
-echo "== GoogleTest for arm64 (from /usr/src/googletest)"
+# phase TEXT: the phase's title after the time so far.
+phase() { echo "== [$(($(date +%s) - start)) s] $1"; }
+phase "GoogleTest for arm64 (from /usr/src/googletest)"
 gtest_prefix=$cross/googletest-install
 if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake -S /usr/src/googletest -B "$cross/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -37,7 +39,7 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$cross/googletest" >/dev/null
 fi
 
-echo "== cross build (aarch64, no Qt)"
+phase "cross build (aarch64, no Qt)"
 cmake -S . -B "$cross/pmm" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DPMM_WERROR=ON -DPMM_QT=OFF -DPMM_BENCH=OFF -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
   "${launcher[@]}" >/dev/null
@@ -48,10 +50,10 @@ cmake --build "$cross/pmm" -j"$jobs"
   exit 1
 }
 
-echo "== tests under qemu-aarch64-static -L $sysroot"
+phase "tests under qemu-aarch64-static -L $sysroot"
 (cd "$cross/pmm" && ctest --output-on-failure -j"$jobs")
 
-echo "== pmmcurve-cli on arm64 against this machine's, $sections random sections"
+phase "pmmcurve-cli on arm64 against this machine's, $sections random sections"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DPMM_WERROR=ON -DBUILD_TESTING=OFF \
     -DPMM_QT=OFF "${launcher[@]}" >/dev/null
