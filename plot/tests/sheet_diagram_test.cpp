@@ -29,7 +29,7 @@ TEST(round_axis, holds_the_range_and_zero_in_round_steps) {
         {-3000, 20000, {-5000, 20000, 5000}},  // loads beyond N0 and in tension
         {-30.2, 1000, {-200, 1000, 200}},      // a negative M0
         {100, 300, {0, 300, 50}},              // 0 always on the axis
-        {0, 0.35, {0, 0.4, 0.05}},
+        {0, 0.35, {0, 0.35, 0.05}},
         {5, 5, {0, 5, 1}},
         {0, 0, {0, 1, 1}},
     };
