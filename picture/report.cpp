@@ -1055,7 +1055,7 @@ void sheet::summary() {
             const calc::load_result& r = g.result;
             QString about = QStringLiteral("Governing load: %1").arg(*s.governing + 1);
             if (g.name != QString::number(*s.governing + 1))
-                about += QStringLiteral(" (") + fitted(F, F.bold, g.name, 150) + QLatin1Char(')');
+                about += QStringLiteral(" (") + fitted(F, F.bold, g.name, 400) + QLatin1Char(')');
             about += QStringLiteral(": N %1 kN, M %2 kN\u00b7m")
                          .arg(fitted(F, F.bold, g.N, 80), fitted(F, F.bold, g.M, 80));
             if (r.M_u)
@@ -1176,7 +1176,7 @@ void sheet::method() {
     const char16_t sep = d_.separator;
     paragraph(
         QStringLiteral(
-            "Rectangular stress block of stress alpha1 fcu and depth x, with alpha1 = %1 "
+            "Rectangular stress block of stress alpha1 fcu and depth beta1 x, with alpha1 = %1 "
             "and beta1 = %2; relative balanced depth xi_b = %3, so that N_b = alpha1 fcu B xi_b "
             "h0 with h0 = H - as1. Equal bars As on both faces, both at Fy. N0 = fcu B H + 2 As "
             "Fy: the bars' area is not deducted from the concrete, and no reduction factors are "
@@ -1404,7 +1404,7 @@ void sheet::loads() {
 
     // Columns: number, name, N and M as typed; M_u, utilisation, verdict.
     constexpr double line = 10.0;
-    const double x_no_right = left + 20, x_name = left + 26, x_N = left + 118, x_M = left + 196,
+    const double x_no_right = left + 20, x_name = left + 26, x_N = left + 150, x_M = left + 218,
                  x_Mu_right = left + 338, x_u_right = left + 384, x_verdict = left + 392;
     const auto header = [&] {
         need(2 * line + 4);
@@ -1426,11 +1426,11 @@ void sheet::loads() {
         const QFont& f = governing == i ? F.mono_bold : F.mono;
         const QStringList name = lines_of(F, f, l.name, x_N - x_name - 6, 3);
         QStringList N = lines_of(F, f, l.N, x_M - x_N - 6, 1);
-        QStringList M = lines_of(F, f, l.M, x_Mu_right - 70 - x_M, 1);
+        QStringList M = lines_of(F, f, l.M, x_Mu_right - 62 - x_M, 1);
         if (const QString v = value_read(l.N, sep); !v.isEmpty())
             N << fitted(F, f, v, x_M - x_N - 6);
         if (const QString v = value_read(l.M, sep); !v.isEmpty())
-            M << fitted(F, f, v, x_Mu_right - 70 - x_M);
+            M << fitted(F, f, v, x_Mu_right - 62 - x_M);
         const QFont& vf = governing == i ? F.bold : F.body;
         const QStringList verdict = lines_of(F, vf, verdict_of(r), right - x_verdict, 3);
         const qsizetype n =

@@ -110,14 +110,24 @@ class occupancy {
     std::vector<box> boxes_;
 };
 
-// The eight places of a label w x h beside a point (x, y) whose symbol reaches `r` from it.
-std::array<box, 8> places_around(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t w,
-                                 std::int32_t h) {
-    const std::int32_t g = r + 2;
-    const auto at = [&](std::int32_t x1, std::int32_t y1) { return box{x1, y1, x1 + w, y1 + h}; };
-    return {at(x + g, y - g - h + 2), at(x - g - w, y - g - h + 2), at(x + g, y + g - 2),
-            at(x - g - w, y + g - 2), at(x + g, y - h / 2),         at(x - g - w, y - h / 2),
-            at(x - w / 2, y - g - h), at(x - w / 2, y + g)};
+// The places of a label w x h beside a point (x, y) whose symbol reaches `r` from it: eight
+// around it (right-up, left-up, right-down, left-down, right, left, above, below), then the same
+// eight further out.
+std::array<box, 16> places_around(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t w,
+                                  std::int32_t h) {
+    std::array<box, 16> out;
+    for (int ring = 0; ring < 2; ++ring) {
+        const std::int32_t g = r + 2 + ring * (h + 2);
+        const auto at = [&](std::int32_t x1, std::int32_t y1) {
+            return box{x1, y1, x1 + w, y1 + h};
+        };
+        const std::array<box, 8> eight = {at(x + g, y - g - h + 2), at(x - g - w, y - g - h + 2),
+                                          at(x + g, y + g - 2),     at(x - g - w, y + g - 2),
+                                          at(x + g, y - h / 2),     at(x - g - w, y - h / 2),
+                                          at(x - w / 2, y - g - h), at(x - w / 2, y + g)};
+        std::copy(eight.begin(), eight.end(), out.begin() + 8 * ring);
+    }
+    return out;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 //
 // Placement of texts: every tick label, axis title, control-point circle and label, and load
 // label is a rectangle; a label is put at the first of eight places around its point (right-up,
-// left-up, right-down, left-down, right, left, above, below) that lies inside the drawing and
+// left-up, right-down, left-down, right, left, above, below; then the same eight further out)
+// that lies inside the drawing and
 // meets no rectangle placed before it (tick labels, titles, circles, earlier labels), preferring
 // one that also covers no load mark. A label that finds no such place is left out and counted.
 // Control points whose circles would meet are drawn as one circle around them all, their names
