@@ -254,118 +254,6 @@ QString value_read(const QString& text, char16_t sep, bool integer = false) {
     }
 }
 
-// Until calc/loads.h gives them: the loads' summary, the words for a load that is not checked,
-// and the warnings, in the shape the core gives them.
-namespace pending {
-
-struct load_summary {
-    std::size_t total = 0, ok = 0, exceeds_M_u = 0, exceeds_N0 = 0, tension = 0, failed = 0;
-    std::optional<std::size_t> governing;
-    enum class overall { ok, not_ok, not_verified };
-    overall verdict = overall::ok;
-    std::string_view overall_text() const {
-        return verdict == overall::ok       ? "ok"
-               : verdict == overall::not_ok ? "not ok"
-                                            : "not verified";
-    }
-    std::string counts_text() const {
-        std::string s;
-        const auto add = [&](std::size_t n, const char* what) {
-            if (n == 0)
-                return;
-            if (!s.empty())
-                s += ", ";
-            s += std::to_string(n) + " " + what;
-        };
-        add(ok, "ok");
-        add(exceeds_M_u, "exceeds M_u");
-        add(exceeds_N0, "exceeds N0");
-        add(tension, "not checked: tension");
-        add(failed, "not checked: failed");
-        return s;
-    }
-};
-
-load_summary summarize_loads(const std::vector<calc::load_result>& results) {
-    load_summary s;
-    s.total = results.size();
-    std::optional<double> worst;
-    const auto rank = [](const calc::load_result& r) -> double {
-        if (r.v == calc::verdict::exceeds_N0)
-            return std::numeric_limits<double>::infinity();
-        if (!r.utilisation)
-            return std::numeric_limits<double>::max();
-        return *r.utilisation;
-    };
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const calc::load_result& r = results[i];
-        switch (r.v) {
-            case calc::verdict::ok:
-                ++s.ok;
-                break;
-            case calc::verdict::exceeds_M_u:
-                ++s.exceeds_M_u;
-                break;
-            case calc::verdict::exceeds_N0:
-                ++s.exceeds_N0;
-                break;
-            case calc::verdict::tension:
-                ++s.tension;
-                break;
-            case calc::verdict::failed:
-                ++s.failed;
-                break;
-        }
-        if (r.v == calc::verdict::tension || r.v == calc::verdict::failed)
-            continue;
-        if (!worst || rank(r) > *worst) {
-            worst = rank(r);
-            s.governing = i;
-        }
-    }
-    s.verdict = s.exceeds_M_u + s.exceeds_N0 > 0 ? load_summary::overall::not_ok
-                : s.tension + s.failed > 0       ? load_summary::overall::not_verified
-                                                 : load_summary::overall::ok;
-    return s;
-}
-
-std::u16string problem_text(const calc::load_result& r) {
-    if (r.v == calc::verdict::tension)
-        return u"not checked: tension";
-    return formats::verdict_text(r);
-}
-
-struct warning {
-    std::string code, text;
-};
-
-std::vector<warning> section_warnings(const calc::setup& su) {
-    std::vector<warning> w;
-    const calc::section& s = su.s;
-    const double ratio = s.B * s.H > 0 ? 200 * s.As / (s.B * s.H) : 0;
-    if (ratio > 6 || (s.As > 0 && ratio < 0.2))
-        w.push_back({"rebar_ratio", "The reinforcement ratio " + std::to_string(ratio) +
-                                        " % lies outside 0.2 % to 6 %."});
-    if (s.as1 >= s.H / 2)
-        w.push_back({"as1_beyond_mid_depth", "as1 is at or beyond mid-depth (as1 >= H / 2)."});
-    if (s.Fy != 300)
-        w.push_back({"xi_b", "xi_b = 0.55 belongs to Fy = 300 MPa; N_b is overstated."});
-    return w;
-}
-
-std::optional<warning> load_warning(const calc::setup& su, const calc::load_result& r,
-                                    std::string_view label) {
-    if ((r.v != calc::verdict::ok && r.v != calc::verdict::exceeds_M_u) || !r.N)
-        return std::nullopt;
-    const double x = *r.N / (calc::alpha1 * su.s.fcu * su.s.B);
-    if (!(x < 2 * su.s.as1))
-        return std::nullopt;
-    return warning{"bars_not_yielded",
-                   std::string(label) + ": x < 2 as1, the compression bars have not yielded."};
-}
-
-}  // namespace pending
-
 // The diagram's canvas as vector graphics on the sheet, in diagram units (the painter's
 // transform places and scales them). The drawing's two titles gain their quantities and
 // units; lines are half a point wide.
@@ -540,7 +428,7 @@ std::vector<std::size_t> sheet_load_rows(const report_data& d) {
     results.reserve(d.loads.size());
     for (const report_load& l : d.loads)
         results.push_back(l.result);
-    const std::optional<std::size_t> governing = pending::summarize_loads(results).governing;
+    const std::optional<std::size_t> governing = calc::summarize_loads(results).governing;
     bool governing_in = false;
     for (std::size_t i = 0; i < d.loads.size() && rows.size() < max_all_loads; ++i) {
         if (!d.loads[i].result.ok()) {
@@ -741,7 +629,7 @@ std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(const re
         (void)w.moment(QStringLiteral("M_b"), QStringLiteral("N_b"), cp.N_b, cp.M_b, false);
         (void)w.moment(QStringLiteral("M at N0"), QStringLiteral("N0"), cp.N0, cp.M_N0, false);
         w.largest(cp);
-        const std::optional<std::size_t> g = pending::summarize_loads(results_of(d)).governing;
+        const std::optional<std::size_t> g = calc::summarize_loads(results_of(d)).governing;
         if (g) {
             const calc::load_result& r = d.loads[*g].result;
             if (r.N && r.M_u) {
@@ -783,8 +671,8 @@ struct content {
     std::vector<table_row> rows;
     std::vector<formula_line> formulas;
     std::optional<double> block_depth;  // mm, at the governing load
-    pending::load_summary summary;
-    std::vector<pending::warning> section_warnings, load_warnings;
+    calc::load_summary summary;
+    std::vector<calc::warning> section_warnings, load_warnings;
     std::vector<std::size_t> load_rows;
     std::vector<double> curve_N, curve_M;  // M_u(N) sampled, N and N*mm
     std::vector<double> step_N, step_M;
@@ -797,16 +685,17 @@ content content_of(const report_data& d) {
         c.cp = calc::find_control_points(*c.su);
     c.rows = c.cp ? point_table_rows(d, *c.cp) : point_table_rows(d, calc::control_points{});
     const std::vector<calc::load_result> results = results_of(d);
-    c.summary = pending::summarize_loads(results);
+    c.summary = calc::summarize_loads(results);
     c.load_rows = sheet_load_rows(d);
     if (c.su) {
         auto [lines, depth] = formulas_of(d, *c.su);
         c.formulas = std::move(lines);
         c.block_depth = depth;
-        c.section_warnings = pending::section_warnings(*c.su);
+        c.section_warnings = calc::section_warnings(*c.su, d.separator);
         for (std::size_t i = 0; i < results.size(); ++i) {
             const std::string label = "load " + std::to_string(i + 1);
-            if (std::optional<pending::warning> w = pending::load_warning(*c.su, results[i], label))
+            if (std::optional<calc::warning> w =
+                    calc::load_warning(*c.su, results[i], label, d.separator))
                 c.load_warnings.push_back(std::move(*w));
         }
         // The curve: 600 forces evenly over 0 .. N0, N_b and the force just above it, each
@@ -973,7 +862,7 @@ class sheet {
 
     QString verdict_of(const calc::load_result& r) const {
         if (r.v == calc::verdict::tension || r.v == calc::verdict::failed)
-            return qs(pending::problem_text(r));
+            return qs(calc::problem_text(r));
         return qs(formats::verdict_text(r));
     }
 
@@ -1046,7 +935,7 @@ void sheet::summary() {
             .arg(typed(0), typed(1), typed(2), typed(3), typed(4), typed(5),
                  fitted(F, F.body, d_.rebar_ratio, 60)),
         F.body);
-    const pending::load_summary& s = c_.summary;
+    const calc::load_summary& s = c_.summary;
     if (d_.loads.empty()) {
         add(QStringLiteral("No design loads were given: nothing is checked."), F.body);
     } else {
@@ -1079,14 +968,13 @@ void sheet::summary() {
         const QString overall =
             QString::fromLatin1(s.overall_text().data(), qsizetype(s.overall_text().size()));
         add(QStringLiteral("Overall verdict: ") + overall + QLatin1Char('.'), F.heading,
-            s.verdict == pending::load_summary::overall::ok ? QColor(0, 100, 0)
-                                                            : QColor(170, 0, 0));
+            s.verdict == calc::load_summary::overall::ok ? QColor(0, 100, 0) : QColor(170, 0, 0));
     }
     const std::size_t warnings = c_.section_warnings.size() + c_.load_warnings.size();
     add(warnings == 0 ? QStringLiteral("Warnings: none.")
                       : QStringLiteral("Warnings: %1.").arg(warnings),
         F.bold);
-    for (const pending::warning& w : c_.section_warnings)
+    for (const calc::warning& w : c_.section_warnings)
         add(QStringLiteral("\u2013 ") + QString::fromStdString(w.text), F.body);
     constexpr std::size_t load_lines = 4;
     for (std::size_t i = 0; i < c_.load_warnings.size() && i < load_lines; ++i)
@@ -1480,14 +1368,14 @@ void sheet::loads() {
                  end);
     }
     y_ += 11.0;
-    const pending::load_summary& s = c_.summary;
+    const calc::load_summary& s = c_.summary;
     const std::size_t n = s.total;
     const QString loads_word = n == 1 ? QStringLiteral("load") : QStringLiteral("loads");
     const std::size_t not_ok = s.exceeds_M_u + s.exceeds_N0, unchecked = s.tension + s.failed;
     QString overall;
-    if (s.verdict == pending::load_summary::overall::ok)
+    if (s.verdict == calc::load_summary::overall::ok)
         overall = QStringLiteral("Overall: ok (all %1 %2 ok).").arg(n).arg(loads_word);
-    else if (s.verdict == pending::load_summary::overall::not_ok)
+    else if (s.verdict == calc::load_summary::overall::not_ok)
         overall =
             QStringLiteral("Overall: not ok (%1 of %2 %3 not ok%4).")
                 .arg(not_ok)

@@ -629,9 +629,10 @@ class tst_report : public QObject {
                                 QStringLiteral("5024"), QStringLiteral("14.3"),
                                 QStringLiteral("300"), QStringLiteral("0x1E")});
         d.loads = loads_of(d, {{QStringLiteral("2.4348e3"), QStringLiteral("1084.936031")},
-                               {QStringLiteral("5E2"), QStringLiteral("3E2")}});
-        d.loads[0].name =
-            QStringLiteral("Wind from the north, snow on the roof, crane at rest");
+                               {QStringLiteral("5E2"), QStringLiteral("3E2")},
+                               {QStringLiteral("abc"), QStringLiteral("10")},
+                               {QStringLiteral("100"), QStringLiteral("1e99999")}});
+        d.loads[0].name = QStringLiteral("Wind from the north, snow on the roof, crane at rest");
         d.title.member =
             u"Column C1 at grid line B/4, ground floor to first floor, north elevation";
         d.title.project = u"Depot";
@@ -642,10 +643,57 @@ class tst_report : public QObject {
         for (const char* expected :
              {"5E2 = 500", "0x1E = 30", "2.4348e3 = 2434.8", "3E2 = 300", "north elevation",
               "crane at rest", "< N_b, > N at M_max", "Project: Depot Member: Column C1",
-              "Revision: B", "N at M_max, its axial force"})
+              "Revision: B", "N at M_max, its axial force", "N: 'abc' is not a number",
+              "M: 1e99999 is too large"})
             QVERIFY2(sheet.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(!sheet.contains(QStringLiteral("characters)")));
         QVERIFY(!sheet.contains(QStringLiteral("chars)")));
+        QVERIFY(!sheet.contains(QStringLiteral("EConvertError")));
+    }
+
+    // The section's warnings stand in the summary box on page 1; the default section has none.
+    void warnings_are_in_the_summary_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("default section")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "30"} << QStringList{};
+        QTest::newRow("As 200000") << QStringList{"500", "600", "35", "200000", "14.3", "300", "30"}
+                                   << QStringList{"rebar_ratio"};
+        QTest::newRow("bars beyond mid-depth")
+            << QStringList{"500", "300", "160", "5024", "14.3", "300", "30"}
+            << QStringList{"rebar_ratio", "as1_beyond_mid_depth"};
+        QTest::newRow("Fy 435") << QStringList{"500", "600", "35", "5024", "14.3", "435", "30"}
+                                << QStringList{"xi_b"};
+    }
+    void warnings_are_in_the_summary() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, codes);
+        section_run r;
+        std::array<QString, 7> texts;
+        for (std::size_t k = 0; k < 7; ++k)
+            texts[k] = inputs[qsizetype(k)];
+        const picture::report_data d = report_of_texts(r, texts);
+        calc::input_texts section;
+        for (std::size_t k = 0; k < 7; ++k)
+            section.*calc::inputs[k].text = picture::utf16_of(texts[k]);
+        const std::vector<calc::warning> warnings =
+            calc::section_warnings(*calc::load_check(section, u'.').section_setup(), u'.');
+        QStringList seen;
+        for (const calc::warning& w : warnings)
+            seen << QString::fromStdString(w.code);
+        QCOMPARE(seen, codes);
+        const QString pdf = write(d, QStringLiteral("warnings.pdf"));
+        const QString first =
+            run_tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")})
+                .simplified();
+        if (warnings.empty())
+            QVERIFY(first.contains(QStringLiteral("Warnings: none.")));
+        else
+            QVERIFY(first.contains(QStringLiteral("Warnings: %1.").arg(warnings.size())));
+        for (const calc::warning& w : warnings)
+            QVERIFY2(first.contains(QString::fromStdString(w.text).simplified()), w.text.c_str());
     }
 };
 
