@@ -212,11 +212,14 @@ QStringList lines_of(const fonts& F, const QFont& f, const QString& given, doubl
     return lines;
 }
 
-// A double as the shortest decimal that reads back as it, with the separator: 500, 14.3,
-// 2221862.5000000005, 1e-07.
+// A double as the shortest decimal that reads back as it, with the separator, without an
+// exponent from 1e-4 up to 1e16: 500, 14.3, 200000, 2221862.5000000005, 9.931916710946462e-08.
 QString shortest(double v, char16_t sep) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    char buffer[400];
+    const double size = std::fabs(v);
+    const auto r = size == 0 || (size >= 1e-4 && size < 1e16)
+                       ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
+                       : std::to_chars(buffer, buffer + sizeof buffer, v);
     QString s = QString::fromLatin1(buffer, qsizetype(r.ptr - buffer));
     s.replace(QLatin1Char('.'), QChar(sep));
     return s;
@@ -1182,10 +1185,13 @@ void sheet::diagram() {
     y_ += 16;
     QString note = QStringLiteral(
         "Curve: M_u(N) from 0 to N0, the function the loads are checked with; the red squares are "
-        "the "
-        "listed steps. Loads are numbered as in the loads' table; mm in the sketch, drawn to "
-        "scale, "
-        "its shaded block the stress block at the governing load.");
+        "the listed steps. Loads are numbered as in the loads' table. The sketch is to scale, in "
+        "mm");
+    note += c_.block_depth
+                ? QStringLiteral(", its shaded part the stress block at the governing load.")
+                : QStringLiteral(
+                      "; no checked load within 0 to N0 governs, so no stress block is "
+                      "shown.");
     if (layout.unlabelled > 0)
         note += QStringLiteral(" %1 load marks carry no number: no free place beside them.")
                     .arg(layout.unlabelled);
