@@ -507,6 +507,15 @@ class formula_writer {
                 QStringLiteral("-%1² / (2 × %2 × %3 × %4) + %1 × %5 / 2 + %6")
                     .arg(n(N), n(calc::alpha1), n(s.fcu), n(s.B), n(s.H), bars),
                 *M, QStringLiteral("N\u00b7mm"), kNm(*M));
+            if (depth) {
+                const double t1 = -(N * N) / (2 * calc::alpha1 * s.fcu * s.B), t2 = N * s.H / 2,
+                             t3 = s.Fy * s.As * (su_.h0 - s.as1);
+                add(name + QStringLiteral(", term by term"),
+                    QStringLiteral("the block's couple -N² / (2 alpha1 fcu B) + N's couple N H / 2 "
+                                   "+ the bars' couple Fy As (h0 - as1)"),
+                    QStringLiteral("%1 + %2 + %3").arg(n(t1), n(t2), n(t3)), *M,
+                    QStringLiteral("N\u00b7mm"), kNm(*M));
+            }
             return x;
         }
         double slope = 0, offset = 0;
@@ -547,6 +556,15 @@ class formula_writer {
                 .arg(n(calc::alpha1), n(s.fcu), n(s.B), n(su_.h0), n(xi), n(s.H), n(s.as1), n(N),
                      bars),
             *M, QStringLiteral("N\u00b7mm"), kNm(*M));
+        if (depth) {
+            const double t1 = calc::alpha1 * s.fcu * s.B * su_.h0 * su_.h0 * (xi - xi * xi / 2),
+                         t2 = -(s.H / 2 - s.as1) * N, t3 = s.Fy * s.As * (su_.h0 - s.as1);
+            add(name + QStringLiteral(", term by term"),
+                QStringLiteral("the block's couple alpha1 fcu B h0² (xi - xi² / 2) + N's couple "
+                               "-(H / 2 - as1) N + the bars' couple Fy As (h0 - as1)"),
+                QStringLiteral("%1 + %2 + %3").arg(n(t1), n(t2), n(t3)), *M,
+                QStringLiteral("N\u00b7mm"), kNm(*M));
+        }
         return xi * su_.h0;
     }
 

@@ -519,6 +519,9 @@ class tst_report : public QObject {
         QCOMPARE(mu->second.value, *d.loads[g].result.M_u);
         QVERIFY2(mu->second.symbols.contains(branch), qPrintable(mu->second.symbols));
         QVERIFY(by_name.count(QStringLiteral("x at load %1").arg(g + 1)) == 1);
+        const auto terms = by_name.find(QStringLiteral("M_u at load %1, term by term").arg(g + 1));
+        QVERIFY(terms != by_name.end());
+        QCOMPARE(terms->second.values.count(QStringLiteral(" + ")), 2);
     }
 
     // The summary box stands at the top of page 1 whatever the number of loads; beyond 200 the
