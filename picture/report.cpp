@@ -1380,14 +1380,14 @@ void sheet::loads() {
         if (g.result.utilisation)
             about = QStringLiteral("utilisation %1, %2")
                         .arg(qs(text::format_fixed3(*g.result.utilisation, sep)), about);
+        // Named as the front end names it; its number in the table when that differs.
+        if (QString::number(*governing + 1) != g.name)
+            about = QStringLiteral("load %1, %2").arg(*governing + 1).arg(about);
         const QString start = QStringLiteral("Governing load: ");
         const QString end = QStringLiteral(" (%1)").arg(about);
         text(left, y_, F.bold,
              start +
-                 fitted(F, F.bold,
-                        QString::number(*governing + 1) == g.name
-                            ? g.name
-                            : QStringLiteral("%1 %2").arg(*governing + 1).arg(g.name),
+                 fitted(F, F.bold, g.name,
                         width - F.width_of(F.bold, start) - F.width_of(F.bold, end)) +
                  end);
     }
