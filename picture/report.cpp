@@ -1139,7 +1139,7 @@ void sheet::diagram() {
         if (cp.M0)
             data.controls.push_back({0.0, *cp.M0, u"M0"});
         if (cp.M_b)
-            data.controls.push_back({cp.N_b, *cp.M_b, u"N_b"});
+            data.controls.push_back({cp.N_b, *cp.M_b, u"M_b"});
         if (cp.N_max && cp.M_max)
             data.controls.push_back({*cp.N_max, *cp.M_max, u"M_max"});
         if (cp.M_N0)

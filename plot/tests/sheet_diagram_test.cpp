@@ -80,7 +80,7 @@ struct fixture {
         data.step_N = step_N;
         data.step_M = step_M;
         data.controls = {{0, 7.988e8, u"M0"},
-                         {2221862.5, 1.120153e9, u"N_b"},
+                         {2221862.5, 1.120153e9, u"M_b"},
                          {2145000, 1.120566e9, u"M_max"},
                          {7304400, 953044, u"N0"}};
         data.loads = std::move(loads);
@@ -138,7 +138,7 @@ TEST(sheet_diagram, labels_never_meet_each_other_a_circle_or_a_tick_label) {
         recording_canvas c;
         const plot::sheet_diagram_layout L = plot::draw_sheet_diagram(c, 700, 520, f.data);
         expect_apart(L);
-        // The control points N_b and M_max lie a few units apart: one circle names both.
+        // The control points M_b and M_max lie a few units apart: one circle names both.
         EXPECT_EQ(L.circles.size(), 3u);
         EXPECT_EQ(L.load_labels.size() + L.unlabelled,
                   std::size_t(std::count_if(r.loads.begin(), r.loads.end(),
@@ -168,7 +168,7 @@ TEST(sheet_diagram, merged_circles_name_every_point) {
         if (k.kind == op::text_out)
             texts.push_back(k.text);
     }
-    for (const char16_t* name : {u"M0", u"N_b, M_max", u"N0", u"Axial force N (kN)"})
+    for (const char16_t* name : {u"M0", u"M_b, M_max", u"N0", u"Axial force N (kN)"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end());
 }
 

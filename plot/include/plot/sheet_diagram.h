@@ -16,7 +16,7 @@
 // meets no rectangle placed before it (tick labels, titles, circles, earlier labels), preferring
 // one that also covers no load mark. A label that finds no such place is left out and counted.
 // Control points whose circles would meet are drawn as one circle around them all, their names
-// joined: "N_b, M_max". So no circle or label covers another, nor a tick label.
+// joined: "M_b, M_max". So no circle or label covers another, nor a tick label.
 #pragma once
 
 #include <cstddef>
