@@ -509,6 +509,15 @@ class tst_report : public QObject {
             QCOMPARE(f->second.shown, figure.second);
             QVERIFY2(sheet.contains(f->second.shown.section(QLatin1Char(' '), 0, 0)), name);
         }
+        if (QStringList(texts.begin(), texts.end()).mid(0, 6) ==
+            QStringList{"500", "600", "35", "5024", "14.3", "300"}) {
+            // The header's example (picture/report.h).
+            const picture::formula_line& N0 = by_name[QStringLiteral("N0")];
+            QCOMPARE(N0.symbols, QStringLiteral("alpha1 fcu B H + 2 As Fy"));
+            QCOMPARE(N0.values, QStringLiteral("1 × 14.3 × 500 × 600 + 2 × 5024 × 300"));
+            QCOMPARE(N0.value, 7304400.0);
+            QCOMPARE(N0.shown, QStringLiteral("7.304400E+003 kN"));
+        }
         // The governing load's M_u, by its branch.
         std::vector<calc::load_result> results;
         for (const picture::report_load& l : d.loads)

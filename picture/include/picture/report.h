@@ -124,7 +124,7 @@ std::vector<std::size_t> sheet_load_rows(const report_data& data);
 // parentheses and "²"), whose value is `value` up to the rounding of its terms; `shown` is the
 // figure as the results write it.
 //   N0 = alpha1 fcu B H + 2 As Fy
-//      = 1.0 × 14.3 × 500 × 600 + 2 × 5024 × 300  -> value 7304400 (N), shown "7.304400E+003 kN"
+//      = 1 × 14.3 × 500 × 600 + 2 × 5024 × 300    -> value 7304400 (N), shown "7.304400E+003 kN"
 struct formula_line {
     QString name;     // "N0", "M_b", "M_u at N of load 2", "xi", ...
     QString symbols;  // the formula in the quantities' names
