@@ -37,10 +37,14 @@ axis round_axis(double min, double max, int most) {
     for (const double mult : {1.0, 2.0, 5.0, 10.0, 20.0}) {
         const double step = mult * power;
         const double n_lo = std::floor(lo0 / step), n_hi = std::ceil(hi0 / step);
-        if (n_hi - n_lo <= most)
-            return {n_lo * step, n_hi * step, step};
+        if (n_hi - n_lo <= most) {
+            const axis a{n_lo * step, n_hi * step, step};
+            // A range near the largest doubles has no round steps to count.
+            return std::isfinite(a.lo) && std::isfinite(a.hi) && a.step > 0 && a.hi > a.lo ? a
+                                                                                           : axis{};
+        }
     }
-    return {lo0, hi0, hi0 - lo0};
+    return {};
 }
 
 std::u16string tick_label(double value, double step, char16_t separator) {
@@ -164,8 +168,9 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
 
     // The tick labels, measured; the margins from them.
     std::vector<std::u16string> m_labels, n_labels;
-    const int m_ticks = int(std::lround((ax.hi - ax.lo) / ax.step));
-    const int n_ticks = int(std::lround((ay.hi - ay.lo) / ay.step));
+    // round_axis gives at most 8 steps; the clamp keeps a rounding slip from adding more.
+    const int m_ticks = int(std::clamp(std::lround((ax.hi - ax.lo) / ax.step), 1L, 8L));
+    const int n_ticks = int(std::clamp(std::lround((ay.hi - ay.lo) / ay.step), 1L, 8L));
     for (int i = 0; i <= m_ticks; ++i)
         m_labels.push_back(tick_label(ax.lo + i * ax.step, ax.step, d.separator));
     std::int32_t n_label_w = 0;
