@@ -673,7 +673,7 @@ class tst_report : public QObject {
                                    << QStringList{"rebar_ratio"};
         QTest::newRow("bars beyond mid-depth")
             << QStringList{"500", "300", "160", "5024", "14.3", "300", "30"}
-            << QStringList{"rebar_ratio", "as1_beyond_mid_depth"};
+            << QStringList{"as1_beyond_mid_depth"};
         QTest::newRow("Fy 435") << QStringList{"500", "600", "35", "5024", "14.3", "435", "30"}
                                 << QStringList{"xi_b"};
     }
