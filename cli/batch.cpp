@@ -499,6 +499,16 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     const section_result r =
         run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
+    if (!writer.warnings().empty()) {
+        std::string where = "line " + std::to_string(row.line);
+        if (!name.empty())
+            where += " (" + std::string(name) + ")";
+        for (const calc::warning& w : writer.warnings()) {
+            state.errors.push_back(
+                {state.handed + state.buffer.size(),
+                 "pmmcurve-cli: " + printable(where + ": warning: " + w.text) + "\n"});
+        }
+    }
     if (r.failure) {
         std::string where = "line " + std::to_string(row.line);
         if (!name.empty()) {
@@ -515,9 +525,11 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             {state.handed + state.buffer.size(), failure_line(where, *r.failure)});
         ++state.failed;
     } else if (s_.reports && r.run.stopped == calc::stage::finished) {
-        s_.reports(j.stem,
-                   {texts.view(), r.run, store.moments.values(), store.axial_forces.values(),
-                    store.step_count, state.load_name, state.load_N, state.load_M, row_load});
+        const std::string row_name =
+            name_index_ >= 0 && !name.empty() ? std::string(name) : std::to_string(row.line);
+        s_.reports(j.stem, {texts.view(), r.run, store.moments.values(),
+                            store.axial_forces.values(), store.step_count, state.load_name,
+                            state.load_N, state.load_M, row_load, row_name});
     }
 }
 

@@ -309,6 +309,8 @@ int run_section(const cli::options& o) {
             return plain_failure(e.what());
         }
     }
+    for (const calc::warning& w : writer.warnings())
+        write_error(std::string(program) + ": warning: " + cli::printable(w.text) + "\n");
     if (r->failure) {
         const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
         write_error(cli::failure_line(where, *r->failure));
@@ -405,6 +407,8 @@ int run_table(const cli::options& o) {
             request.listed_steps = listed;
             request.loads = load;
             request.title = title;
+            if (request.title.member.empty())  // the row's own sheet names the row
+                utf::assign_utf16(request.title.member, row.name);
             request.version = PMM_VERSION;
             try {
                 drawing.report_and_write(report_folder, stem + ".pdf",

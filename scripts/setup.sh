@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the program, its tests, benchmarks, fuzz targets and Debian package need
-# (Debian 12).
+# (Debian 12), and the arm64 cross compiler, qemu-user and GoogleTest's sources for
+# scripts/test-arm64.sh (no arm64 package through dpkg).
 # Installs only what is missing, so a second run is quick and needs no network.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-crosextra-carlito fonts-dejavu-core fonts-droid-fallback fontconfig locales poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin
+  g++-aarch64-linux-gnu qemu-user-static googletest
 )
 
 missing=()
