@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "picture/diagram_picture.h"
 #include "widgets/accessible_factory.h"
@@ -69,6 +71,15 @@ void image_control::paintEvent(QPaintEvent* event) {
         return;
     QPainter p(this);
     p.drawImage(event->rect().topLeft(), bitmap_, event->rect());
+    if (hasFocus()) {
+        // The focus frame, over the bitmap's edge only while the control has the focus: the
+        // bitmap itself (and every picture taken from it) never holds it.
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = rect();
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+    }
 }
 
 }  // namespace ui

@@ -46,6 +46,7 @@ void TForm1::set_up_exports() {
         {save_picture_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         {save_report_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
         {save_list_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        {check_loads_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);

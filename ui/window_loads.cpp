@@ -22,6 +22,10 @@ void TForm1::check_loads() {
     try {
         if (loads_dialog_ == nullptr) {
             loads_dialog_ = new ui::check_loads_dialog(this);
+            loads_dialog_->apply_dpi(font(), dpi_);
+            // The window's keys work in the dialog too.
+            loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
+                                       save_list_action, check_loads_action});
             connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
                     &TForm1::show_load_marks);
             update_load_section();

@@ -19,6 +19,7 @@ class edit_box_accessible : public QAccessibleWidget,
     explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
 
     edit_box* box() const { return static_cast<edit_box*>(widget()); }
+    bool writable() const { return !box()->isReadOnly() && !box()->is_accessible_read_only(); }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface)
@@ -37,12 +38,12 @@ class edit_box_accessible : public QAccessibleWidget,
             QAccessibleWidget::setText(t, s);
             return;
         }
-        if (!box()->isReadOnly())
+        if (writable())
             box()->setText(s);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (box()->isReadOnly())
+        if (!writable())
             s.readOnly = true;
         else
             s.editable = true;
@@ -93,12 +94,17 @@ class edit_box_accessible : public QAccessibleWidget,
         return {};
     }
 
-    void deleteText(int start, int end) override { box()->replace(start, end, QString()); }
+    void deleteText(int start, int end) override {
+        if (writable())
+            box()->replace(start, end, QString());
+    }
     void insertText(int offset, const QString& text) override {
-        box()->replace(offset, offset, text);
+        if (writable())
+            box()->replace(offset, offset, text);
     }
     void replaceText(int start, int end, const QString& text) override {
-        box()->replace(start, end, text);
+        if (writable())
+            box()->replace(start, end, text);
     }
 };
 

@@ -105,19 +105,22 @@ class TForm1 : public QWidget {
     void save_picture_as();
     void save_report_as();
     void save_list_as();
-    // Each has a shortcut that works anywhere in the window while the action is enabled, shown
-    // in the menus: Ctrl+Shift+C, Ctrl+Shift+S, Ctrl+Shift+R and Ctrl+Shift+L. Shift+F10 and the
-    // Menu key open the context menu of the control that has the focus.
+    // Each has a shortcut that works anywhere in the window and in the Check Loads dialog while
+    // the action is enabled, shown in the menus: Ctrl+Shift+C, Ctrl+Shift+S, Ctrl+Shift+R and
+    // Ctrl+Shift+L (Check Loads...: Ctrl+Shift+K). Shift+F10 and the Menu key open the context
+    // menu of the control that has the focus, Image1 among them: once a diagram is drawn, Tab
+    // reaches it (after Edit9), and it shows its focus frame while it has the focus.
     QAction* copy_picture_action;
     QAction* save_picture_action;
     QAction* save_report_action;
     QAction* save_list_action;
 
-    // The design-load check (ui/check_loads.h): "Check Loads..." in Image1's context menu opens
-    // the dialog, made at the first opening and kept until the window closes, so its loads live
-    // for the program's run. The loads are checked against the section of the diagram after
-    // each calculation that draws it, and shown on it as marks (plot/load_marks.h) while they
-    // have results. The dialog, or null before it was first opened.
+    // The design-load check (ui/check_loads.h): "Check Loads..." in Image1's context menu or
+    // Ctrl+Shift+K opens the dialog, laid out at the window's resolution, made at the first opening
+    // and kept until the window closes, so its loads live for the program's run. The loads are
+    // checked against the section of the diagram after each calculation that draws it, and shown on
+    // it as marks (plot/load_marks.h) while they have results. The dialog, or null before it was
+    // first opened.
     void check_loads();
     ui::check_loads_dialog* loads_dialog() const { return loads_dialog_; }
     QAction* check_loads_action;

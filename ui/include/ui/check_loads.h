@@ -26,13 +26,26 @@
 //     data), lines of other field counts, and texts of more rows than the table has room for;
 //   - imported from a loads CSV ("Import CSV..."): formats::read_loads, its failures shown with
 //     their line;
-//   - removed (Delete or "Remove") by selecting rows or cells of them.
+//   - removed (Delete or "Remove"): the rows of the cells the user selected; each programmatic
+//     move of the current cell (a new row, a paste) selects that cell alone, whatever keys are
+//     held, so no selection made before stays selected out of sight.
+// Every change to the loads (a cell typed or pasted into, rows added, pasted, imported or
+// removed) is one step of the model's undo stack: Ctrl+Z undoes it, Ctrl+Y (or Ctrl+Shift+Z)
+// redoes it, while the table or a button of the dialog has the focus (an open cell editor keeps
+// these keys for its own text).
+//
+// The dialog is laid out at 96 dpi (720 x 420 pixels, the main window's 11-pixel font) and scaled
+// as the main window is (apply_dpi): its font, size, row height and column widths. The columns
+// of numbers fit "-1.084936E+003" in bold (the governing row), the name column elides long
+// names (the whole text in the cell's tool tip), and the labels below the table elide theirs, so
+// no text widens the dialog. A place kept from before is fitted to the screen it opens on.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <QUndoStack>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -40,6 +53,8 @@
 
 #include "calc/loads.h"
 
+class QAction;
+class QFont;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -89,10 +104,15 @@ class loads_model final : public QAbstractTableModel {
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
     const std::vector<load_entry>& loads() const { return loads_; }
-    // Appends loads (at most max_loads in all: false, and nothing added, past it).
-    bool append(std::vector<load_entry> loads);
+    // Appends loads (at most max_loads in all: false, and nothing added, past it); `what`
+    // names the step on the undo stack ("Paste", "Import").
+    bool append(std::vector<load_entry> loads, const QString& what = QStringLiteral("Paste"));
     // Removes the rows in `rows` (any order, repeats allowed).
     void remove(std::vector<int> rows);
+
+    // The changes to the loads, each undoable (see the top of this file). Changing the section
+    // is no change to the loads and is not on it.
+    QUndoStack& undo_stack() { return undo_; }
 
     // The section of the check (see the top of this file), or none.
     void set_section(const std::array<QString, 7>& inputs, char16_t separator);
@@ -119,6 +139,16 @@ class loads_model final : public QAbstractTableModel {
     void results_changed();
 
   private:
+    class edit;  // a step on the undo stack
+    // The changes themselves, as the undo stack does and undoes them.
+    void set_cell(std::size_t row, int col, const QString& text);
+    void insert_loads(std::size_t at, std::vector<load_entry> loads);
+    // `rows` ascending, without repeats; returns the loads removed, in that order.
+    std::vector<load_entry> remove_rows(const std::vector<int>& rows);
+    // Puts `loads` back at `rows` (ascending, as remove_rows took them).
+    void restore_rows(const std::vector<int>& rows, std::vector<load_entry> loads);
+    void rows_changed();
+
     std::optional<calc::load_result> check_one(const load_entry& load);
     void check_rows(std::size_t first, std::size_t end);
     void summarise();
@@ -132,6 +162,7 @@ class loads_model final : public QAbstractTableModel {
     std::optional<std::size_t> governing_;
     std::size_t checked_ = 0;
     std::size_t not_ok_ = 0;
+    QUndoStack undo_;
 };
 
 // The "Check Loads" dialog: the table, its buttons, the governing load and the overall verdict.
@@ -146,9 +177,17 @@ class check_loads_dialog final : public QDialog {
     QPushButton* remove_button;
     QPushButton* paste_button;
     QPushButton* import_button;
-    QPushButton* close_button;
+    QPushButton* close_button;  // "&Close"
+    // Elided to the dialog's width; text() is the whole text, also their tool tip.
     QLabel* governing_label;  // "Governing load: 2 (utilisation 1.071, exceeds M_u)"
     QLabel* overall_label;    // "All 2 loads ok" / "1 of 2 loads not ok"
+    QAction* undo_action;     // Ctrl+Z
+    QAction* redo_action;     // Ctrl+Y, Ctrl+Shift+Z
+
+    // Lays the dialog out for `dots_per_inch` in `font` (the main window's, already scaled):
+    // the 96-dpi design times dots_per_inch / 96, as the main window scales its own.
+    void apply_dpi(const QFont& font, int dots_per_inch);
+    int dpi() const { return dpi_; }
 
     // The actions of the buttons and keys.
     void add_row();
@@ -159,7 +198,8 @@ class check_loads_dialog final : public QDialog {
     void import_file(const QString& path);
 
     // Shows the dialog where it was last (this run, or a run before when the application
-    // names its organisation, in QSettings), and brings it to the front.
+    // names its organisation, in QSettings), fitted to the available area of the screen it
+    // opens on, and brings it to the front.
     void show_again();
 
   protected:
@@ -167,8 +207,13 @@ class check_loads_dialog final : public QDialog {
 
   private:
     void update_summary();
+    void fit_columns();
+    void fit_to_screen();
+    // Moves the current cell to `at`, selecting it alone (see the top of this file).
+    void select_only(const QModelIndex& at);
 
     loads_model model_;
+    int dpi_ = 96;
     QByteArray geometry_;  // kept for the run while hidden
 };
 
