@@ -462,6 +462,7 @@ void loads_model::set_cell(std::size_t row, int col, const QString& text) {
     load_entry& load = loads_[row];
     QString& cell = col == name_column ? load.name : col == N_column ? load.N : load.M;
     cell = text;
+    read_[row] = {};
     check_rows(row, row + 1);
     summarise();
     // The governing load may have moved: every row's font may change.
@@ -535,6 +536,7 @@ void loads_model::insert_loads(std::size_t at, std::vector<load_entry> loads) {
     beginInsertRows({}, int(at), int(at + n - 1));
     loads_.insert(loads_.begin() + std::ptrdiff_t(at), std::make_move_iterator(loads.begin()),
                   std::make_move_iterator(loads.end()));
+    read_.insert(read_.begin() + std::ptrdiff_t(at), n, read_values{});
     if (check_) {
         results_.insert(results_.begin() + std::ptrdiff_t(at), n, std::nullopt);
         check_rows(at, at + n);
@@ -555,6 +557,7 @@ std::vector<load_entry> loads_model::remove_rows(const std::vector<int>& rows) {
         removed.assign(std::make_move_iterator(loads_.begin() + first),
                        std::make_move_iterator(loads_.begin() + end));
         loads_.erase(loads_.begin() + first, loads_.begin() + end);
+        read_.erase(read_.begin() + first, read_.begin() + end);
         if (!results_.empty())
             results_.erase(results_.begin() + first, results_.begin() + end);
         endRemoveRows();
@@ -571,11 +574,13 @@ std::vector<load_entry> loads_model::remove_rows(const std::vector<int>& rows) {
                 continue;
             }
             loads_[kept] = std::move(loads_[i]);
+            read_[kept] = read_[i];
             if (!results_.empty())
                 results_[kept] = std::move(results_[i]);
             ++kept;
         }
         loads_.resize(kept);
+        read_.resize(kept);
         if (!results_.empty())
             results_.resize(kept);
         endResetModel();
@@ -602,6 +607,7 @@ void loads_model::restore_rows(const std::vector<int>& rows, std::vector<load_en
             all.push_back(std::move(loads_[old++]));
     }
     loads_ = std::move(all);
+    read_.assign(loads_.size(), read_values{});
     if (check_) {
         results_.assign(loads_.size(), std::nullopt);
         check_rows(0, loads_.size());
@@ -643,17 +649,41 @@ void loads_model::clear_section() {
     emit results_changed();
 }
 
-std::optional<calc::load_result> loads_model::check_one(const load_entry& load) {
+namespace {
+
+std::u16string_view view_of(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())};
+}
+
+}  // namespace
+
+std::optional<calc::load_result> loads_model::check_one(std::size_t row) {
+    const load_entry& load = loads_[row];
     if (load.N.isEmpty() && load.M.isEmpty())
         return std::nullopt;  // a blank row, not yet typed
-    return check_->check({utf16_of(load.N), utf16_of(load.M)}, text::decimal_separator());
+    // The numbers are read once for the separator of the moment and kept, so the check after
+    // a calculation forms M_u only; a text that does not read is read (and refused) each time,
+    // as load_check::check(texts) reads it.
+    const char16_t separator = text::decimal_separator();
+    read_values& read = read_[row];
+    if (read.separator != separator) {
+        try {
+            read.N_kN = calc::read_double(view_of(load.N), separator);
+            read.M_kNm = calc::read_double(view_of(load.M), separator);
+            read.separator = separator;
+        } catch (const arith::Exception&) {
+            read = {};
+            return check_->check({view_of(load.N), view_of(load.M)}, separator);
+        }
+    }
+    return check_->check(read.N_kN, read.M_kNm);
 }
 
 void loads_model::check_rows(std::size_t first, std::size_t end) {
     if (!check_)
         return;
     for (std::size_t i = first; i < end; ++i)
-        results_[i] = check_one(loads_[i]);
+        results_[i] = check_one(i);
 }
 
 void loads_model::summarise() {
@@ -969,14 +999,24 @@ QSettings settings() {
 }
 
 const QString geometry_key = QStringLiteral("check_loads/geometry");
+const QString geometry_dpi_key = QStringLiteral("check_loads/dpi");  // the place's resolution
 
 }  // namespace
 
 void check_loads_dialog::show_again() {
-    if (geometry_.isEmpty())
-        geometry_ = settings().value(geometry_key).toByteArray();
-    if (!geometry_.isEmpty())
+    if (geometry_.isEmpty()) {
+        const QSettings kept = settings();
+        geometry_ = kept.value(geometry_key).toByteArray();
+        geometry_dpi_ = kept.value(geometry_dpi_key, 96).toInt();
+    }
+    if (!geometry_.isEmpty()) {
         restoreGeometry(geometry_);
+        // A place kept at another resolution: its size scaled as the layout is.
+        if (geometry_dpi_ >= 30 && geometry_dpi_ != dpi_) {
+            resize(picture::mul_div(width(), dpi_, geometry_dpi_),
+                   picture::mul_div(height(), dpi_, geometry_dpi_));
+        }
+    }
     fit_to_screen();
     show();
     raise();
@@ -1016,7 +1056,10 @@ void check_loads_dialog::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;  // minimised with its window: it stays where it was
     geometry_ = saveGeometry();
-    settings().setValue(geometry_key, geometry_);
+    geometry_dpi_ = dpi_;
+    QSettings kept = settings();
+    kept.setValue(geometry_key, geometry_);
+    kept.setValue(geometry_dpi_key, geometry_dpi_);
 }
 
 }  // namespace ui

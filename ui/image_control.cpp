@@ -5,8 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleOption>
+#include <QPen>
 
 #include "picture/diagram_picture.h"
 #include "widgets/accessible_factory.h"
@@ -72,13 +71,16 @@ void image_control::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.drawImage(event->rect().topLeft(), bitmap_, event->rect());
     if (hasFocus()) {
-        // The focus frame, over the bitmap's edge only while the control has the focus: the
-        // bitmap itself (and every picture taken from it) never holds it.
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = rect();
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+        // The focus frame: two pixels of the highlight colour along the edge, over the bitmap
+        // as shown only while the control has the focus; the bitmap itself (and every picture
+        // taken from it) never holds it.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setWidth(2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }
 

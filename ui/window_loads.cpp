@@ -58,6 +58,19 @@ std::vector<plot::load_mark> TForm1::load_marks() const {
     return marks;
 }
 
+std::vector<std::size_t> TForm1::load_mark_rows() const {
+    std::vector<std::size_t> rows;
+    if (loads_dialog_ == nullptr || !shown_)
+        return rows;
+    const ui::loads_model& model = loads_dialog_->model();
+    for (std::size_t i = 0; i < model.loads().size(); ++i) {
+        const std::optional<calc::load_result>& r = model.result(i);
+        if (r && r->N && r->M)
+            rows.push_back(i);
+    }
+    return rows;
+}
+
 std::int32_t TForm1::load_mark_size() const {
     return picture::mul_div(plot::load_mark_size, dpi_, 96);
 }
@@ -79,9 +92,9 @@ void TForm1::show_load_marks() {
                                    moments.values(), axial_forces.values(), step_count,
                                    shown_->separator);
             }
-            plot::draw_load_marks(Image1->canvas(), bitmap.width(), bitmap.height(),
-                                  moments.values(), axial_forces.values(), step_count, marks,
-                                  load_mark_size());
+            plot::draw_load_marks_on(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                     moments.values(), axial_forces.values(), step_count, marks,
+                                     load_mark_size());
             marks_drawn_ = !marks.empty();
         }
     } catch (const arith::Exception& failure) {
@@ -152,5 +165,25 @@ QString TForm1::describe_load_check() const {
     if (const std::optional<std::size_t> g = model.governing())
         out += QStringLiteral("; governing load %1").arg(model.shown_name(*g).left(200));
     out += QLatin1Char('.');
+    // The loads the bitmap shows at its edge, as the table names them.
+    const QImage& bitmap = Image1->bitmap();
+    const std::vector<plot::load_mark> marks = load_marks();
+    const std::vector<std::size_t> outside =
+        plot::load_marks_outside(bitmap.width(), bitmap.height(), moments.values(),
+                                 axial_forces.values(), step_count, marks, load_mark_size());
+    if (!outside.empty()) {
+        const std::vector<std::size_t> rows = load_mark_rows();
+        QStringList names;
+        for (const std::size_t k : outside) {
+            if (names.size() == 20) {
+                names << QStringLiteral("and %1 more").arg(outside.size() - 20);
+                break;
+            }
+            names << model.shown_name(rows[k]).left(200);
+        }
+        out += QStringLiteral(" Outside the diagram, drawn at its edge with an arrow: %1 %2.")
+                   .arg(outside.size() == 1 ? QStringLiteral("load") : QStringLiteral("loads"),
+                        names.join(QStringLiteral(", ")));
+    }
     return out;
 }

@@ -149,12 +149,19 @@ class loads_model final : public QAbstractTableModel {
     void restore_rows(const std::vector<int>& rows, std::vector<load_entry> loads);
     void rows_changed();
 
-    std::optional<calc::load_result> check_one(const load_entry& load);
+    std::optional<calc::load_result> check_one(std::size_t row);
     void check_rows(std::size_t first, std::size_t end);
     void summarise();
     void results_shown(std::size_t first, std::size_t end);
 
     std::vector<load_entry> loads_;
+    // A load's N and M as read with `separator` (0: not read, or its texts did not read); one
+    // a load.
+    struct read_values {
+        double N_kN = 0, M_kNm = 0;
+        char16_t separator = 0;
+    };
+    std::vector<read_values> read_;
     // One a load while there is a section, else empty.
     std::vector<std::optional<calc::load_result>> results_;
     std::optional<calc::load_check> check_;
@@ -214,7 +221,8 @@ class check_loads_dialog final : public QDialog {
 
     loads_model model_;
     int dpi_ = 96;
-    QByteArray geometry_;  // kept for the run while hidden
+    QByteArray geometry_;    // kept for the run while hidden
+    int geometry_dpi_ = 96;  // the resolution geometry_ was kept at
 };
 
 }  // namespace ui
