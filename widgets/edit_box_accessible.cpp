@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <algorithm>
 
 #include "widgets/accessible_factory.h"
@@ -40,6 +41,18 @@ class edit_box_accessible : public QAccessibleWidget,
         }
         if (writable())
             box()->setText(s);
+    }
+    // Labelled by the labels whose buddy the box is; the group box around it is its container
+    // (read as its parent), not a second label.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> out =
+            QAccessibleWidget::relations(match);
+        out.removeIf([](const QPair<QAccessibleInterface*, QAccessible::Relation>& r) {
+            return r.second == QAccessible::Label && r.first != nullptr &&
+                   qobject_cast<QLabel*>(r.first->object()) == nullptr;
+        });
+        return out;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();

@@ -562,7 +562,7 @@ class tst_loads_keyboard : public QObject {
 
     // To a screen reader: the window is a window; the result box is read-only and keeps its
     // text against a write through its interface, while the input boxes stay editable; each
-    // box has its label once.
+    // box is labelled by its label alone (not also by the group box's title).
     void accessible_roles_states_and_labels() {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
         QVERIFY(window != nullptr);
@@ -584,8 +584,8 @@ class tst_loads_keyboard : public QObject {
              {static_cast<QWidget*>(form->Edit2), static_cast<QWidget*>(form->Edit5),
               static_cast<QWidget*>(form->Edit9), static_cast<QWidget*>(form->Memo1)}) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
-            const QStringList labels = label_relations(a);
-            QCOMPARE(labels.count(a->text(QAccessible::Name)), 1);
+            // Its own label, once; the group box it sits in is its container, not a label.
+            QCOMPARE(label_relations(a), QStringList{a->text(QAccessible::Name)});
         }
     }
 

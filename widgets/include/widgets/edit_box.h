@@ -61,7 +61,8 @@
 // gives.
 //
 // Accessibility (edit_box_accessible.cpp): role EditableText with the text and editable-text
-// interfaces; text changes, caret moves and selections are announced.
+// interfaces; text changes, caret moves and selections are announced. Its Label relations are
+// the labels whose buddy it is (not the group box around it).
 #pragma once
 
 #include <QBasicTimer>
