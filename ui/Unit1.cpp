@@ -230,7 +230,15 @@ void TForm1::calculate() {
         return;
     }
     draw_image();
-    shown_ = shown_results{texts, separator, Edit9->text(), *run.capacities, sink.take_listed()};
+    // The section the loads are checked against and its control points: what this calculation
+    // read and formed, taken once here rather than read again from the texts at each use.
+    calc::load_check section(run, in, separator);
+    std::optional<calc::control_points> points;
+    if (const std::optional<calc::setup> su = section.section_setup())
+        points = calc::find_control_points(*su);
+    shown_ = shown_results{texts,           separator,          Edit9->text(),
+                           *run.capacities, sink.take_listed(), std::move(section),
+                           points};
     show_results(true);
 }
 

@@ -628,7 +628,11 @@ void loads_model::set_section(const std::array<QString, 7>& inputs, char16_t sep
     calc::input_texts texts;
     for (std::size_t k = 0; k < calc::inputs.size(); ++k)
         texts.*calc::inputs[k].text = utf16_of(inputs[k]);
-    check_.emplace(texts, separator);
+    set_section(calc::load_check(texts, separator), separator);
+}
+
+void loads_model::set_section(calc::load_check check, char16_t separator) {
+    check_.emplace(std::move(check));
     separator_ = separator;
     results_.assign(loads_.size(), std::nullopt);
     check_rows(0, loads_.size());

@@ -40,7 +40,7 @@ void TForm1::update_load_section() {
     if (loads_dialog_ == nullptr)
         return;
     if (shown_)
-        loads_dialog_->model().set_section(shown_->inputs, shown_->separator);
+        loads_dialog_->model().set_section(*shown_->check, shown_->separator);
     else
         loads_dialog_->model().clear_section();
 }
@@ -127,17 +127,12 @@ QString TForm1::describe_load_check() const {
                  : QStringLiteral("none");
     };
     QString out;
-    calc::input_texts texts;
-    for (std::size_t k = 0; k < calc::inputs.size(); ++k)
-        texts.*calc::inputs[k].text = picture::utf16_of(shown_->inputs[k]);
-    const calc::load_check section(texts, sep);
-    if (const std::optional<calc::setup> su = section.section_setup()) {
-        const calc::control_points cp = calc::find_control_points(*su);
+    if (const std::optional<calc::control_points>& cp = shown_->points) {
         out = QStringLiteral("Control points: N_b %1, M_b %2; M0 %3; ")
-                  .arg(kn(cp.N_b), knm(cp.M_b), knm(cp.M0));
-        if (cp.N_max && cp.M_max)
-            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp.N_max), knm(cp.M_max));
-        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp.N0), knm(cp.M_N0));
+                  .arg(kn(cp->N_b), knm(cp->M_b), knm(cp->M0));
+        if (cp->N_max && cp->M_max)
+            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp->N_max), knm(cp->M_max));
+        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp->N0), knm(cp->M_N0));
     }
     if (loads_dialog_ == nullptr)
         return out;

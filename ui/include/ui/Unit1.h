@@ -10,6 +10,7 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "calc/loads.h"
 #include "formats/title_block.h"
 #include "plot/load_marks.h"
 #include "widgets/edit_box.h"
@@ -156,6 +157,8 @@ class TForm1 : public QWidget {
         QString rebar_ratio;
         calc::capacities capacities;
         std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
+        std::optional<calc::load_check> check;   // the loads' section, from the calculation
+        std::optional<calc::control_points> points;
     };
     std::optional<shown_results> shown_;
 

@@ -116,6 +116,8 @@ class loads_model final : public QAbstractTableModel {
 
     // The section of the check (see the top of this file), or none.
     void set_section(const std::array<QString, 7>& inputs, char16_t separator);
+    // The same with the section already read (the calculation's, calc::load_check(run, ...)).
+    void set_section(calc::load_check check, char16_t separator);
     void clear_section();
     bool has_section() const { return check_.has_value(); }
 
