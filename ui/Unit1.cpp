@@ -226,6 +226,12 @@ void TForm1::calculate() {
         show_results(false);  // the store no longer matches the diagram
     sink.show_lines();
     if (run.failed) {
+        if (run.steps && loads_dialog_ != nullptr) {
+            // The loads lost their section to this failure: the dialog says so.
+            loads_dialog_->model().clear_section(
+                QString::fromStdString(run.failed->class_name) + QStringLiteral(": ") +
+                picture::to_qstring(arith::failure_text(run.failed->message)));
+        }
         ui::report_failure(run.failed->message);
         return;
     }

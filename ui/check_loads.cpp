@@ -172,20 +172,33 @@ class loads_view final : public QTableView {
     }
 };
 
-// A label of one line that never widens its window: it shows as much of its text as its width
-// holds, then "…"; text() stays the whole text.
+// A label of plain lines that never widens its window: each line shows as much of its text as
+// the width holds, then "…"; text() stays the whole text.
 class elided_label final : public QLabel {
   public:
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, lines_height()}; }
+    QSize sizeHint() const override { return {0, lines_height()}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRect r = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
+        const QFontMetrics fm = fontMetrics();
+        int y = r.top();
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            const QString shown = fm.elidedText(line, Qt::ElideRight, r.width());
+            style()->drawItemText(&p, QRect(r.left(), y, r.width(), fm.height()), int(alignment()),
+                                  palette(), isEnabled(), shown, foregroundRole());
+            y += fm.lineSpacing();
+        }
+    }
+
+  private:
+    int lines_height() const {
+        const QFontMetrics fm = fontMetrics();
+        const int lines = text().isEmpty() ? 1 : int(text().count(QLatin1Char('\n'))) + 1;
+        const QMargins m = contentsMargins();
+        return fm.height() + (lines - 1) * fm.lineSpacing() + m.top() + m.bottom();
     }
 };
 
@@ -316,10 +329,8 @@ QString loads_model::verdict_text(std::size_t row) const {
     const std::optional<calc::load_result>& r = result(row);
     if (!r)
         return {};
-    if (r->v == calc::verdict::failed && r->failed) {
-        return QString::fromStdString(r->failed->class_name) + QStringLiteral(": ") +
-               to_qstring(arith::failure_text(r->failed->message));
-    }
+    if (r->v == calc::verdict::failed)
+        return to_qstring(calc::problem_text(*r));  // "N: 'x' is not a number", ...
     return qstring_of(calc::verdict_name(r->v));
 }
 
@@ -632,6 +643,7 @@ void loads_model::set_section(const std::array<QString, 7>& inputs, char16_t sep
 }
 
 void loads_model::set_section(calc::load_check check, char16_t separator) {
+    unchecked_reason_.clear();
     check_.emplace(std::move(check));
     separator_ = separator;
     results_.assign(loads_.size(), std::nullopt);
@@ -642,9 +654,10 @@ void loads_model::set_section(calc::load_check check, char16_t separator) {
     emit results_changed();
 }
 
-void loads_model::clear_section() {
-    if (!check_)
+void loads_model::clear_section(const QString& why) {
+    if (!check_ && why == unchecked_reason_)
         return;
+    unchecked_reason_ = why;
     check_.reset();
     results_.clear();
     summarise();
@@ -694,6 +707,7 @@ void loads_model::summarise() {
     governing_.reset();
     checked_ = 0;
     not_ok_ = 0;
+    summary_ = {};
     if (!check_)
         return;
     std::vector<calc::load_result> checked;
@@ -707,8 +721,38 @@ void loads_model::summarise() {
             ++not_ok_;
     }
     checked_ = checked.size();
-    if (const std::optional<std::size_t> g = calc::governing_load(checked))
-        governing_ = rows[*g];
+    summary_ = calc::summarize_loads(checked);
+    if (summary_.governing)
+        governing_ = rows[*summary_.governing];
+}
+
+loads_model::warning_list loads_model::warnings(std::size_t most_loads) const {
+    warning_list out;
+    if (!check_)
+        return out;
+    const std::optional<calc::setup> su = check_->section_setup();
+    if (!su || check_->section_failure())
+        return out;  // a section that cannot be computed has its failure, not warnings
+    out.shown = calc::section_warnings(*su, separator_);
+    out.total = out.shown.size();
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+        const std::optional<calc::load_result>& r = results_[i];
+        if (!r || !r->checked())
+            continue;
+        const QString label = loads_[i].name.isEmpty() ? QStringLiteral("load %1").arg(i + 1)
+                                                       : loads_[i].name.left(shown_length);
+        const QByteArray utf8 = label.toUtf8();
+        if (std::optional<calc::warning> w = calc::load_warning(
+                *su, *r, std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                separator_)) {
+            if (out.load_shown < most_loads) {
+                out.shown.push_back(std::move(*w));
+                ++out.load_shown;
+            }
+            ++out.total;
+        }
+    }
+    return out;
 }
 
 // --- the dialog ---
@@ -776,6 +820,14 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     overall_label = new elided_label;
     overall_label->setObjectName(QStringLiteral("overall_label"));
     overall_label->setTextFormat(Qt::PlainText);
+    verdict_label = new elided_label;
+    verdict_label->setObjectName(QStringLiteral("verdict_label"));
+    verdict_label->setTextFormat(Qt::PlainText);
+    warnings_label = new elided_label;
+    warnings_label->setObjectName(QStringLiteral("warnings_label"));
+    warnings_label->setTextFormat(Qt::PlainText);
+    warnings_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warnings_label->hide();
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add_button, remove_button, paste_button, import_button})
@@ -785,7 +837,9 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(overall_label);
+    layout->addWidget(verdict_label);
     layout->addWidget(governing_label);
+    layout->addWidget(warnings_label);
     layout->addLayout(buttons);
 
     QFont f = font();
@@ -852,6 +906,10 @@ void check_loads_dialog::update_summary() {
     };
     if (model_.loads().empty()) {
         overall_label->setText(QStringLiteral("No loads: add, paste or import them."));
+    } else if (!model_.has_section() && !model_.unchecked_reason().isEmpty()) {
+        overall_label->setText(QStringLiteral("Not checked: the section's calculation failed "
+                                              "(%1); no load is verified.")
+                                   .arg(shown_cell(model_.unchecked_reason())));
     } else if (!model_.has_section()) {
         overall_label->setText(
             QStringLiteral("Not checked: press Calculation to draw the diagram "
@@ -866,6 +924,7 @@ void check_loads_dialog::update_summary() {
     }
     const std::optional<std::size_t> g = model_.governing();
     overall_label->setToolTip(overall_label->text());
+    update_verdict_and_warnings();
     if (!g) {
         governing_label->clear();
         governing_label->setToolTip({});
@@ -880,6 +939,34 @@ void check_loads_dialog::update_summary() {
                      ? verdict
                      : QStringLiteral("utilisation %1, %2").arg(utilisation, verdict)));
     governing_label->setToolTip(governing_label->text());
+}
+
+void check_loads_dialog::update_verdict_and_warnings() {
+    // The overall verdict and the counts by verdict, as the summary gives them.
+    const calc::load_summary& summary = model_.summary();
+    if (model_.has_section() && summary.total > 0) {
+        verdict_label->setText(QStringLiteral("Overall: %1 (%2).")
+                                   .arg(qstring_of(summary.overall_text()),
+                                        QString::fromStdString(summary.counts_text())));
+    } else {
+        verdict_label->clear();
+    }
+    verdict_label->setToolTip(verdict_label->text());
+    // The warnings: the section's, then the first loads'.
+    constexpr std::size_t most_loads = 3;
+    const loads_model::warning_list w = model_.warnings(most_loads);
+    QStringList lines;
+    for (const calc::warning& one : w.shown)
+        lines << QStringLiteral("Warning: ") + QString::fromStdString(one.text);
+    if (w.total > w.shown.size())
+        lines << QStringLiteral("Warning: %1 more loads as above.").arg(w.total - w.shown.size());
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text != warnings_label->text()) {
+        warnings_label->setText(text);
+        warnings_label->setToolTip(text);
+        warnings_label->setVisible(!text.isEmpty());
+        warnings_label->updateGeometry();
+    }
 }
 
 void check_loads_dialog::add_row() {

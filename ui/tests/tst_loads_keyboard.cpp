@@ -589,6 +589,109 @@ class tst_loads_keyboard : public QObject {
         }
     }
 
+    // The summary below the table: the overall verdict and the counts of calc::summarize_loads,
+    // the governing load (the worst checked one, never an unchecked one), an unreadable load's
+    // problem in words as its verdict.
+    void summary_of_the_loads_data() {
+        QTest::addColumn<QString>("loads");  // pasted lines, "N\tM"
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("governing");
+        QTest::addColumn<QString>("last_verdict");  // the last row's verdict cell
+        QTest::newRow("tension only") << "-0.001\t0\n"
+                                      << "Overall: not verified (1 not checked: tension)."
+                                      << ""
+                                      << "tension";
+        QTest::newRow("tension and an exceedance")
+            << "2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n"
+            << "Overall: not ok (2 ok, 1 exceeds M_u, 1 not checked: tension)."
+            << "Governing load: 2 (utilisation 1.071, exceeds M_u)"
+            << "tension";
+        QTest::newRow("exceeds N0 first")
+            << "2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n8000\t5\n"
+            << "Overall: not ok (2 ok, 1 exceeds M_u, 1 exceeds N0, 1 not checked: tension)."
+            << "Governing load: 5 (exceeds N0)"
+            << "exceeds N0";
+        QTest::newRow("all ok") << "2434.8\t1084.936031\n500\t300\n"
+                                << "Overall: ok (2 ok)."
+                                << "Governing load: 1 (utilisation 1.000, ok)"
+                                << "ok";
+        QTest::newRow("unreadable texts") << "500\t300\nabc\t1\n1\t1e99999\n"
+                                          << "Overall: not verified (1 ok, 2 not checked: failed)."
+                                          << "Governing load: 1 (utilisation 0.322, ok)"
+                                          << "M: 1e99999 is too large";
+    }
+    void summary_of_the_loads() {
+        QFETCH(QString, loads);
+        QFETCH(QString, verdict);
+        QFETCH(QString, governing);
+        QFETCH(QString, last_verdict);
+        click();
+        ui::check_loads_dialog* d = open_by_key(form->Memo1);
+        QVERIFY(d != nullptr);
+        paste_rows(d, loads);
+        QCOMPARE(d->verdict_label->text(), verdict);
+        QCOMPARE(d->governing_label->text(), governing);
+        const int last = d->model().rowCount() - 1;
+        QCOMPARE(d->model().data(d->model().index(last, loads_model::verdict_column)).toString(),
+                 last_verdict);
+    }
+
+    // The warnings of the section and of its loads, below the table; none for the default
+    // section with loads whose compression bars have yielded.
+    void warnings_of_the_section_and_its_loads_data() {
+        QTest::addColumn<QString>("Fy");
+        QTest::addColumn<QString>("loads");
+        QTest::addColumn<QStringList>("starts");  // the warning lines' beginnings
+        QTest::newRow("default section") << "300"
+                                         << "2434.8\t1000\n"
+                                         << QStringList{};
+        QTest::newRow("Fy 360") << "360"
+                                << "2434.8\t1000\n"
+                                << QStringList{"Warning: xi_b = 0.55 belongs to Fy = 300 MPa"};
+        QTest::newRow("compression bars not yielded")
+            << "300"
+            << "a\t100\t100\nC2\t200\t100\nc\t300\t100\nd\t400\t100\ne\t450\t100\n"
+            << QStringList{"Warning: a: the compression zone",
+                           "Warning: C2: ", "Warning: c: ", "Warning: 2 more loads as above."};
+    }
+    void warnings_of_the_section_and_its_loads() {
+        QFETCH(QString, Fy);
+        QFETCH(QString, loads);
+        QFETCH(QStringList, starts);
+        form->Edit7->setText(Fy);
+        click();
+        ui::check_loads_dialog* d = open_by_key(form->Memo1);
+        QVERIFY(d != nullptr);
+        paste_rows(d, loads);
+        const QString text = d->warnings_label->text();
+        const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), starts.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(starts[i]), qPrintable(lines[i]));
+        QCOMPARE(d->warnings_label->isVisibleTo(d), !starts.isEmpty());
+    }
+
+    // A calculation that fails after changing the store takes the section away; the dialog
+    // says which failure, and no load reads as checked.
+    void a_failed_calculation_is_named() {
+        click();
+        ui::check_loads_dialog* d = open_by_key(form->Memo1);
+        QVERIFY(d != nullptr);
+        paste_rows(d, QStringLiteral("2434.8\t1084.936031\n"));
+        form->Edit2->setText(QStringLiteral("0"));
+        QVERIFY(ui_test::run_expecting_box([&] { click(); }).shown);
+        QVERIFY2(d->overall_label->text().startsWith(
+                     QStringLiteral("Not checked: the section's calculation failed (E")),
+                 qPrintable(d->overall_label->text()));
+        QVERIFY(d->verdict_label->text().isEmpty());
+        QVERIFY(d->governing_label->text().isEmpty());
+        QVERIFY(
+            d->model().data(d->model().index(0, loads_model::verdict_column)).toString().isEmpty());
+        form->Edit2->setText(QStringLiteral("500"));
+        click();
+        QCOMPARE(d->verdict_label->text(), QStringLiteral("Overall: ok (1 ok)."));
+    }
+
     // The title block's fields and buttons: one access key each, no letter twice.
     void title_block_access_keys_are_distinct() {
         ui::title_block_dialog dialog(formats::title_block{});

@@ -10,8 +10,8 @@
 // section's separator, as the list writes its numbers:
 //   M_u          text::format_exponent7(calc::kilonewton_metres(M_u))   "1.084936E+003"
 //   utilisation  text::format_fixed3(utilisation)                       "1.000"
-//   verdict      calc::verdict_name, or for a failure "CLASS: message." (arith::failure_text):
-//                "EConvertError: 'x' is not a valid floating point value."
+//   verdict      calc::verdict_name, or for a load without one calc::problem_text:
+//                "N: 'x' is not a number", "not checked: the section cannot be computed (...)"
 // Rows without a name are shown by their position, from 1.
 //
 // Loads come in four ways, never past max_loads rows in all; a refused paste or import leaves
@@ -118,16 +118,30 @@ class loads_model final : public QAbstractTableModel {
     void set_section(const std::array<QString, 7>& inputs, char16_t separator);
     // The same with the section already read (the calculation's, calc::load_check(run, ...)).
     void set_section(calc::load_check check, char16_t separator);
-    void clear_section();
+    // No section; `why`: the failure of the calculation that took it away, when there was one
+    // ("EInvalidOp: Invalid floating point operation."), which the dialog shows.
+    void clear_section(const QString& why = {});
+    const QString& unchecked_reason() const { return unchecked_reason_; }
     bool has_section() const { return check_.has_value(); }
 
     // A row's result while there is a section; none for a blank row (N and M both empty: not
     // yet typed, left out of the check, of the counts and of the diagram).
     const std::optional<calc::load_result>& result(std::size_t row) const;
-    // The governing load (calc::governing_load over the checked rows) and the counts.
+    // The summary of the rows with results (calc::summarize_loads): the counts by verdict, the
+    // overall verdict, and the governing load (the worst checked one, as a row of the table).
+    const calc::load_summary& summary() const { return summary_; }
     std::optional<std::size_t> governing() const { return governing_; }
     std::size_t checked_count() const { return checked_; }
     std::size_t not_ok_count() const { return not_ok_; }
+    // The section's warnings (calc::section_warnings), then those of the checked loads
+    // (calc::load_warning, each load named by its name or as "load 3"), of which the first
+    // `most_loads` are kept; none without a section or for one that cannot be computed.
+    struct warning_list {
+        std::vector<calc::warning> shown;
+        std::size_t load_shown = 0;  // of `shown`, the loads' warnings
+        std::size_t total = 0;       // the section's and every load's
+    };
+    warning_list warnings(std::size_t most_loads) const;
 
     // The texts of a row as shown (whole, however long; the table shows the first 200
     // characters).
@@ -168,6 +182,8 @@ class loads_model final : public QAbstractTableModel {
     std::vector<std::optional<calc::load_result>> results_;
     std::optional<calc::load_check> check_;
     char16_t separator_ = u'.';  // the section's, for the numbers shown
+    QString unchecked_reason_;
+    calc::load_summary summary_;
     std::optional<std::size_t> governing_;
     std::size_t checked_ = 0;
     std::size_t not_ok_ = 0;
@@ -190,8 +206,15 @@ class check_loads_dialog final : public QDialog {
     // Elided to the dialog's width; text() is the whole text, also their tool tip.
     QLabel* governing_label;  // "Governing load: 2 (utilisation 1.071, exceeds M_u)"
     QLabel* overall_label;    // "All 2 loads ok" / "1 of 2 loads not ok"
-    QAction* undo_action;     // Ctrl+Z
-    QAction* redo_action;     // Ctrl+Y, Ctrl+Shift+Z
+    // The overall verdict and the counts by verdict (calc::load_summary), while loads are
+    // checked: "Overall: not ok (1 ok, 1 exceeds M_u)."
+    QLabel* verdict_label;
+    // The section's and the loads' warnings (loads_model::warnings), one a line, the loads'
+    // first three and a line counting the others; hidden when there are none:
+    //   "Warning: load 1: the compression zone x = 34.056 mm is less than 2 as1 = 70 mm: ..."
+    QLabel* warnings_label;
+    QAction* undo_action;  // Ctrl+Z
+    QAction* redo_action;  // Ctrl+Y, Ctrl+Shift+Z
 
     // Lays the dialog out for `dots_per_inch` in `font` (the main window's, already scaled):
     // the 96-dpi design times dots_per_inch / 96, as the main window scales its own.
@@ -216,6 +239,7 @@ class check_loads_dialog final : public QDialog {
 
   private:
     void update_summary();
+    void update_verdict_and_warnings();
     void fit_columns();
     void fit_to_screen();
     // Moves the current cell to `at`, selecting it alone (see the top of this file).
