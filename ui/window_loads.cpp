@@ -2,7 +2,6 @@
 // the loads' marks on Image1 and their words in the diagram's description.
 #include <QAction>
 #include <array>
-#include <map>
 #include <new>
 #include <string>
 
@@ -140,23 +139,11 @@ QString TForm1::describe_load_check() const {
     const std::size_t n = model.checked_count();
     if (n == 0)
         return out;
-    // The verdicts in the order of calc::verdict, each with its count.
-    std::map<calc::verdict, std::size_t> counts;
-    for (std::size_t i = 0; i < model.loads().size(); ++i) {
-        if (const std::optional<calc::load_result>& r = model.result(i))
-            ++counts[r->v];
-    }
-    QStringList parts;
-    for (const auto& [v, count] : counts) {
-        const std::string_view name = calc::verdict_name(v);
-        parts << QStringLiteral("%1 %2").arg(count).arg(
-            name.empty() ? QStringLiteral("failed")
-                         : QString::fromUtf8(name.data(), qsizetype(name.size())));
-    }
+    // The counts by verdict, as the summary writes them ("1 ok, 1 exceeds M_u").
     out += QStringLiteral(" %1 design %2: %3")
                .arg(n)
                .arg(n == 1 ? QStringLiteral("load") : QStringLiteral("loads"))
-               .arg(parts.join(QStringLiteral(", ")));
+               .arg(QString::fromStdString(model.summary().counts_text()));
     if (const std::optional<std::size_t> g = model.governing())
         out += QStringLiteral("; governing load %1").arg(model.shown_name(*g).left(200));
     out += QLatin1Char('.');
