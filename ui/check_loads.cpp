@@ -712,6 +712,8 @@ void loads_model::summarise() {
         return;
     std::vector<calc::load_result> checked;
     std::vector<std::size_t> rows;
+    checked.reserve(results_.size());
+    rows.reserve(results_.size());
     for (std::size_t i = 0; i < results_.size(); ++i) {
         if (!results_[i])
             continue;
