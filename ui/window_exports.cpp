@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
-#include <QStyleOptionMenuItem>
 #include <QToolTip>
 #include <string>
 #include <utility>
@@ -28,31 +27,6 @@
 #include "ui/exports.h"
 #include "ui/image_control.h"
 #include "ui/title_block_dialog.h"
-
-namespace {
-
-// Image1's menu. Its picture items show their keys as context-menu shortcuts; Check Loads...
-// opens a window of its own rather than acting on the picture, is kept out of them, and has
-// its key written in the key column by the menu itself (screen readers hear it as the item's
-// accelerator either way).
-class image_menu final : public QMenu {
-  public:
-    image_menu(QWidget* parent, const QAction* keyed) : QMenu(parent), keyed_(keyed) {}
-
-  protected:
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
-        QMenu::initStyleOption(option, action);
-        if (action == keyed_ && !action->shortcut().isEmpty() &&
-            !option->text.contains(QLatin1Char('\t')))
-            option->text +=
-                QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
-    }
-
-  private:
-    const QAction* keyed_;
-};
-
-}  // namespace
 
 void TForm1::set_up_exports() {
     copy_picture_action = new QAction(QStringLiteral("&Copy Picture"), this);
@@ -80,7 +54,6 @@ void TForm1::set_up_exports() {
         action->setShortcutVisibleInContextMenu(true);
         addAction(action);  // the window's: the keys work whatever control has the focus
     }
-    check_loads_action->setShortcutVisibleInContextMenu(false);  // image_menu writes it
     // The keyboard's way to a context menu, in every control that has one.
     for (const QKeySequence& key :
          {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
@@ -92,7 +65,7 @@ void TForm1::set_up_exports() {
 
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        image_menu menu(this, check_loads_action);
+        QMenu menu(this);
         menu.addAction(copy_picture_action);
         menu.addAction(save_picture_action);
         menu.addAction(save_report_action);
