@@ -8,6 +8,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -186,6 +189,21 @@ TEST(soft_extended, a_million_random_conversions_of_each_kind) {
         }
         EXPECT_EQ(failures, 0);
     }
+}
+
+// Every input of the fuzz target's corpus, its findings included, agrees.
+TEST(soft_extended, the_fuzz_corpus_replays) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PMM_ARITH_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(check::difference_on_bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size()),
+                  "");
+        ++files;
+    }
+    EXPECT_GT(files, 80);
 }
 
 TEST(soft_extended, non_canonical_encodings_are_loaded_as_the_processor_loads_them) {

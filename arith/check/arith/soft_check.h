@@ -144,6 +144,44 @@ inline bool same_conversion(conversion c, std::uint64_t bits) {
     return false;
 }
 
+// The fuzz target's reading of arbitrary bytes (fuzz/arith_fuzz.cpp): one byte choosing the
+// operation (the operations above, then the conversions from a double, an int64 and a uint64),
+// then two 10-byte 80-bit patterns (the significand's 8 bytes, then sign and exponent field,
+// little-endian) and a 2-byte power of two for scaling; a conversion takes the first 8 bytes.
+// Missing bytes are zero. Returns "" when both types agree, else what differs.
+inline std::string difference_on_bytes(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t b[23] = {};
+    std::memcpy(b, data, size < sizeof b ? size : sizeof b);
+    const int choice = b[0] % (operation_count + 3);
+    if (choice >= operation_count) {
+        std::uint64_t bits;
+        std::memcpy(&bits, b + 1, 8);
+        const auto c = static_cast<conversion>(choice - operation_count);
+        if (same_conversion(c, bits))
+            return "";
+        char s[64];
+        std::snprintf(s, sizeof s, "conversion %d of %016llx", static_cast<int>(c),
+                      static_cast<unsigned long long>(bits));
+        return s;
+    }
+    const auto parts_at = [&](const std::uint8_t* p) {
+        xf_parts r;
+        std::memcpy(&r.significand, p, 8);
+        const auto se = static_cast<std::uint16_t>(p[8] | (p[9] << 8));
+        r.negative = (se & 0x8000) != 0;
+        r.biased_exponent = static_cast<std::uint16_t>(se & 0x7FFF);
+        return r;
+    };
+    const auto op = static_cast<operation>(choice);
+    const xf_parts x = parts_at(b + 1), y = parts_at(b + 11);
+    const auto power = static_cast<std::int16_t>(b[21] | (b[22] << 8));
+    const mismatch m = compare(op, x, y, power);
+    if (!m.found)
+        return "";
+    return std::string(name(op)) + " " + describe(x) + " " + describe(y) + " power " +
+           std::to_string(power) + ": soft " + describe(m.soft) + ", hard " + describe(m.hard);
+}
+
 // Operands that reach the interesting places: any exponent; exponents close to each other
 // (cancellation, rounding of sums); the edges of the range (subnormals, overflow); significands
 // with long runs of ones or zeros (ties, carries); and the special values.
