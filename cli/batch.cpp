@@ -418,7 +418,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     std::string prefix;
     if (s_.format == output_format::csv) {
         if (name_index_ >= 0)
-            formats::append_csv_field(prefix, name, delimiter_);
+            formats::append_csv_text(prefix, name, delimiter_, s_.separator);
         else
             prefix += std::to_string(row.line);
         prefix += delimiter_;

@@ -178,6 +178,41 @@ TEST(batch, csv_names_are_quoted_when_they_must_be) {
               "pmmcurve-cli: line 2 (a,b): EInvalidOp: Invalid floating point operation.\n");
 }
 
+TEST(batch, csv_names_never_read_as_formulas) {
+    // A row's name, and the load named after it, begin with what a spreadsheet takes for a
+    // formula: csv puts a "'" before them inside quotes; json and the numbers stay as they are.
+    struct case_t {
+        std::string name_field;  // as the table holds it
+        std::string csv_name;    // as the csv writes it
+        std::string json_name;   // as the json writes it
+    };
+    const case_t cases[] = {
+        {"\"=cmd|' /C calc'!A0\"", "\"'=cmd|' /C calc'!A0\"", "\"=cmd|' /C calc'!A0\""},
+        {"+1", "+1", "\"+1\""},  // a number's text: no formula runs
+        {"+A1", "\"'+A1\"", "\"+A1\""},
+        {"-2+3", "-2+3", "\"-2+3\""},
+        {"-C1", "\"'-C1\"", "\"-C1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\"", "\"@SUM(A1)\""},
+        {"\"\t=1\"", "\"'\t=1\"", "\"\\t=1\""},
+        {"\"\r=1\"", "\"'\r=1\"", "\"\\r=1\""},
+        {"C=1", "C=1", "\"C=1\""},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name_field);
+        const std::string table = "name,steps,N,M\n" + c.name_field + ",1,-5,1\n";
+        const batch_seen csv = run_table(table, settings_of(output_format::csv));
+        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict\n" +
+                               c.csv_name + ",0,0.000000E+000,7.988160E+002,,,,\n" + c.csv_name +
+                               ",1,7.304400E+003,9.530441E-001,,,,\n" + c.csv_name + ",,-5,1," +
+                               c.csv_name + ",,,tension\n");
+        const batch_seen json = run_table(table, settings_of(output_format::json));
+        EXPECT_EQ(json.out.rfind("{\"name\":" + c.json_name + ",", 0), 0u) << json.out;
+        EXPECT_NE(json.out.find("\"loads\":[{\"name\":" + c.json_name + ",\"N\":\"-5\""),
+                  std::string::npos)
+            << json.out;
+    }
+}
+
 TEST(batch, a_table_error_comes_after_the_rows_before_it) {
     const batch_seen seen =
         run_table("name,B\nA,0\nB,500\nC,1,2\nD,500\n", settings_of(output_format::csv, u'.', 4));

@@ -2,8 +2,10 @@
 // computed on several threads at once and written in the table's order.
 //
 // Output (cli/output.h): csv -- the header "name,step,N_kN,M_kNm", then each row's points with
-// the row's name first; json -- one object a row ("name" first), one a line. The name is the
-// row's name field, or its line number (a JSON number) when the table has no name column. A
+// the row's name first (a csv text field: one that a spreadsheet would take for a formula gets
+// a "'" before it, formats::append_csv_text); json -- one object a row ("name" first), one a
+// line. The name is the row's name field, or its line number (a JSON number) when the table
+// has no name column. A
 // failing row writes what came before its failure, as one section does, and adds one line
 // on the error stream, after its output:
 //   pmmcurve-cli: line 7 (C3): EZeroDivide: Floating point division by zero.
