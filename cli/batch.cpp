@@ -169,6 +169,10 @@ class engine {
     void wake_waiters();
     slot& slot_of(std::uint64_t seq) { return slots_[std::size_t(seq - first_seq_)]; }
     void stop_with(std::exception_ptr e);
+    // Where a row's message begins: "line 7 (C3), column fcu: " (the name and the column
+    // when there are).
+    std::string where_of(const table_row& row, std::string_view name,
+                         std::string_view field) const;
     std::string_view name_of(const table_row& row) const {
         return name_index_ >= 0 ? row.field(std::size_t(name_index_)) : std::string_view();
     }
@@ -491,6 +495,8 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             const calc::load_texts t{state.load_N, state.load_M};
             const calc::load_result lr = check.check(t, s_.separator);
             writer.load(state.load_name, t, lr);
+            if (std::string line = load_text_line(where_of(row, name, {}), t, lr); !line.empty())
+                state.errors.push_back({state.handed + state.buffer.size(), std::move(line)});
             row_load = lr;
             if (!lr.ok())
                 ++state.not_ok;
@@ -500,25 +506,31 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
     if (r.failure) {
-        std::string where = "line " + std::to_string(row.line);
-        if (!name.empty()) {
-            where += " (";
-            where += name;
-            where += ')';
-        }
-        if (!r.field.empty()) {
-            where += ", column ";
-            where += r.field;
-        }
-        where += ": ";
-        state.errors.push_back(
-            {state.handed + state.buffer.size(), failure_line(where, *r.failure)});
+        state.errors.push_back({state.handed + state.buffer.size(),
+                                failure_line(where_of(row, name, r.field), *r.failure)});
         ++state.failed;
     } else if (s_.reports && r.run.stopped == calc::stage::finished) {
         s_.reports(j.stem,
                    {texts.view(), r.run, store.moments.values(), store.axial_forces.values(),
                     store.step_count, state.load_name, state.load_N, state.load_M, row_load});
     }
+}
+
+std::string engine::where_of(const table_row& row, std::string_view name,
+                             std::string_view field) const {
+    std::string where = s_.table_name.empty() ? "line " + std::to_string(row.line)
+                                              : s_.table_name + ":" + std::to_string(row.line);
+    if (!name.empty()) {
+        where += " (";
+        where += formats::shortened(name);
+        where += ')';
+    }
+    if (!field.empty()) {
+        where += ", column ";
+        where += field;
+    }
+    where += ": ";
+    return where;
 }
 
 void engine::emit_errors_up_to(slot& s, std::size_t at) {

@@ -164,6 +164,8 @@ class section_loads {
             const calc::load_result r = check.check(t, o_.separator);
             writer.load(name, t, r);
             not_ok_ += !r.ok();
+            problems_ += cli::load_text_line(
+                "load " + formats::shortened(utf::to_utf8(name)) + ": ", t, r);
             if (collect_)
                 checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), r});
         };
@@ -188,6 +190,8 @@ class section_loads {
 
     std::uint64_t not_ok() const { return not_ok_; }
     const std::string& error() const { return error_; }
+    // The lines for standard error of the loads whose texts did not read, for after the output.
+    const std::string& problems() const { return problems_; }
     // Keeps every load's texts and check, for a report.
     void collect() { collect_ = true; }
     const std::vector<cli::report_load>& checked() const { return checked_; }
@@ -202,6 +206,7 @@ class section_loads {
     std::optional<formats::table_reader> table_;
     std::uint64_t not_ok_ = 0;
     std::string error_;
+    std::string problems_;
     bool collect_ = false;
     std::vector<cli::report_load> checked_;
 };
@@ -294,6 +299,8 @@ int run_section(const cli::options& o) {
     }
     out.write(buffer);
     out.flush();
+    if (!loads.problems().empty())
+        write_error(loads.problems());
     if (!loads.error().empty())
         return plain_failure(loads.error());
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
@@ -362,6 +369,8 @@ int run_table(const cli::options& o) {
                              "\" (separate the fields with \";\")");
 
     cli::batch_settings settings;
+    if (o.batch != "-")
+        settings.table_name = o.batch;
     settings.format = o.format;
     settings.separator = o.separator;
     settings.jobs = o.jobs != 0 ? o.jobs : available_cores();

@@ -391,8 +391,10 @@ TEST(program, a_table_from_a_file_or_standard_input) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out.rfind(expected_out, 0), 0u) << r.out;
         EXPECT_EQ(lines_in(r.out), 6u);
-        EXPECT_EQ(r.err,
-                  "pmmcurve-cli: line 4 (C2): EZeroDivide: Floating point division by zero.\n");
+        // A row's message names its file.
+        EXPECT_EQ(r.err, "pmmcurve-cli: " +
+                             (from_stdin ? std::string("line ") : (files / "t.csv").string() + ":") +
+                             "4 (C2): EZeroDivide: Floating point division by zero.\n");
     }
     const result json =
         cli({"--batch", "-", "--format", "json", "--separator", ","}, "name;steps\nA;0\nB;1\n");
@@ -668,12 +670,40 @@ TEST(program, design_loads) {
          3,
          "load 2: N 2191.32, M -1200: M_u 1.120416E+003, utilisation 1.071, exceeds M_u\n",
          ""},
-        {"a text that does not read is that load's verdict",
+        {"a text that does not read is that load's verdict, and said on standard error",
          {"--load", "2434.8,1084.936031", "--load", "x,1"},
          "",
          3,
          "load 2: N x, M 1: EConvertError: 'x' is not a valid floating point value.\n",
-         ""},
+         "pmmcurve-cli: load 2: N: EConvertError: 'x' is not a valid floating point value.\n"},
+        {"the field that did not read is named",
+         {"--load", "1,x"},
+         "",
+         3,
+         "load 1: N 1, M x: EConvertError: 'x' is not a valid floating point value.\n",
+         "pmmcurve-cli: load 1: M: EConvertError: 'x' is not a valid floating point value.\n"},
+        {"a load of a table by its name",
+         {"--loads", "-"},
+         "name,N,M\nC\x1b[2J,1,1\xc2\x9b\n",
+         3,
+         "load C\\x1B[2J: N 1, M 1\\u009B: EConvertError: '1\\u009B' is not a valid floating "
+         "point value.\n",
+         "pmmcurve-cli: load C\\x1B[2J: M: EConvertError: '1\\u009B' is not a valid floating "
+         "point value.\n"},
+        {"the list escapes what the user gave",
+         {"--load", "1\x1b[2J,2"},
+         "",
+         3,
+         "load 1: N 1\\x1B[2J, M 2: EConvertError: '1\\x1B[2J' is not a valid floating point "
+         "value.\n",
+         "pmmcurve-cli: load 1: N: EConvertError: '1\\x1B[2J' is not a valid floating point "
+         "value.\n"},
+        {"a table's row names its load's field",
+         {"--batch", "-"},
+         "name,steps,N,M\nA,1,1,q\n",
+         3,
+         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.\n",
+         "pmmcurve-cli: line 2 (A): M: EConvertError: 'q' is not a valid floating point value.\n"},
         {"a failing calculation comes first",
          {"--B", "0", "--load", "1,1"},
          "",

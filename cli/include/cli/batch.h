@@ -10,6 +10,13 @@
 // on the error stream, after its output:
 //   pmmcurve-cli: line 7 (C3): EZeroDivide: Floating point division by zero.
 //   pmmcurve-cli: line 7: EZeroDivide: ...          (no name column, or an empty name)
+//   pmmcurve-cli: t.csv:7 (C3): EZeroDivide: ...    (the table named t.csv: table_name)
+//   pmmcurve-cli: line 7 (C3), column fcu: EConvertError: 'x' is not a valid floating point
+//     value.                                        (a text of the section that did not read)
+//   pmmcurve-cli: line 7 (C3): N: EConvertError: 'x' is not a valid floating point value.
+//                                                   (the row's load's text did not read; the
+//                                                   row is not failed for it)
+// A name longer than 200 characters is cut, stating its length (formats::shortened).
 // A failing row never stops the others and never changes what they write: each row has its own
 // store and its own texts, and the separator is passed to every reading and writing.
 //
@@ -87,6 +94,8 @@ struct row_report {
 
 struct batch_settings {
     output_format format = output_format::csv;  // csv or json
+    // The table's file, named in a row's message ("t.csv:7 (C3): ..."); empty: "line 7 (C3)".
+    std::string table_name;
     char16_t separator = u'.';
     unsigned jobs = 1;
     // Draws a finished row's pictures under the file stem (cli/file_names.h) given; empty: no
