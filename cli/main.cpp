@@ -121,6 +121,16 @@ unsigned available_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A table's error: "FILE:LINE: MESSAGE", then `tab_hint` when the header did not read
+// because the table is tab-separated.
+std::string table_error_text(const std::string& shown, const formats::table_error& e,
+                             std::string_view tab_hint) {
+    std::string text = shown + ":" + std::to_string(e.line()) + ": " + e.what();
+    if (e.tab_separated())
+        text += tab_hint;
+    return text;
+}
+
 // One section's loads: those of --load, then those of --loads, read as they are checked.
 class section_loads {
   public:
@@ -133,7 +143,7 @@ class section_loads {
             return {};
         shown_ = o_.loads_file == "-" ? "standard input" : o_.loads_file;
         try {
-            source_.emplace(cli::open_for_reading(o_.loads_file), shown_);
+            source_.emplace(cli::open_for_reading(o_.loads_file, "--loads"), shown_, "--loads");
             table_.emplace(*source_, std::nullopt, formats::table_kind::loads);
         } catch (const formats::table_error& e) {
             return table_message(e);
@@ -198,7 +208,8 @@ class section_loads {
 
   private:
     std::string table_message(const formats::table_error& e) const {
-        return shown_ + ":" + std::to_string(e.line()) + ": " + e.what();
+        // --delimiter is a table of sections' only.
+        return table_error_text(shown_, e, " (separate the fields of --loads with \",\" or \";\")");
     }
     const cli::options& o_;
     std::string shown_;
@@ -217,7 +228,8 @@ std::string read_title_block(const cli::options& o, formats::title_block& block)
     if (!o.title_block_file.empty()) {
         std::string text;
         try {
-            cli::fd_source source(cli::open_for_reading(o.title_block_file), o.title_block_file);
+            cli::fd_source source(cli::open_for_reading(o.title_block_file, "--title-block-file"),
+                                  o.title_block_file, "--title-block-file");
             char chunk[65536];
             while (const std::size_t n = source.read(chunk, sizeof chunk))
                 text.append(chunk, n);
@@ -324,14 +336,18 @@ int run_section(const cli::options& o) {
     return loads.not_ok() > 0 ? 3 : 0;
 }
 
-// A table's folder of pictures or reports, made when missing and opened into `fd`, and the
-// picture module loaded on this (the main) thread; the error's message, or "".
-std::string open_output_folder(const std::string& path, int& fd, pictures& drawing) {
+// A table's folder of pictures or reports (given by `option`), made when missing and opened
+// into `fd`, and the picture module loaded on this (the main) thread; the error's message
+// (naming the option and the system's reason), or "".
+std::string open_output_folder(const std::string& option, const std::string& path, int& fd,
+                               pictures& drawing) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
+    if (ec)  // the reason it could not be made, not that it is not there
+        return option + ": cannot create the folder " + path + ": " + std::strerror(ec.value());
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return "cannot use the folder " + path + ": " + std::strerror(errno);
+        return option + ": cannot use the folder " + path + ": " + std::strerror(errno);
     try {
         drawing.load();
     } catch (const cli::io_error& e) {
@@ -344,13 +360,13 @@ int run_table(const cli::options& o) {
     const std::string shown = o.batch == "-" ? "standard input" : o.batch;
     int fd = -1;
     try {
-        fd = cli::open_for_reading(o.batch);
+        fd = cli::open_for_reading(o.batch, "--batch");
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
-    cli::fd_source source(fd, shown);
+    cli::fd_source source(fd, shown, "--batch");
     const auto table_failure = [&](const formats::table_error& e) {
-        return plain_failure(shown + ":" + std::to_string(e.line()) + ": " + e.what());
+        return plain_failure(table_error_text(shown, e, " (read it with --delimiter tab)"));
     };
 
     std::optional<formats::table_reader> table;
@@ -379,7 +395,7 @@ int run_table(const cli::options& o) {
     pictures drawing;
     int folder = -1;
     if (!o.pictures.empty()) {
-        if (const std::string e = open_output_folder(o.pictures, folder, drawing); !e.empty())
+        if (const std::string e = open_output_folder("--pictures", o.pictures, folder, drawing); !e.empty())
             return plain_failure(e);
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
@@ -393,7 +409,7 @@ int run_table(const cli::options& o) {
     if (!o.reports.empty()) {
         if (const std::string e = read_title_block(o, title); !e.empty())
             return plain_failure(e);
-        if (const std::string e = open_output_folder(o.reports, report_folder, drawing); !e.empty())
+        if (const std::string e = open_output_folder("--reports", o.reports, report_folder, drawing); !e.empty())
             return plain_failure(e);
         settings.reports = [&](const std::string& stem, const cli::row_report& row) {
             std::vector<cli::report_load> load;

@@ -316,6 +316,7 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         std::vector<std::string> args;
         std::string first_line;
         bool usage;  // the usage lines follow; a file or table error is said alone
+        std::string input = {};
     };
     const case_t cases[] = {
         {{"--Bx", "1"}, "pmmcurve-cli: unknown option --Bx\n", true},
@@ -334,9 +335,43 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
          "pmmcurve-cli: --format is list, csv or json, not \"\\x1B[31mx\"\n",
          true},
         {{"--batch", "/nonexistent/t.csv"},
-         "pmmcurve-cli: cannot read /nonexistent/t.csv: No such file or directory\n",
+         "pmmcurve-cli: --batch: cannot read /nonexistent/t.csv: No such file or directory\n",
          false},
-        {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n", false},
+        {{"--batch", "/"}, "pmmcurve-cli: --batch: cannot read /: Is a directory\n", false},
+        // The option that gave a file is named.
+        {{"--loads", "/nonexistent/l.csv"},
+         "pmmcurve-cli: --loads: cannot read /nonexistent/l.csv: No such file or directory\n",
+         false},
+        {{"--report", "/tmp/r.pdf", "--title-block-file", "/"},
+         "pmmcurve-cli: --title-block-file: cannot read /: Is a directory\n",
+         false},
+        // One file for two outputs, however it is spelt.
+        {{"--png", "x", "--svg", "x"}, "pmmcurve-cli: --png and --svg name the same file \"x\"\n",
+         true},
+        {{"--svg", "/tmp/x", "--png", "/tmp/../tmp/./x"},
+         "pmmcurve-cli: --png and --svg name the same file \"/tmp/x\"\n", true},
+        {{"--png", "r.pdf", "--report", "./r.pdf"},
+         "pmmcurve-cli: --png and --report name the same file \"./r.pdf\"\n", true},
+        // A long value is cut, its length stated.
+        {{"--format", std::string(100000, 'x')},
+         "pmmcurve-cli: --format is list, csv or json, not \"" + std::string(200, 'x') +
+             "\xE2\x80\xA6 (100000 characters)\"\n",
+         true},
+        // A table without its header, a tab-separated one read with ",".
+        {{"--batch", "-"},
+         "pmmcurve-cli: standard input:1: \"c1\" is not a column: the first line of a table "
+         "names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
+         false, "c1,400,600\nc2,500,700\n"},
+        {{"--batch", "-"},
+         "pmmcurve-cli: standard input:1: \"name\\tB\" is not a column: the first line of a "
+         "table names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M); the line's fields "
+         "are separated by tabs (read it with --delimiter tab)\n",
+         false, "name\tB\nc1\t400\n"},
+        {{"--loads", "-"},
+         "pmmcurve-cli: standard input:1: \"N\\tM\" is not a column: the first line of a "
+         "table names its columns (name, N, M); the line's fields are separated by tabs "
+         "(separate the fields of --loads with \",\" or \";\")\n",
+         false, "N\tM\n1\t2\n"},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
          "columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
@@ -344,7 +379,7 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.first_line);
-        const result r = cli(c.args);
+        const result r = cli(c.args, c.input);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(first_line(r.err), c.first_line);
@@ -353,6 +388,75 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         else
             EXPECT_EQ(r.err, c.first_line);
     }
+}
+
+// Runs the program as a user whom file permissions bind: as root, through setpriv without the
+// capabilities that override them (nullopt when that cannot be done here).
+std::optional<result> cli_bound_by_permissions(std::vector<std::string> args,
+                                               const std::string& input = {}) {
+    args.insert(args.begin(), PMM_CLI);
+    if (geteuid() != 0)
+        return run_program(std::move(args), input);
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv))
+        return std::nullopt;
+    args.insert(args.begin(), {setpriv, "--bounding-set=-dac_override,-dac_read_search",
+                               "--inh-caps=-all"});
+    result r = run_program(std::move(args), input);
+    if (r.err.rfind("setpriv:", 0) == 0)
+        return std::nullopt;
+    return r;
+}
+
+TEST(program, a_folder_that_cannot_be_made_says_why) {
+    scratch files;
+    const fs::path locked = files / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    write_text(files / "plain", "");
+    struct case_t {
+        std::string option;
+        fs::path folder;
+        std::string reason;
+    };
+    const case_t cases[] = {
+        {"--pictures", locked / "pictures", "Permission denied"},
+        {"--reports", locked / "a" / "b", "Permission denied"},
+        {"--pictures", files / "plain" / "pictures", "Not a directory"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const std::optional<result> r =
+            cli_bound_by_permissions({"--batch", "-", c.option, c.folder.string()}, "name\nC1\n");
+        if (!r)
+            GTEST_SKIP() << "no way to run without the capabilities that override permissions";
+        EXPECT_EQ(r->status, 2);
+        EXPECT_EQ(r->out, "");
+        EXPECT_EQ(r->err, "pmmcurve-cli: " + c.option + ": cannot create the folder " +
+                              c.folder.string() + ": " + c.reason + "\n");
+    }
+}
+
+TEST(program, a_long_field_is_cut_in_its_message) {
+    // A field of 10 MB is said in 200 characters and its length, wherever a message quotes it.
+    const std::string big(10'000'000, '7');
+    const std::string cut = std::string(200, '7') + "\xE2\x80\xA6 (10000001 characters)";
+    const result row = cli({"--batch", "-"}, "name,fcu,steps\nC1," + big + "x,1\n");
+    EXPECT_EQ(row.status, 1);
+    EXPECT_EQ(row.err, "pmmcurve-cli: line 2 (C1), column fcu: EConvertError: '" + cut +
+                           "' is not a valid floating point value.\n");
+    const result name = cli({"--batch", "-"}, "name,B\n" + big + "x,0\n");
+    EXPECT_EQ(name.status, 1);
+    EXPECT_EQ(name.err, "pmmcurve-cli: line 2 (" + cut +
+                            "): EZeroDivide: Floating point division by zero.\n");
+    const result load = cli({"--loads", "-", "--steps", "1"}, "N,M\n1," + big + "x\n");
+    EXPECT_EQ(load.status, 3);
+    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: EConvertError: '" + cut +
+                            "' is not a valid floating point value.\n");
+    // The output holds the texts whole.
+    EXPECT_NE(load.out.find(big), std::string::npos);
 }
 
 TEST(program, help_and_version) {
