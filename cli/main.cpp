@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "arith/errors.h"
@@ -57,25 +59,63 @@ int plain_failure(const std::string& message) {
     return 2;
 }
 
+// The files a table's run wrote for each row (by its stem), until the row's output went out:
+// those of a row whose output never goes out (the run stopped at an earlier row while later
+// ones were computed) are removed, so that the folders hold only files the output names.
+class row_files {
+  public:
+    void wrote(const std::string& stem, int folder, const std::string& name) {
+        std::lock_guard lock(m_);
+        files_[stem].emplace_back(folder, name);
+    }
+    void settle(const std::string& stem, bool output_written) {
+        std::vector<std::pair<int, std::string>> files;
+        {
+            std::lock_guard lock(m_);
+            const auto at = files_.find(stem);
+            if (at == files_.end())
+                return;
+            files = std::move(at->second);
+            files_.erase(at);
+        }
+        if (!output_written) {
+            for (const auto& [folder, name] : files)
+                ::unlinkat(folder, name.c_str(), 0);
+        }
+    }
+
+  private:
+    std::mutex m_;
+    std::unordered_map<std::string, std::vector<std::pair<int, std::string>>> files_;
+};
+
 // The pictures, drawn by the picture module (loaded at the first picture); a drawing failure
 // is thrown as the calculation's failures are, after the files are written with what was
 // drawn before it.
 class pictures {
   public:
+    // `record`, when given, is told each file written, under `stem`.
     void draw_and_write(int folder, const std::string& png, const std::string& svg,
                         const std::string& shown_base, cli::picture_size size,
                         std::span<const double> moments, std::span<const double> forces,
-                        std::int32_t n, char16_t separator) {
+                        std::int32_t n, char16_t separator, row_files* record = nullptr,
+                        const std::string& stem = {}) {
         cli::picture_drawer& d = drawer();
         const cli::drawn_pictures p = d.draw(!png.empty(), !svg.empty(), size.width, size.height,
                                              moments, forces, n, separator);
         if (!p.error.empty())
             throw cli::io_error(p.error);
         const bool drawn = !(p.failure && p.png.empty() && p.svg.empty());
-        if (drawn && !png.empty())
+        if (drawn && !png.empty()) {
             cli::write_file(folder, png, p.png, shown_base.empty() ? "" : shown_base + ".png");
-        if (drawn && !svg.empty())
+            if (record != nullptr)
+                record->wrote(stem, folder, png);
+        }
+        if (drawn && !svg.empty()) {
             cli::write_file(folder, svg, p.svg, shown_base.empty() ? "" : shown_base + ".svg");
+            if (record != nullptr)
+                record->wrote(stem, folder, svg);
+        }
         if (p.failure)
             throw cli::drawing_failed{*p.failure};
     }
@@ -83,13 +123,16 @@ class pictures {
     // The calculation sheet of `request`, written to `path` (inside `folder` when >= 0); a
     // drawing failure is thrown as the pictures' are, and no file is written.
     void report_and_write(int folder, const std::string& path, const std::string& shown,
-                          const cli::report_request& request) {
+                          const cli::report_request& request, row_files* record = nullptr,
+                          const std::string& stem = {}) {
         const cli::drawn_report r = drawer().report(request);
         if (!r.error.empty())
             throw cli::io_error(r.error);
         if (r.failure)
             throw cli::drawing_failed{*r.failure};
         cli::write_file(folder, path, r.pdf, shown);
+        if (record != nullptr)
+            record->wrote(stem, folder, path);
     }
 
     // Loads the module now: its Qt application belongs to the thread that makes it, which
@@ -393,6 +436,10 @@ int run_table(const cli::options& o) {
     settings.reserve_hook = check_memory;
 
     pictures drawing;
+    row_files written;
+    settings.settle_files = [&](const std::string& stem, bool output_written) {
+        written.settle(stem, output_written);
+    };
     int folder = -1;
     if (!o.pictures.empty()) {
         if (const std::string e = open_output_folder("--pictures", o.pictures, folder, drawing); !e.empty())
@@ -400,7 +447,8 @@ int run_table(const cli::options& o) {
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(folder, stem + ".png", o.svg_pictures ? stem + ".svg" : "",
-                                   o.pictures + "/" + stem, o.size, m, f, n, o.separator);
+                                   o.pictures + "/" + stem, o.size, m, f, n, o.separator, &written,
+                                   stem);
         };
     }
 
@@ -433,7 +481,7 @@ int run_table(const cli::options& o) {
             request.version = PMM_VERSION;
             try {
                 drawing.report_and_write(report_folder, stem + ".pdf",
-                                         o.reports + "/" + stem + ".pdf", request);
+                                         o.reports + "/" + stem + ".pdf", request, &written, stem);
             } catch (const cli::drawing_failed& e) {
                 // The row's own drawing succeeded; the sheet's, at its size, did not.
                 const std::string why(e.failure.class_name + ": " +

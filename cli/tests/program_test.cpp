@@ -550,6 +550,36 @@ TEST(program, pictures_of_one_section) {
                                   ": No such file or directory\n");
 }
 
+TEST(program, a_picture_that_cannot_be_written_leaves_no_files_of_later_rows) {
+    // r5.png cannot be written (a folder is in its place): the output ends with r5, and the
+    // pictures that other threads drew meanwhile for later rows are removed; a file of a row
+    // the run never reached stays as it was.
+    std::string table = "name,steps\n";
+    for (int i = 0; i < 300; ++i)
+        table += "r" + std::to_string(i) + ",2\n";
+    for (const std::string jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs + " jobs");
+        scratch files;
+        const fs::path pictures = files / "pictures";
+        fs::create_directories(pictures / "r5.png");
+        write_text(pictures / "r299.svg", "earlier");
+        const result r =
+            cli({"--batch", "-", "--pictures", pictures.string(), "--svg", "-j", jobs}, table);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "r5.png").string() +
+                             ": Is a directory\n");
+        EXPECT_EQ(lines_in(r.out), 1u + 6u * 3u);  // the header, rows r0 to r5
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(pictures))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"r0.png", "r0.svg", "r1.png", "r1.svg",
+                                                   "r2.png", "r2.svg", "r299.svg", "r3.png",
+                                                   "r3.svg", "r4.png", "r4.svg", "r5.png"}));
+        EXPECT_EQ(file_text(pictures / "r299.svg"), "earlier");
+    }
+}
+
 TEST(program, pictures_of_a_table_stay_in_their_folder) {
     scratch files;
     const fs::path pictures = files / "pictures";

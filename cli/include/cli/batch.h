@@ -33,7 +33,9 @@
 //
 // Errors: a table_error (the table's form) stops the reading; the rows before it are computed
 // and written, then it is thrown. An io_error (output or pictures that cannot be written) stops
-// everything and is thrown. Anything else thrown by a row is thrown after the rows stop.
+// everything and is thrown, after the rows before it and its own row are written; rows after
+// it that other threads computed are told to settle_files as never written. Anything else
+// thrown by a row is thrown after the rows stop.
 #pragma once
 
 #include <chrono>
@@ -108,6 +110,13 @@ struct batch_settings {
     // rows' threads, after the row's output; an io_error it throws stops the run as a picture's
     // does.
     std::function<void(const std::string& stem, const row_report& row)> reports;
+    // Told once for each row that `pictures` or `reports` was called for (the row's stem)
+    // whether the row's output went out (true), or never will because the run stopped before
+    // it (false: a picture or a report of an earlier row could not be written, or the output
+    // failed, while later rows were computed on other threads). With false the files written
+    // for that stem in this run are to be removed, so that a folder holds only files the output
+    // names. Called on the rows' threads; empty: nothing is told.
+    std::function<void(const std::string& stem, bool output_written)> settle_files;
     // The memory check before a row's store takes `length` entries (throws EOutOfMemory).
     std::function<void(std::int32_t length)> reserve_hook;
     progress_meter* progress = nullptr;
