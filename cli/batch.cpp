@@ -515,7 +515,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             const calc::load_texts t{state.load_N, state.load_M};
             const calc::load_result lr = check.check(t, s_.separator);
             writer.load(state.load_name, t, lr);
-            if (std::string line = load_text_line(where_of(row, name, {}), t, lr); !line.empty())
+            if (std::string line = load_text_line(where_of(row, name, {}), lr); !line.empty())
                 state.errors.push_back({state.handed + state.buffer.size(), std::move(line)});
             row_load = lr;
             if (!lr.ok())

@@ -217,8 +217,8 @@ class section_loads {
             const calc::load_result r = check.check(t, o_.separator);
             writer.load(name, t, r);
             not_ok_ += !r.ok();
-            problems_ += cli::load_text_line(
-                "load " + formats::shortened(utf::to_utf8(name)) + ": ", t, r);
+            problems_ +=
+                cli::load_text_line("load " + formats::shortened(utf::to_utf8(name)) + ": ", r);
             if (collect_)
                 checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), r});
         };

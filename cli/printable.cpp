@@ -14,19 +14,12 @@ std::string failure_line(std::string_view where, const calc::failure& f) {
     return "pmmcurve-cli: " + printable(text) + "\n";
 }
 
-std::string load_text_line(std::string_view where, const calc::load_texts& texts,
-                           const calc::load_result& r) {
-    // A load whose texts read has its force formed, whatever came after.
-    if (!r.failed || r.N)
+std::string load_text_line(std::string_view where, const calc::load_result& r) {
+    if (r.field.empty())
         return {};
-    // N is read first: the failure quotes N's whole text when N is the one that did not read.
-    std::u16string quoted_N = u"'";
-    quoted_N += texts.N;
-    quoted_N += u"'";
-    const bool N_failed = r.failed->message.substr(0, quoted_N.size()) == quoted_N;
-    std::string w(where);
-    w += N_failed ? "N: " : "M: ";
-    return failure_line(w, *r.failed);
+    std::string text(where);
+    utf::append_utf8(text, calc::problem_text(r));
+    return "pmmcurve-cli: " + printable(text) + "\n";
 }
 
 }  // namespace cli

@@ -300,20 +300,26 @@ void check_reading(const calc::outcome& run, const std::array<std::u16string, 7>
         fail("a zero section area passed the ratio");
 }
 
-// The load check on the same texts: its section is the run's when the run formed it; the
-// moment capacity at each listed step's force is that step's moment; the control points and
-// the verdicts of loads on and around the curve follow their rules; nothing escapes but the
-// program's own failures, which the check reports instead of throwing.
+// The load check on the same texts: a calculation that failed leaves no section to check
+// against, and every load carries its failure; else its section is the run's; a section that
+// is checked against has every control point; the moment capacity at each listed step's force
+// is that step's moment; the control points and the verdicts of loads on and around the curve
+// follow their rules; nothing escapes but the program's own failures, which the check reports
+// instead of throwing.
 void check_loads(const calc::outcome& run, const calc::input_texts& texts, char16_t sep,
                  const std::vector<listed_step>& listed) {
     calc::load_check from_texts(texts, sep);
     calc::load_check from_run(run, texts, sep);
-    if (from_texts.section_setup() != from_run.section_setup() ||
-        from_texts.section_failure() != from_run.section_failure()) {
+    if (run.failed) {
+        if (from_run.section_setup() || from_run.section_failure() != run.failed)
+            fail("a calculation that failed left a section to check loads against");
+        const calc::load_result r = from_run.check(1, 1);
+        if (r.v != calc::verdict::failed || !r.section_failed || r.failed != run.failed)
+            fail("a load of a section that cannot be computed got a verdict");
+    } else if (from_texts.section_setup() != from_run.section_setup() ||
+               from_texts.section_failure() != from_run.section_failure()) {
         fail("the load check's section differs from the calculation's");
     }
-    if (run.capacities && !from_texts.section_setup())
-        fail("the calculation formed the capacities but the load check's section did not read");
     const std::optional<calc::setup> su = from_texts.section_setup();
     if (!su) {
         if (from_texts.check(1, 1).failed != from_texts.section_failure())
@@ -341,6 +347,8 @@ void check_loads(const calc::outcome& run, const calc::input_texts& texts, char1
         }
     }
     const calc::control_points cp = calc::find_control_points(*su);
+    if (cp.failed || !cp.M_b || !cp.M0 || !cp.M_N0 || !cp.M_max)
+        fail("loads are checked against a section whose control points cannot all be formed");
     if (!same_bits(cp.N_b, su->c.N_b) || !same_bits(cp.N0, su->c.N0))
         fail("the control points' N_b or N0 is not the section's");
     if (cp.M_max) {

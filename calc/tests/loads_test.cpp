@@ -15,6 +15,7 @@
 #include "calc/curve.h"
 #include "mpfr_oracle.h"
 #include "text/number_forms.h"
+#include "utf/utf.h"
 
 namespace calc_test {
 namespace {
@@ -110,8 +111,9 @@ TEST(load_check, the_section_is_read_from_its_six_texts_only) {
               u"'?' is not a valid floating point value");
 }
 
-// A calculation's section is the check's: the same setup whether the run got as far as the
-// capacities or stopped before them (then the check reads the texts itself).
+// A calculation's section is the check's when the run finished; a run that failed anywhere,
+// even after the capacities (the step count, B = 0 at the ratio), leaves no section to check
+// against: every load carries the run's failure.
 TEST(load_check, from_a_calculation) {
     struct row {
         calc::input_texts texts;
@@ -122,7 +124,7 @@ TEST(load_check, from_a_calculation) {
     bad_steps.steps = u"x";
     zero_B.B = u"0";
     bad_Fy.Fy = u"";
-    for (const row& r : {row{calc::initial_texts, true}, row{bad_steps, true}, row{zero_B, true},
+    for (const row& r : {row{calc::initial_texts, true}, row{bad_steps, false}, row{zero_B, false},
                          row{bad_Fy, false}}) {
         calc::growable_array forces, moments;
         std::int32_t n = 0;
@@ -135,10 +137,16 @@ TEST(load_check, from_a_calculation) {
         } sink;
         const calc::outcome run = calc::run_calculation(r.texts, u'.', {forces, moments, n}, sink);
         calc::load_check from_run(run, r.texts, u'.');
-        calc::load_check from_texts(r.texts, u'.');
-        EXPECT_EQ(from_run.section_setup(), from_texts.section_setup());
         EXPECT_EQ(from_run.section_setup().has_value(), r.section_reads);
-        EXPECT_EQ(from_run.section_failure(), from_texts.section_failure());
+        EXPECT_EQ(from_run.section_failure(), run.failed);
+        if (r.section_reads) {
+            EXPECT_EQ(from_run.section_setup(), calc::load_check(r.texts, u'.').section_setup());
+        } else {
+            const calc::load_result l = from_run.check({u"2434.8", u"1"}, u'.');
+            EXPECT_EQ(l.v, verdict::failed);
+            EXPECT_TRUE(l.section_failed);
+            EXPECT_EQ(l.failed, run.failed);
+        }
     }
 }
 
@@ -153,8 +161,9 @@ TEST(load_check, degenerate_sections) {
     const row rows[] = {
         // fcu = 0: N_b = 0, so N = 0 is large eccentricity with a zero divisor (0 / 0).
         {{0, 500, 600, 35, 5024, 300}, 0, 1, verdict::failed, "EInvalidOp"},
-        // ... and a force above N_b takes the small formula, which holds.
-        {{0, 500, 600, 35, 5024, 300}, 1000, 1, verdict::ok, ""},
+        // ... and a force above N_b would take the small formula, which holds; but M0 cannot
+        // be formed, so the section cannot be computed and no load is checked.
+        {{0, 500, 600, 35, 5024, 300}, 1000, 1, verdict::failed, "EInvalidOp"},
         // No bars and no concrete strength: N_b = N0 = 0, and N = 0 is 0 / 0 again.
         {{0, 500, 600, 35, 0, 300}, 0, 0, verdict::failed, "EInvalidOp"},
         // as1 beyond mid-depth: the bars' couple is negative, M_u(0) < 0.
@@ -304,27 +313,225 @@ TEST(control_points, the_largest_moment_against_a_dense_sweep) {
     EXPECT_GT(at_stationary, 10);
 }
 
-TEST(governing_load, the_worst_load) {
+// The governing load is the worst checked one; tension and failed loads are not checked, so
+// they are counted but never govern, and they make the whole "not verified" rather than "ok".
+TEST(summarize_loads, governing_counts_and_overall) {
     const auto r = [](verdict v, std::optional<double> u) {
         calc::load_result x;
         x.v = v;
         x.utilisation = u;
         return x;
     };
+    using overall = calc::load_summary::overall;
     struct row {
+        const char* what;
         std::vector<calc::load_result> loads;
-        std::optional<std::size_t> want;
+        std::optional<std::size_t> governing;
+        overall verdict;
+        std::string counts;
     };
     const row rows[] = {
-        {{}, std::nullopt},
-        {{r(verdict::ok, 0.5), r(verdict::ok, 0.9), r(verdict::ok, 0.9)}, 1},
-        {{r(verdict::ok, 0.5), r(verdict::exceeds_M_u, 1.2), r(verdict::exceeds_M_u, 3)}, 2},
-        {{r(verdict::exceeds_M_u, 9), r(verdict::tension, {}), r(verdict::exceeds_N0, {})}, 1},
-        {{r(verdict::ok, 0.5), r(verdict::failed, {})}, 1},
-        {{r(verdict::exceeds_M_u, {}), r(verdict::exceeds_M_u, 2)}, 0},
+        {"none", {}, std::nullopt, overall::ok, ""},
+        {"all ok",
+         {r(verdict::ok, 0.5), r(verdict::ok, 0.9), r(verdict::ok, 0.9)},
+         1,
+         overall::ok,
+         "3 ok"},
+        {"highest utilisation",
+         {r(verdict::ok, 0.5), r(verdict::exceeds_M_u, 1.2), r(verdict::exceeds_M_u, 3)},
+         2,
+         overall::not_ok,
+         "1 ok, 2 exceeds M_u"},
+        {"exceeds N0 first, tension never",
+         {r(verdict::exceeds_M_u, 9), r(verdict::tension, {}), r(verdict::exceeds_N0, {})},
+         2,
+         overall::not_ok,
+         "1 exceeds M_u, 1 exceeds N0, 1 not checked: tension"},
+        {"tension only",
+         {r(verdict::tension, {})},
+         std::nullopt,
+         overall::not_verified,
+         "1 not checked: tension"},
+        {"tension and exceedance",
+         {r(verdict::ok, 1), r(verdict::exceeds_M_u, 1.071), r(verdict::ok, 0.2),
+          r(verdict::tension, {}), r(verdict::exceeds_N0, {})},
+         4,
+         overall::not_ok,
+         "2 ok, 1 exceeds M_u, 1 exceeds N0, 1 not checked: tension"},
+        {"unreadable text beside an ok load",
+         {r(verdict::ok, 0.5), r(verdict::failed, {})},
+         0,
+         overall::not_verified,
+         "1 ok, 1 not checked: failed"},
+        {"no utilisation (M_u <= 0) above any",
+         {r(verdict::exceeds_M_u, 2), r(verdict::exceeds_M_u, {})},
+         1,
+         overall::not_ok,
+         "2 exceeds M_u"},
+        {"first of equals",
+         {r(verdict::exceeds_N0, {}), r(verdict::exceeds_N0, {})},
+         0,
+         overall::not_ok,
+         "2 exceeds N0"},
     };
-    for (const row& x : rows)
-        EXPECT_EQ(calc::governing_load(x.loads), x.want);
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        const calc::load_summary s = calc::summarize_loads(x.loads);
+        EXPECT_EQ(s.governing, x.governing);
+        EXPECT_EQ(calc::governing_load(x.loads), x.governing);
+        EXPECT_EQ(s.verdict, x.verdict);
+        EXPECT_EQ(s.counts_text(), x.counts);
+        EXPECT_EQ(s.total, x.loads.size());
+    }
+    EXPECT_EQ(calc::summarize_loads({r(verdict::tension, {})}).overall_text(), "not verified");
+    EXPECT_EQ(calc::summarize_loads({r(verdict::exceeds_N0, {})}).overall_text(), "not ok");
+    EXPECT_EQ(calc::summarize_loads({}).overall_text(), "ok");
+}
+
+// A section whose calculation cannot be completed gives no verdict: its loads are not ok,
+// carry its failure and never govern; the same for the tool's three sections that did.
+TEST(load_check, no_verdict_on_a_section_that_cannot_be_computed) {
+    struct row {
+        calc::input_texts texts;
+        const char16_t* N;
+        const char16_t* M;
+        std::string failure_class;
+    };
+    calc::input_texts zero_B = calc::initial_texts, zero_fcu = calc::initial_texts,
+                      odd = calc::initial_texts;
+    zero_B.B = u"0";
+    zero_fcu.fcu = u"0";
+    odd.fcu = u"-0";
+    odd.As = u"-6325.1";
+    odd.Fy = u"-361.2";
+    odd.as1 = u"-0";
+    const row rows[] = {
+        {zero_B, u"100", u"10", "EZeroDivide"},
+        {zero_fcu, u"2000", u"100", "EInvalidOp"},
+        {odd, u"881.2", u"365.4", "EInvalidOp"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.failure_class);
+        calc::growable_array forces, moments;
+        std::int32_t n = 0;
+        struct quiet final : calc::calculation_sink {
+            void rebar_ratio(double, std::u16string_view) override {}
+            void list_emptied() override {}
+            bool point(std::int32_t, const calc::point&, std::u16string_view) override {
+                return true;
+            }
+        } sink;
+        const calc::outcome run = calc::run_calculation(r.texts, u'.', {forces, moments, n}, sink);
+        ASSERT_TRUE(run.failed);
+        EXPECT_EQ(run.failed->class_name, r.failure_class);
+        // Whether from the run or from the texts alone, no load is checked.
+        for (calc::load_check check :
+             {calc::load_check(run, r.texts, u'.'), calc::load_check(r.texts, u'.')}) {
+            const calc::load_result got = check.check({r.N, r.M}, u'.');
+            EXPECT_EQ(got.v, verdict::failed);
+            EXPECT_TRUE(got.section_failed);
+            EXPECT_FALSE(got.M_u);
+            EXPECT_FALSE(got.utilisation);
+            calc::load_result fine;
+            fine.v = verdict::exceeds_M_u;
+            fine.utilisation = 1.5;
+            EXPECT_EQ(calc::governing_load({got, fine}), 1u);
+        }
+    }
+}
+
+TEST(problem_text, says_why_in_words) {
+    calc::load_check check(calc::initial_texts, u'.');
+    calc::load_check broken(
+        [] {
+            calc::input_texts t = calc::initial_texts;
+            t.B = u"0";
+            return t;
+        }(),
+        u'.');
+    const std::u16string long_text(5000, u'1');
+    struct row {
+        calc::load_check* check;
+        std::u16string N, M;
+        std::u16string want;
+    };
+    const row rows[] = {
+        {&check, u"abc", u"1", u"N: 'abc' is not a number"},
+        {&check, u"1", u"1e99999", u"M: 1e99999 is too large"},
+        {&check, u"1e400", u"1", u"N: 1e400 is too large"},
+        {&check, u" -1.5e-9999 ", u"1", u"N:  -1.5e-9999  is too small"},
+        {&check, u"1", u"1,5", u"M: '1,5' is not a number"},
+        {&check, long_text, u"1",
+         u"N: 11111111111111111111111111111111\u2026 is too large (5000 chars)"},
+        {&check, std::u16string(50, u'x'), u"1",
+         u"N: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026' is not a number (50 chars)"},
+        {&check, u"-0.001", u"0", u"not checked: tension"},
+        {&check, u"2434.8", u"1084.936031", u"ok"},
+        {&check, u"7304.5", u"0", u"exceeds N0"},
+        {&broken, u"1", u"1",
+         u"not checked: the section cannot be computed (EZeroDivide: Floating point division by "
+         u"zero.)"},
+        {&broken, u"x", u"1", u"N: 'x' is not a number"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(utf::to_utf8(r.want));
+        EXPECT_EQ(calc::problem_text(r.check->check({r.N, r.M}, u'.')), r.want);
+    }
+}
+
+// Warnings change no value; the default section has none.
+TEST(warnings, sections_outside_the_methods_reach) {
+    struct row {
+        calc::section s;
+        std::vector<std::string> codes;
+    };
+    const row rows[] = {
+        {{14.3, 500, 600, 35, 5024, 300}, {}},
+        {{14.3, 500, 600, 35, 200000, 300}, {"rebar_ratio"}},
+        {{14.3, 500, 600, 35, 500, 300}, {"rebar_ratio"}},
+        {{14.3, 500, 300, 160, 5024, 300}, {"rebar_ratio", "as1_beyond_mid_depth"}},
+        {{14.3, 500, 600, 300, 5024, 300}, {"as1_beyond_mid_depth"}},
+        {{14.3, 500, 600, 35, 5024, 360}, {"xi_b"}},
+        {{14.3, 500, 600, 35, 5024, 435}, {"xi_b"}},
+        {{14.3, 500, 600, 35, 5024, 270}, {"xi_b"}},
+        {{14.3, 500, 600, 35, 5024, 300.1}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.s.Fy);
+        std::vector<std::string> codes;
+        for (const calc::warning& w : calc::section_warnings(calc::form_setup(r.s), u'.'))
+            codes.push_back(w.code);
+        EXPECT_EQ(codes, r.codes);
+    }
+    const std::vector<calc::warning> fy360 =
+        calc::section_warnings(calc::form_setup({14.3, 500, 600, 35, 5024, 360}), u',');
+    ASSERT_EQ(fy360.size(), 1u);
+    EXPECT_EQ(fy360[0].text,
+              "xi_b = 0,55 belongs to Fy = 300 MPa; at Fy = 360 MPa it is 0,518, so N_b is "
+              "overstated by 6,25 %.");
+    EXPECT_EQ(
+        calc::section_warnings(calc::form_setup({14.3, 500, 600, 35, 5024, 270}), u'.')[0].text,
+        "xi_b = 0.55 belongs to Fy = 300 MPa; at Fy = 270 MPa it is 0.568, so N_b is "
+        "understated by 3.125 %.");
+}
+
+TEST(warnings, loads_whose_compression_bars_have_not_yielded) {
+    const calc::setup su = calc::form_setup({14.3, 500, 600, 35, 5024, 300});
+    calc::load_check check(su);
+    struct row {
+        double N_kN;
+        bool warned;
+    };
+    // 2 as1 = 70 mm is x at N = 70 x 14.3 x 500 N = 500.5 kN.
+    for (const row& r : {row{0, true}, row{243.48, true}, row{500.4, true}, row{500.5, false},
+                         row{2434.8, false}, row{-10, false}, row{8000, false}}) {
+        SCOPED_TRACE(r.N_kN);
+        EXPECT_EQ(calc::load_warning(su, check.check(r.N_kN, 1), "load 1", u'.').has_value(),
+                  r.warned);
+    }
+    EXPECT_EQ(calc::load_warning(su, check.check(243.48, 1), "load 1", u'.')->text,
+              "load 1: the compression zone x = 34.053 mm is less than 2 as1 = 70 mm: the "
+              "compression bars have not yielded, so M_u is overstated.");
 }
 
 }  // namespace

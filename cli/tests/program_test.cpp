@@ -453,8 +453,9 @@ TEST(program, a_long_field_is_cut_in_its_message) {
                             "): EZeroDivide: Floating point division by zero.\n");
     const result load = cli({"--loads", "-", "--steps", "1"}, "N,M\n1," + big + "x\n");
     EXPECT_EQ(load.status, 3);
-    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: EConvertError: '" + cut +
-                            "' is not a valid floating point value.\n");
+    // (A load's words cut its text as the core cuts it: calc::problem_text.)
+    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: '" + std::string(32, '7') +
+                            "\xE2\x80\xA6' is not a number (10000001 chars)\n");
     // The output holds the texts whole.
     EXPECT_NE(load.out.find(big), std::string::npos);
 }
@@ -809,46 +810,44 @@ TEST(program, design_loads) {
          "",
          3,
          "load 2: N x, M 1: EConvertError: 'x' is not a valid floating point value.\n",
-         "pmmcurve-cli: load 2: N: EConvertError: 'x' is not a valid floating point value.\n"},
+         "pmmcurve-cli: load 2: N: 'x' is not a number\n"},
         {"the field that did not read is named",
          {"--load", "1,x"},
          "",
          3,
          "load 1: N 1, M x: EConvertError: 'x' is not a valid floating point value.\n",
-         "pmmcurve-cli: load 1: M: EConvertError: 'x' is not a valid floating point value.\n"},
+         "pmmcurve-cli: load 1: M: 'x' is not a number\n"},
         {"a load of a table by its name",
          {"--loads", "-"},
          "name,N,M\nC\x1b[2J,1,1\xc2\x9b\n",
          3,
          "load C\\x1B[2J: N 1, M 1\\u009B: EConvertError: '1\\u009B' is not a valid floating "
          "point value.\n",
-         "pmmcurve-cli: load C\\x1B[2J: M: EConvertError: '1\\u009B' is not a valid floating "
-         "point value.\n"},
+         "pmmcurve-cli: load C\\x1B[2J: M: '1\\u009B' is not a number\n"},
         {"the list escapes what the user gave",
          {"--load", "1\x1b[2J,2"},
          "",
          3,
          "load 1: N 1\\x1B[2J, M 2: EConvertError: '1\\x1B[2J' is not a valid floating point "
          "value.\n",
-         "pmmcurve-cli: load 1: N: EConvertError: '1\\x1B[2J' is not a valid floating point "
-         "value.\n"},
+         "pmmcurve-cli: load 1: N: '1\\x1B[2J' is not a number\n"},
         {"a table's row names its load's field",
          {"--batch", "-"},
          "name,steps,N,M\nA,1,1,q\n",
          3,
          "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.\n",
-         "pmmcurve-cli: line 2 (A): M: EConvertError: 'q' is not a valid floating point value.\n"},
-        {"a failing calculation comes first",
+         "pmmcurve-cli: line 2 (A): M: 'q' is not a number\n"},
+        {"a failing calculation comes first, and checks no load",
          {"--B", "0", "--load", "1,1"},
          "",
          1,
-         "load 1: N 1, M 1: M_u 7.985510E+002, utilisation 0.001, ok\n",
+         "load 1: N 1, M 1: EZeroDivide: Floating point division by zero.\n",
          "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"},
-        {"the step count plays no part",
+        {"a calculation failing at its step count checks no load",
          {"--steps", "q", "--load", "2434.8,1084.936031"},
          "",
          1,
-         ok_line,
+         "load 1: N 2434.8, M 1084.936031: EConvertError: 'q' is not a valid integer value.\n",
          "pmmcurve-cli: --steps: EConvertError: 'q' is not a valid integer value.\n"},
         {"a decimal comma, csv",
          {"--separator", ",", "--format", "csv", "--load", "2434,8;1084,936031"},

@@ -207,10 +207,12 @@ TEST(section_writer, a_row_from_the_numbers_is_the_row_from_the_line) {
     }
 }
 
-// The load forms of each format, for a section that reads (with failing control points and a
-// load without a utilisation) and one that does not, and names that need quoting.
+// The load forms of each format, for a section whose control points fail (so no load is
+// checked against it: each carries the section's failure, a text that does not read its own)
+// and one that does not read, and names that need quoting.
 TEST(section_writer, loads_in_each_form) {
-    // fcu = 0: M_b and M0 fail (0 / 0), the small-eccentricity formula holds above N_b = 0.
+    // fcu = 0: M_b and M0 fail (0 / 0), although the small-eccentricity formula holds above
+    // N_b = 0: the section cannot be computed.
     const calc::setup su = calc::form_setup({0, 500, 600, 35, 5024, 300});
     calc::load_check check(su);
     const calc::control_points cp = calc::find_control_points(su);
@@ -235,14 +237,14 @@ TEST(section_writer, loads_in_each_form) {
               "0.000000E+000,7.988160E+002\n"
               "control points: N_b 0.000000E+000, M_b -, M0 -, N_max -, M_max -, N0 "
               "3.014400E+003, M_N0 0.000000E+000\n"
-              "load a,\"b\": N 1000, M -1: M_u 5.338160E+002, utilisation 0.002, ok\n"
-              "load 2: N -1, M 0: tension\n"
+              "load a,\"b\": N 1000, M -1: EInvalidOp: Invalid floating point operation.\n"
+              "load 2: N -1, M 0: EInvalidOp: Invalid floating point operation.\n"
               "load 3: N q, M 0: EConvertError: 'q' is not a valid floating point value.\n");
     EXPECT_EQ(written(formats::output_format::list, false).substr(28, 18), "control points: -\n");
     EXPECT_EQ(written(formats::output_format::csv, true),
               "0,0.000000E+000,7.988160E+002,,,,\n"
-              ",1000,-1,\"a,\"\"b\"\"\",5.338160E+002,0.002,ok\n"
-              ",-1,0,2,,,tension\n"
+              ",1000,-1,\"a,\"\"b\"\"\",,,EInvalidOp: Invalid floating point operation.\n"
+              ",-1,0,2,,,EInvalidOp: Invalid floating point operation.\n"
               ",q,0,3,,,EConvertError: 'q' is not a valid floating point value.\n");
     const std::string json = written(formats::output_format::json, true);
     EXPECT_EQ(
@@ -251,9 +253,10 @@ TEST(section_writer, loads_in_each_form) {
         "\"7.988160E+002\"}],\"control_points\":{\"N_b\":\"0.000000E+000\",\"M_b\":null,"
         "\"M0\":null,\"N_max\":null,\"M_max\":null,\"N0\":"
         "\"3.014400E+003\",\"M_N0\":\"0.000000E+000\"},\"loads\":[{\"name\":\"a,\\\"b\\\"\","
-        "\"N\":\"1000\",\"M\":\"-1\",\"M_u\":\"5.338160E+002\",\"utilisation\":\"0.002\","
-        "\"ok\":true,\"verdict\":\"ok\"},{\"name\":\"2\",\"N\":\"-1\",\"M\":\"0\",\"M_u\":"
-        "null,\"utilisation\":null,\"ok\":false,\"verdict\":\"tension\"},{\"name\":\"3\",\"N\":"
+        "\"N\":\"1000\",\"M\":\"-1\",\"M_u\":null,\"utilisation\":null,"
+        "\"ok\":false,\"verdict\":\"EInvalidOp: Invalid floating point operation.\"},{\"name\":"
+        "\"2\",\"N\":\"-1\",\"M\":\"0\",\"M_u\":null,\"utilisation\":null,\"ok\":false,"
+        "\"verdict\":\"EInvalidOp: Invalid floating point operation.\"},{\"name\":\"3\",\"N\":"
         "\"q\",\"M\":\"0\",\"M_u\":null,\"utilisation\":null,\"ok\":false,\"verdict\":"
         "\"EConvertError: 'q' is not a valid floating point value.\"}],\"failure\":null}\n");
     EXPECT_NE(written(formats::output_format::json, false).find("\"control_points\":null,"),

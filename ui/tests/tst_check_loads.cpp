@@ -278,16 +278,14 @@ class tst_check_loads : public QObject {
         QCOMPARE(cell(d, 1, loads_model::verdict_column), QStringLiteral("exceeds M_u"));
         QCOMPARE(cell(d, 2, loads_model::verdict_column),
                  QStringLiteral("EConvertError: 'x' is not a valid floating point value."));
-        // A load without a utilisation outranks every other not-ok one.
+        // A load whose text does not read is not checked: it never governs.
         QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: 3 (EConvertError: 'x' is not a valid floating "
-                                "point value.)"));
+                 QStringLiteral("Governing load: 2 (utilisation 1.071, exceeds M_u)"));
         QCOMPARE(d->overall_label->text(), QStringLiteral("2 of 3 loads not ok."));
         // Named rows go by their names; not-ok rows are coloured, the ok one is not.
         type_cell(d, 1, loads_model::name_column, QStringLiteral("C2 top"));
         QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: 3 (EConvertError: 'x' is not a valid floating "
-                                "point value.)"));
+                 QStringLiteral("Governing load: C2 top (utilisation 1.071, exceeds M_u)"));
         type_cell(d, 2, loads_model::N_column, QStringLiteral("2191.32"));
         QCOMPARE(cell(d, 2, loads_model::verdict_column), QStringLiteral("ok"));
         QCOMPARE(d->governing_label->text(),

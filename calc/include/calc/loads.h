@@ -13,9 +13,17 @@
 // A failure (a text that does not read, an overflow, a division by zero in M_u or the
 // utilisation) is that load's verdict; it never stops the other loads.
 //
-// The section of the check is read from the six section texts as the calculation reads them
-// (fcu, B, H, as1, h0, As, Fy, then N_b and N0); the step count plays no part. When the section
-// does not read, every load whose texts read carries the section's failure.
+// A load is checked only against a section whose quantities were all formed without a fault:
+// N_b, N0 and every control point (M_b, M0, M_u(N0), the largest moment). The section of the
+// check is either a calculation's (its outcome), or read from the six section texts as the
+// calculation reads them (fcu, B, H, as1, h0, As, Fy, the rebar ratio, then N_b and N0; the
+// step count plays no part). When the calculation failed anywhere, or the section does not read, or
+// one of its control points cannot be formed, the section cannot be computed: every load whose
+// texts read carries that failure (verdict failed, section_failed) and is not checked.
+//
+// Tension loads and failed loads are not checked. The governing load is the worst checked one:
+// exceeds N0 first, then exceeds M_u without a utilisation (M_u <= 0), then the highest
+// utilisation (summarize_loads).
 //
 // Worked example (the window's initial section, separator '.'):
 //   load "2434.8", "1084.936031" -> M_u 1084936031.25 (1.084936E+003), utilisation 1.000, ok
@@ -50,13 +58,52 @@ std::string_view verdict_name(verdict v) noexcept;
 struct load_result {
     verdict v = verdict::failed;
     std::optional<failure> failed;      // with verdict::failed
+    std::string_view field;             // "N" or "M" when that text of the load did not read
+    std::u16string failed_text;         // and that text, as typed
+    char16_t separator = u'.';          // and the decimal separator it was read with
+    bool section_failed = false;        // the failure is the section's: the load is not checked
     std::optional<double> N;            // N_load, N (once formed)
     std::optional<double> M;            // M_load, N*mm (once formed)
     std::optional<double> M_u;          // N*mm, for a load within 0 <= N <= N0
     std::optional<double> utilisation;  // M_load / M_u, when M_u > 0
     bool ok() const { return v == verdict::ok; }
+    // ok, exceeds M_u or exceeds N0: the load was compared with the section's capacity.
+    bool checked() const {
+        return v == verdict::ok || v == verdict::exceeds_M_u || v == verdict::exceeds_N0;
+    }
     friend bool operator==(const load_result&, const load_result&) = default;
 };
+
+// What stands in place of a verdict for a load that did not read or is not checked, in words:
+//   N text "abc" did not read      -> "N: 'abc' is not a number"
+//   M text "1e99999" did not read  -> "M: 1e99999 is too large"  (a number's shape, its
+//                                      magnitude beyond the range; "too small" below it)
+//   the section cannot be computed -> "not checked: the section cannot be computed
+//                                      (EZeroDivide: Floating point division by zero.)"
+//   tension                        -> "not checked: tension"
+//   a failure of the load's own M_u or utilisation -> "EOverflow: Floating point overflow."
+//   any other verdict              -> its verdict_name
+// A text longer than 40 characters is cut after 32, with its length: "'1111…' (5000 chars)".
+std::u16string problem_text(const load_result& r);
+
+// The loads of a check, counted by verdict, with the governing load and the overall verdict.
+struct load_summary {
+    std::size_t total = 0, ok = 0, exceeds_M_u = 0, exceeds_N0 = 0, tension = 0, failed = 0;
+    // The worst checked load (see the top of this file); the first of equals; nullopt when no
+    // load was checked.
+    std::optional<std::size_t> governing;
+    // ok: every load checked and ok (also for no loads); not_ok: a checked load exceeds the
+    // section's capacity; not_verified: none does, but a load is not checked.
+    enum class overall { ok, not_ok, not_verified };
+    overall verdict = overall::ok;
+    // "ok", "not ok", "not verified"
+    std::string_view overall_text() const noexcept;
+    // The non-zero counts in this order, "" for no loads:
+    //   "2 ok, 1 exceeds M_u, 1 exceeds N0, 1 not checked: tension, 1 not checked: failed"
+    std::string counts_text() const;
+    friend bool operator==(const load_summary&, const load_summary&) = default;
+};
+load_summary summarize_loads(const std::vector<load_result>& results);
 
 // The section of a check: its capacity, or why it did not read.
 class load_check {
@@ -88,19 +135,49 @@ class load_check {
 // the two branches' ranges and at each branch's stationary force where it lies inside its range
 // (large eccentricity: N = ((alpha1 fcu) B H) / 2; small: where xi = 1 - lever / (block h0^2
 // slope)); the first, in increasing N, of equal moments; nullopt when the moment of one of
-// these forces fails (fcu = 0: M_u(0) is 0 / 0).
+// these forces fails (fcu = 0: M_u(0) is 0 / 0). `failed` is the first failure of a moment.
 struct control_points {
     double N_b = 0;
     double N0 = 0;
     std::optional<double> M_b, M0, M_N0;
     std::optional<double> N_max, M_max;
+    std::optional<failure> failed;
     friend bool operator==(const control_points&, const control_points&) = default;
 };
 control_points find_control_points(const setup& su);
 
-// Of results, the index of the governing load: the not-ok load with the largest utilisation
-// (a load without one, other than ok, counts as larger than any), else the ok load with the
-// largest utilisation; the first of equals; nullopt for none.
+// Of results, the index of the governing load: summarize_loads(results).governing.
 std::optional<std::size_t> governing_load(const std::vector<load_result>& results);
+
+// A remark on a section or a load that changes no computed value: where the method is used
+// outside its reach.
+struct warning {
+    std::string code;  // "rebar_ratio", "as1_beyond_mid_depth", "xi_b", "bars_not_yielded"
+    std::string text;  // one sentence, UTF-8
+    friend bool operator==(const warning&, const warning&) = default;
+};
+// The plausible range of the reinforcement ratio 2 As / (B H), in %.
+inline constexpr double plausible_ratio_min = 0.5;
+inline constexpr double plausible_ratio_max = 5.0;
+// Es and the ultimate concrete strain that give xi_b = beta1 / (1 + Fy / (Es eps_cu)).
+inline constexpr double steel_modulus = 200000.0;  // MPa
+inline constexpr double ultimate_strain = 0.0033;
+// The section's warnings, in this order:
+//   rebar_ratio           the ratio outside [plausible_ratio_min, plausible_ratio_max]
+//   as1_beyond_mid_depth  as1 >= H / 2: the bars' centroids at or beyond mid-depth
+//   xi_b                  the code's xi_b at Fy differs from xi_b = 0.55 in its third decimal:
+//                         N_b is overstated (or understated) by 0.55 / xi_b(Fy) - 1
+// Numbers have three decimals without trailing zeros. The default section has none; with
+// Fy 360: "xi_b = 0.55 belongs to Fy = 300 MPa; at Fy = 360 MPa it is 0.518, so N_b is
+// overstated by 6.25 %."
+// Numbers are written with `separator`.
+std::vector<warning> section_warnings(const setup& su, char16_t separator);
+// For a checked load with 0 <= N <= N_b: the depth of the compression zone x = N / (alpha1
+// fcu B) below 2 as1 means the compression bars have not yielded and M_u is overstated.
+// `label` names the load ("load 3" or its name).
+//   "load 1: the compression zone x = 34.056 mm is less than 2 as1 = 70 mm: the compression
+//   bars have not yielded, so M_u is overstated."
+std::optional<warning> load_warning(const setup& su, const load_result& r, std::string_view label,
+                                    char16_t separator);
 
 }  // namespace calc

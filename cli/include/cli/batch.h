@@ -13,9 +13,10 @@
 //   pmmcurve-cli: t.csv:7 (C3): EZeroDivide: ...    (the table named t.csv: table_name)
 //   pmmcurve-cli: line 7 (C3), column fcu: EConvertError: 'x' is not a valid floating point
 //     value.                                        (a text of the section that did not read)
-//   pmmcurve-cli: line 7 (C3): N: EConvertError: 'x' is not a valid floating point value.
-//                                                   (the row's load's text did not read; the
-//                                                   row is not failed for it)
+//   pmmcurve-cli: line 7 (C3): N: 'x' is not a number
+//                                                   (the row's load's text did not read,
+//                                                   calc::problem_text; the row is not failed
+//                                                   for it)
 // A name longer than 200 characters is cut, stating its length (formats::shortened).
 // A failing row never stops the others and never changes what they write: each row has its own
 // store and its own texts, and the separator is passed to every reading and writing.

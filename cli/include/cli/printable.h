@@ -28,12 +28,11 @@ using formats::printable;
 //     "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n"
 std::string failure_line(std::string_view where, const calc::failure& f);
 
-// The line on standard error for a design load whose own text did not read, naming the field
-// (N or M, the first that did not read) after `where`, which names the load; "" for a load
-// whose texts read (whatever its verdict, a section's failure included).
-//   load_text_line("load 3: ", {u"abc", u"1"}, its result) ->
-//     "pmmcurve-cli: load 3: N: EConvertError: 'abc' is not a valid floating point value.\n"
-std::string load_text_line(std::string_view where, const calc::load_texts& texts,
-                           const calc::load_result& r);
+// The line on standard error for a design load whose own text did not read: `where` (which
+// names the load), then the field and why in words (calc::problem_text, which cuts a long
+// text); "" for a load whose texts read (whatever its verdict, a section's failure included).
+//   load_text_line("load 3: ", the result of N "abc") ->
+//     "pmmcurve-cli: load 3: N: 'abc' is not a number\n"
+std::string load_text_line(std::string_view where, const calc::load_result& r);
 
 }  // namespace cli
