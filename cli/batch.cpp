@@ -175,8 +175,7 @@ class engine {
     void settle(std::vector<std::string>& stems, bool output_written);
     // Where a row's message begins: "line 7 (C3), column fcu: " (the name and the column
     // when there are).
-    std::string where_of(const table_row& row, std::string_view name,
-                         std::string_view field) const;
+    std::string where_of(const table_row& row, std::string_view name, std::string_view field) const;
     std::string_view name_of(const table_row& row) const {
         return name_index_ >= 0 ? row.field(std::size_t(name_index_)) : std::string_view();
     }

@@ -442,7 +442,8 @@ int run_table(const cli::options& o) {
     };
     int folder = -1;
     if (!o.pictures.empty()) {
-        if (const std::string e = open_output_folder("--pictures", o.pictures, folder, drawing); !e.empty())
+        if (const std::string e = open_output_folder("--pictures", o.pictures, folder, drawing);
+            !e.empty())
             return plain_failure(e);
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
@@ -457,7 +458,9 @@ int run_table(const cli::options& o) {
     if (!o.reports.empty()) {
         if (const std::string e = read_title_block(o, title); !e.empty())
             return plain_failure(e);
-        if (const std::string e = open_output_folder("--reports", o.reports, report_folder, drawing); !e.empty())
+        if (const std::string e =
+                open_output_folder("--reports", o.reports, report_folder, drawing);
+            !e.empty())
             return plain_failure(e);
         settings.reports = [&](const std::string& stem, const cli::row_report& row) {
             std::vector<cli::report_load> load;

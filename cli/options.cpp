@@ -272,8 +272,7 @@ options parse_options(const std::vector<std::string_view>& args) {
                 if (value.size() >= 2 && value.substr(0, 2) == "--")
                     throw usage_error("option " + name + " needs a value (a value that begins " +
                                       "with \"--\" is written " + name + "=" +
-                                      formats::shortened(value) +
-                                      ")");
+                                      formats::shortened(value) + ")");
             }
         } else if (w->inline_value) {
             throw usage_error("option " + name + " takes no value");

@@ -159,8 +159,7 @@ bool csv_formula_like(std::string_view field, char16_t separator) {
                 return true;
             std::u16string unit;
             utf::assign_utf16(unit, field.substr(i, n));
-            if (unit.size() != 1 || unit[0] != separator || separator == u'=' ||
-                separator == u'@')
+            if (unit.size() != 1 || unit[0] != separator || separator == u'=' || separator == u'@')
                 return true;
         }
         i += n == 0 ? 1 : n;
@@ -168,8 +167,7 @@ bool csv_formula_like(std::string_view field, char16_t separator) {
     return false;
 }
 
-void append_csv_text(std::string& out, std::string_view field, char delimiter,
-                     char16_t separator) {
+void append_csv_text(std::string& out, std::string_view field, char delimiter, char16_t separator) {
     if (!csv_formula_like(field, separator)) {
         append_csv_field(out, field, delimiter);
         return;

@@ -90,8 +90,7 @@ table_reader::table_reader(byte_source& in, std::optional<char> delimiter, table
     // A first line of several fields (or of one that holds tabs) none of which is a column is
     // rather a row than a header (a table without one): said as such. One unknown name among
     // known ones, or alone, is rather a typing error.
-    bool names_a_column =
-        header.size() < 2 && header.field(0).find('\t') == std::string_view::npos;
+    bool names_a_column = header.size() < 2 && header.field(0).find('\t') == std::string_view::npos;
     for (std::size_t i = 0; i < header.size(); ++i)
         names_a_column = names_a_column || known_column(trimmed(header.field(i)));
     for (std::size_t i = 0; i < header.size(); ++i) {

@@ -202,8 +202,8 @@ TEST(batch, csv_names_never_read_as_formulas) {
         SCOPED_TRACE(c.name_field);
         const std::string table = "name,steps,N,M\n" + c.name_field + ",1,-5,1\n";
         const batch_seen csv = run_table(table, settings_of(output_format::csv));
-        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict\n" +
-                               c.csv_name + ",0,0.000000E+000,7.988160E+002,,,,\n" + c.csv_name +
+        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict\n" + c.csv_name +
+                               ",0,0.000000E+000,7.988160E+002,,,,\n" + c.csv_name +
                                ",1,7.304400E+003,9.530441E-001,,,,\n" + c.csv_name + ",,-5,1," +
                                c.csv_name + ",,,tension\n");
         const batch_seen json = run_table(table, settings_of(output_format::json));
@@ -508,7 +508,7 @@ TEST(batch, files_of_rows_after_a_failing_picture_are_settled_as_never_written) 
         for (const unsigned jobs : {1u, 2u, 4u}) {
             SCOPED_TRACE(std::to_string(failing) + " with " + std::to_string(jobs) + " jobs");
             std::mutex m;
-            std::set<std::string> on_disk;   // the files the fake pictures wrote and kept
+            std::set<std::string> on_disk;    // the files the fake pictures wrote and kept
             std::map<std::string, int> told;  // how often each stem was settled
             std::set<std::string> drawn;
             cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
@@ -531,7 +531,8 @@ TEST(batch, files_of_rows_after_a_failing_picture_are_settled_as_never_written) 
                     on_disk.erase(stem);
             };
             const batch_seen seen = run_table(table, s);
-            ASSERT_EQ(seen.io_error, "cannot write " + failing_stem + ".png: No space left on device");
+            ASSERT_EQ(seen.io_error,
+                      "cannot write " + failing_stem + ".png: No space left on device");
             std::set<std::string> expected;
             for (int i = 0; i < failing; ++i)
                 expected.insert("r" + std::to_string(i));

@@ -346,12 +346,15 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
          "pmmcurve-cli: --title-block-file: cannot read /: Is a directory\n",
          false},
         // One file for two outputs, however it is spelt.
-        {{"--png", "x", "--svg", "x"}, "pmmcurve-cli: --png and --svg name the same file \"x\"\n",
+        {{"--png", "x", "--svg", "x"},
+         "pmmcurve-cli: --png and --svg name the same file \"x\"\n",
          true},
         {{"--svg", "/tmp/x", "--png", "/tmp/../tmp/./x"},
-         "pmmcurve-cli: --png and --svg name the same file \"/tmp/x\"\n", true},
+         "pmmcurve-cli: --png and --svg name the same file \"/tmp/x\"\n",
+         true},
         {{"--png", "r.pdf", "--report", "./r.pdf"},
-         "pmmcurve-cli: --png and --report name the same file \"./r.pdf\"\n", true},
+         "pmmcurve-cli: --png and --report name the same file \"./r.pdf\"\n",
+         true},
         // A long value is cut, its length stated.
         {{"--format", std::string(100000, 'x')},
          "pmmcurve-cli: --format is list, csv or json, not \"" + std::string(200, 'x') +
@@ -361,17 +364,20 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: \"c1\" is not a column: the first line of a table "
          "names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
-         false, "c1,400,600\nc2,500,700\n"},
+         false,
+         "c1,400,600\nc2,500,700\n"},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: \"name\\tB\" is not a column: the first line of a "
          "table names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M); the line's fields "
          "are separated by tabs (read it with --delimiter tab)\n",
-         false, "name\tB\nc1\t400\n"},
+         false,
+         "name\tB\nc1\t400\n"},
         {{"--loads", "-"},
          "pmmcurve-cli: standard input:1: \"N\\tM\" is not a column: the first line of a "
          "table names its columns (name, N, M); the line's fields are separated by tabs "
          "(separate the fields of --loads with \",\" or \";\")\n",
-         false, "N\tM\n1\t2\n"},
+         false,
+         "N\tM\n1\t2\n"},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
          "columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
@@ -400,8 +406,8 @@ std::optional<result> cli_bound_by_permissions(std::vector<std::string> args,
     const std::string setpriv = "/usr/bin/setpriv";
     if (!fs::exists(setpriv))
         return std::nullopt;
-    args.insert(args.begin(), {setpriv, "--bounding-set=-dac_override,-dac_read_search",
-                               "--inh-caps=-all"});
+    args.insert(args.begin(),
+                {setpriv, "--bounding-set=-dac_override,-dac_read_search", "--inh-caps=-all"});
     result r = run_program(std::move(args), input);
     if (r.err.rfind("setpriv:", 0) == 0)
         return std::nullopt;
@@ -412,9 +418,9 @@ TEST(program, a_folder_that_cannot_be_made_says_why) {
     scratch files;
     const fs::path locked = files / "locked";
     fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
     write_text(files / "plain", "");
     struct case_t {
         std::string option;
@@ -497,9 +503,10 @@ TEST(program, a_table_from_a_file_or_standard_input) {
         EXPECT_EQ(r.out.rfind(expected_out, 0), 0u) << r.out;
         EXPECT_EQ(lines_in(r.out), 6u);
         // A row's message names its file.
-        EXPECT_EQ(r.err, "pmmcurve-cli: " +
-                             (from_stdin ? std::string("line ") : (files / "t.csv").string() + ":") +
-                             "4 (C2): EZeroDivide: Floating point division by zero.\n");
+        EXPECT_EQ(r.err,
+                  "pmmcurve-cli: " +
+                      (from_stdin ? std::string("line ") : (files / "t.csv").string() + ":") +
+                      "4 (C2): EZeroDivide: Floating point division by zero.\n");
     }
     const result json =
         cli({"--batch", "-", "--format", "json", "--separator", ","}, "name;steps\nA;0\nB;1\n");
@@ -574,9 +581,9 @@ TEST(program, a_picture_that_cannot_be_written_leaves_no_files_of_later_rows) {
         for (const auto& e : fs::directory_iterator(pictures))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"r0.png", "r0.svg", "r1.png", "r1.svg",
-                                                   "r2.png", "r2.svg", "r299.svg", "r3.png",
-                                                   "r3.svg", "r4.png", "r4.svg", "r5.png"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"r0.png", "r0.svg", "r1.png", "r1.svg", "r2.png",
+                                                   "r2.svg", "r299.svg", "r3.png", "r3.svg",
+                                                   "r4.png", "r4.svg", "r5.png"}));
         EXPECT_EQ(file_text(pictures / "r299.svg"), "earlier");
     }
 }

@@ -47,7 +47,8 @@ TEST(messages, the_text_a_failure_quotes_is_cut) {
         {"'" + digits + "' is not a valid integer value",
          "'" + std::string(200, '1') + "… (1000000 characters)' is not a valid integer value"},
         // Short quotes, quotes inside the text, no quote, one quote.
-        {"'abc' is not a valid floating point value.", "'abc' is not a valid floating point value."},
+        {"'abc' is not a valid floating point value.",
+         "'abc' is not a valid floating point value."},
         {"'" + digits + "'x'' is not a number",
          "'" + std::string(200, '1') + "… (1000003 characters)' is not a number"},
         {"Floating point division by zero", "Floating point division by zero"},

@@ -104,7 +104,11 @@ TEST(output_pieces, csv_text_fields_never_read_as_formulas) {
         {" =1", ',', u'.', " =1"},
         {"a,=b", ',', u'.', "\"a,=b\""},
         {"", ',', u'.', ""},
-        {"\xe2\x88\x92" "5", ',', u'.', "\xe2\x88\x92" "5"},  // U+2212: no spreadsheet's sign
+        {"\xe2\x88\x92"
+         "5",
+         ',', u'.',
+         "\xe2\x88\x92"
+         "5"},  // U+2212: no spreadsheet's sign
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.field);

@@ -284,25 +284,33 @@ TEST(table, a_first_line_that_names_no_column_says_it_names_the_columns) {
     const header_case cases[] = {
         // The header's examples: a table without its header, a tab-separated one.
         {"c1,400\n", {}, "\"c1\"" + first_line, false},
-        {"name\tB\n", {}, "\"name\tB\"" + first_line + "; the line's fields are separated by tabs",
+        {"name\tB\n",
+         {},
+         "\"name\tB\"" + first_line + "; the line's fields are separated by tabs",
          true},
         {"c1;400;600\nc2;500;700\n", {}, "\"c1\"" + first_line, false},
-        {"C1\t400\t600\n", ';', "\"C1\t400\t600\"" + first_line +
-                                     "; the line's fields are separated by tabs",
-         true},
+        {"C1\t400\t600\n", ';',
+         "\"C1\t400\t600\"" + first_line + "; the line's fields are separated by tabs", true},
         // A known column among them: an unknown column, the tabs still said.
-        {"name,B\tH\n", {}, "unknown column \"B\tH\" (the columns are " + all_columns +
-                                 "); the line's fields are separated by tabs",
+        {"name,B\tH\n",
+         {},
+         "unknown column \"B\tH\" (the columns are " + all_columns +
+             "); the line's fields are separated by tabs",
          true},
         {"name,Bx\n", {}, "unknown column \"Bx\" (the columns are " + all_columns + ")", false},
         // The tab given as the delimiter: no tabs said.
         {"c1\t400\n", '\t', "\"c1\"" + first_line, false},
         // A long name is cut, its length stated.
-        {std::string(5000, 'x') + ",1\n", {},
-         "\"" + std::string(200, 'x') + "\xE2\x80\xA6 (5000 characters)\"" + first_line, false},
-        {"B," + std::string(300, 'y') + "\n", {},
-         "unknown column \"" + std::string(200, 'y') + "\xE2\x80\xA6 (300 characters)\" (the columns "
-         "are " + all_columns + ")",
+        {std::string(5000, 'x') + ",1\n",
+         {},
+         "\"" + std::string(200, 'x') + "\xE2\x80\xA6 (5000 characters)\"" + first_line,
+         false},
+        {"B," + std::string(300, 'y') + "\n",
+         {},
+         "unknown column \"" + std::string(200, 'y') +
+             "\xE2\x80\xA6 (300 characters)\" (the columns "
+             "are " +
+             all_columns + ")",
          false},
     };
     for (const header_case& c : cases) {
