@@ -424,6 +424,8 @@ options parse_options(const std::vector<std::string_view>& args) {
             o.loads.push_back({v.substr(0, at), v.substr(at + 1)});
         }
     }
+    if (o.loads_file == "-" && o.title_block_file == "-")
+        throw usage_error("--loads and --title-block-file cannot both read standard input");
     if ((!o.title_block.empty() || !o.title_block_file.empty()) && o.report.empty() &&
         o.reports.empty()) {
         throw usage_error(
