@@ -243,8 +243,10 @@ class section_loads {
 
     std::uint64_t not_ok() const { return not_ok_; }
     const std::string& error() const { return error_; }
-    // The lines for standard error of the loads whose texts did not read, for after the output.
+    // The lines for standard error of the loads whose texts did not read, for after their
+    // output; take_problems() hands them over and forgets them.
     const std::string& problems() const { return problems_; }
+    std::string take_problems() { return std::exchange(problems_, {}); }
     // Keeps every load's texts and check, for a report.
     void collect() { collect_ = true; }
     const std::vector<cli::report_load>& checked() const { return checked_; }
@@ -327,6 +329,10 @@ int run_section(const cli::options& o) {
         [&] {
             out.write(buffer);
             buffer.clear();
+            if (!loads.problems().empty()) {  // the loads' lines follow theirs, in bounded memory
+                out.flush();
+                write_error(loads.take_problems());
+            }
         },
         check_memory);
     std::function<void(const calc::outcome&)> check_loads;
@@ -355,7 +361,7 @@ int run_section(const cli::options& o) {
     out.write(buffer);
     out.flush();
     if (!loads.problems().empty())
-        write_error(loads.problems());
+        write_error(loads.take_problems());
     if (!loads.error().empty())
         return plain_failure(loads.error());
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
