@@ -54,7 +54,7 @@ std::string shortened(std::string_view text, std::size_t most) {
     std::string s(text.substr(0, cut));
     s += "\xE2\x80\xA6 (";  // …
     s += std::to_string(count);
-    s += " characters)";
+    s += count == 1 ? " character)" : " characters)";
     return s;
 }
 

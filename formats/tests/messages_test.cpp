@@ -29,7 +29,7 @@ TEST(messages, long_texts_are_cut_stating_their_length) {
         {"€€€€", 3, "€€€… (4 characters)"},
         {"\xff\xfe\xfd", 2, "\xff\xfe… (3 characters)"},
         {"", 0, ""},
-        {"a", 0, "… (1 characters)"},
+        {"a", 0, "… (1 character)"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
