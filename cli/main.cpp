@@ -377,6 +377,8 @@ int run_section(const cli::options& o) {
             return plain_failure(e.what());
         }
     }
+    for (const calc::warning& w : writer.warnings())
+        write_error(std::string(program) + ": warning: " + cli::printable(w.text) + "\n");
     if (r->failure) {
         const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
         write_error(cli::failure_line(where, *r->failure));

@@ -79,6 +79,8 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
             throw;
         }
     }
+    if (!r.failure && r.run.stopped == calc::stage::finished)
+        writer.section_formed({r.run.read, *r.run.h0, *r.run.capacities});
     if (loads)
         loads(r.run);
     writer.end(r.failure, r.field);

@@ -529,8 +529,21 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
             out_ += '}';
             break;
     }
+    if (warn_ && loads_setup_) {
+        std::string label = "load ";
+        utf::append_utf8(label, name);
+        if (std::optional<calc::warning> w =
+                calc::load_warning(*loads_setup_, r, label, separator_))
+            warnings_.push_back(std::move(*w));
+    }
     if (flush_ && out_.size() >= flush_bytes)
         flush_();
+}
+
+void section_writer::section_formed(const calc::setup& su) {
+    warn_ = true;
+    for (calc::warning& w : calc::section_warnings(su, separator_))
+        warnings_.push_back(std::move(w));
 }
 
 void section_writer::close_points() {
@@ -544,6 +557,7 @@ void section_writer::close_points() {
 
 void section_writer::begin_loads(const calc::load_check& check) {
     const std::optional<calc::setup> su = check.section_setup();
+    loads_setup_ = su;
     // csv writes no control points: they are not formed for it.
     begin_loads(su && format_ != output_format::csv ? std::optional(calc::find_control_points(*su))
                                                     : std::nullopt);
@@ -556,6 +570,17 @@ void section_writer::end(const std::optional<calc::failure>& failure, std::strin
         out_ += ']';
     else
         close_points();
+    if (!warnings_.empty()) {
+        out_ += ",\"warnings\":[";
+        for (std::size_t k = 0; k < warnings_.size(); ++k) {
+            out_ += k == 0 ? "{\"code\":" : ",{\"code\":";
+            append_json_string(out_, std::string_view(warnings_[k].code));
+            out_ += ",\"text\":";
+            append_json_string(out_, std::string_view(warnings_[k].text));
+            out_ += '}';
+        }
+        out_ += ']';
+    }
     out_ += ",\"failure\":";
     if (failure) {
         out_ += "{\"class\":";

@@ -867,7 +867,8 @@ TEST(program, design_loads) {
          "name,N,M\nC1,-3,0\n,7400,0\n",
          3,
          ",7400,0,3,,,exceeds N0\n",
-         ""},
+         "pmmcurve-cli: warning: load 1: the compression zone x = 0.14 mm is less than 2 as1 = "
+         "70 mm: the compression bars have not yielded, so M_u is overstated.\n"},
         {"a malformed table of loads stops after the loads before it",
          {"--loads", "-", "--steps", "1"},
          "N,M\n2434.8,1084.936031\n1\n",

@@ -157,8 +157,8 @@ struct warning {
     friend bool operator==(const warning&, const warning&) = default;
 };
 // The plausible range of the reinforcement ratio 2 As / (B H), in %.
-inline constexpr double plausible_ratio_min = 0.5;
-inline constexpr double plausible_ratio_max = 5.0;
+inline constexpr double plausible_ratio_min = 0.2;
+inline constexpr double plausible_ratio_max = 8.0;
 // Es and the ultimate concrete strain that give xi_b = beta1 / (1 + Fy / (Es eps_cu)).
 inline constexpr double steel_modulus = 200000.0;  // MPa
 inline constexpr double ultimate_strain = 0.0033;

@@ -78,6 +78,8 @@ struct section_result {
 //   texts with B "" -> failure EConvertError, field "B"
 //   texts with B "1" H "2" as1 "1" As "0" fcu "1" steps "1" -> two lines, then failure
 //     EZeroDivide from the drawing (all moments equal), with pictures or without
+// A section whose calculation and drawing ran without a failure gets its warnings
+// (writer.section_formed) before its loads.
 // `loads`, when set, writes the section's load check after the drawing and before
 // writer.end() (also when a picture could not be written); it is given the calculation's
 // outcome, whose section the check may take (calc::load_check).

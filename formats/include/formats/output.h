@@ -50,6 +50,10 @@
 //     "M_u":"1.084936E+003","utilisation":"1.000","ok":true,"verdict":"ok"},...] (M_u and
 //     utilisation null when there are none; verdict "ok", "exceeds M_u", "exceeds N0",
 //     "tension" or the failure's text).
+// Warnings (calc::section_warnings of a section that ran without a failure, then
+// calc::load_warning of each load, named "load NAME") change no value. json writes them before
+// "failure", only when there are any: "warnings":[{"code":"xi_b","text":"xi_b = 0.55 belongs
+// ..."}]; the other forms leave them to the program (standard error).
 // Output is written as the calculation runs: a writer hands its text on whenever it holds
 // flush_bytes or more after a point, so a section of any length needs bounded memory.
 #pragma once
@@ -59,6 +63,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/loads.h"
@@ -145,6 +150,12 @@ class section_writer final : public calc::calculation_sink {
     void begin_loads(const calc::load_check& check);
     void load(std::u16string_view name, const calc::load_texts& texts,
               const calc::load_result& result);
+    // A section that ran without a failure, before its loads: its warnings
+    // (calc::section_warnings), and those of the loads that follow (calc::load_warning).
+    // Without it there are none.
+    void section_formed(const calc::setup& su);
+    // The warnings so far: the section's, then its loads' (after begin_loads(check)).
+    const std::vector<calc::warning>& warnings() const { return warnings_; }
     // After the calculation and the drawing: json closes its object with the failure, if any,
     // and the input whose text failed to read (`field`, "" for none).
     void end(const std::optional<calc::failure>& failure, std::string_view field = {});
@@ -169,6 +180,9 @@ class section_writer final : public calc::calculation_sink {
     bool with_loads_ = false;
     bool loads_open_ = false;
     bool first_load_ = true;
+    std::optional<calc::setup> loads_setup_;  // the section the loads are checked against
+    std::vector<calc::warning> warnings_;
+    bool warn_ = false;
 };
 
 }  // namespace formats
