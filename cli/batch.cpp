@@ -525,13 +525,11 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
     if (!writer.warnings().empty()) {
-        std::string where = "line " + std::to_string(row.line);
-        if (!name.empty())
-            where += " (" + std::string(name) + ")";
+        const std::string where = where_of(row, name, {});
         for (const calc::warning& w : writer.warnings()) {
             state.errors.push_back(
                 {state.handed + state.buffer.size(),
-                 "pmmcurve-cli: " + printable(where + ": warning: " + w.text) + "\n"});
+                 "pmmcurve-cli: " + printable(where + "warning: " + w.text) + "\n"});
         }
     }
     if (r.failure) {
