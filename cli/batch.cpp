@@ -537,9 +537,11 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
                                 failure_line(where_of(row, name, r.field), *r.failure)});
         ++state.failed;
     } else if (s_.reports && r.run.stopped == calc::stage::finished) {
-        s_.reports(j.stem,
-                   {texts.view(), r.run, store.moments.values(), store.axial_forces.values(),
-                    store.step_count, state.load_name, state.load_N, state.load_M, row_load});
+        const std::string row_name =
+            name_index_ >= 0 && !name.empty() ? std::string(name) : std::to_string(row.line);
+        s_.reports(j.stem, {texts.view(), r.run, store.moments.values(),
+                            store.axial_forces.values(), store.step_count, state.load_name,
+                            state.load_N, state.load_M, row_load, row_name});
     }
 }
 

@@ -489,6 +489,8 @@ int run_table(const cli::options& o) {
             request.listed_steps = listed;
             request.loads = load;
             request.title = title;
+            if (request.title.member.empty())  // the row's own sheet names the row
+                utf::assign_utf16(request.title.member, row.name);
             request.version = PMM_VERSION;
             try {
                 drawing.report_and_write(report_folder, stem + ".pdf",

@@ -256,6 +256,41 @@ class tst_cli_pictures : public QObject {
         }
         QCOMPARE(texts, 14);
     }
+
+    // A batch row's sheet names the row as its member, unless the title block gives one.
+    void batch_sheets_name_their_row_as_member_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QStringList>("members");  // of the rows' sheets, in the table's order
+        QTest::newRow("the rows' names") << QStringList{} << QStringList{"C1 north", "3"};
+        QTest::newRow("a member given")
+            << QStringList{"--title-block", "member=Grid B"} << QStringList{"Grid B", "Grid B"};
+    }
+    void batch_sheets_name_their_row_as_member() {
+        QFETCH(QStringList, extra);
+        QFETCH(QStringList, members);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        QFile table(dir.filePath(QStringLiteral("t.csv")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("name,B,H\nC1 north,400,500\n,500,600\n");
+        table.close();
+        const QString reports = dir.filePath(QStringLiteral("reports"));
+        const cli_run r =
+            run_cli(QStringList{"--batch", table.fileName(), "--reports", reports} + extra);
+        QCOMPARE(r.status, 0);
+        const QStringList files = {"C1 north.pdf", "3.pdf"};
+        for (qsizetype k = 0; k < files.size(); ++k) {
+            QProcess p;
+            p.start(
+                QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), reports + QLatin1Char('/') + files[k], QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(60000));
+            const QString first = QString::fromUtf8(p.readAllStandardOutput());
+            QVERIFY2(first.contains(QStringLiteral("Member\n\n") + members[k]), qPrintable(first));
+        }
+    }
 };
 
 PMM_OFFSCREEN_TEST_MAIN(tst_cli_pictures)

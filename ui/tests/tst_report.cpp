@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "arith/errors.h"
 #include "calc/calculation.h"
@@ -38,17 +40,10 @@ class ratio_sink final : public calc::calculation_sink {
     QString& ratio_;
 };
 
-// The default section with `steps` steps and `B` as its width's text, with the decimal separator
-// `sep` (the initial texts' points written as it).
-picture::report_data report_of(section_run& r, const QString& steps,
-                               const QString& B = QStringLiteral("500"), char16_t sep = u'.') {
-    std::array<QString, 7> inputs = {B,
-                                     QStringLiteral("600"),
-                                     QStringLiteral("35"),
-                                     QStringLiteral("5024"),
-                                     QStringLiteral("14") + QChar(sep) + QStringLiteral("3"),
-                                     QStringLiteral("300"),
-                                     steps};
+// The section of the seven texts, calculated as the window calculates it, with the decimal
+// separator `sep`.
+picture::report_data report_of_texts(section_run& r, const std::array<QString, 7>& inputs,
+                                     char16_t sep = u'.') {
     calc::input_texts texts;
     for (std::size_t k = 0; k < 7; ++k)
         texts.*calc::inputs[k].text = picture::utf16_of(inputs[k]);
@@ -66,6 +61,110 @@ picture::report_data report_of(section_run& r, const QString& steps,
     d.made = QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC);
     return d;
 }
+
+// The default section with `steps` steps and `B` as its width's text, with the decimal separator
+// `sep` (the initial texts' points written as it).
+picture::report_data report_of(section_run& r, const QString& steps,
+                               const QString& B = QStringLiteral("500"), char16_t sep = u'.') {
+    return report_of_texts(
+        r,
+        {B, QStringLiteral("600"), QStringLiteral("35"), QStringLiteral("5024"),
+         QStringLiteral("14") + QChar(sep) + QStringLiteral("3"), QStringLiteral("300"), steps},
+        sep);
+}
+
+// Loads given as their texts, checked against the section of `d` as the front ends check them.
+std::vector<picture::report_load> loads_of(const picture::report_data& d,
+                                           const QList<std::pair<QString, QString>>& texts) {
+    calc::input_texts section;
+    for (std::size_t k = 0; k < 7; ++k)
+        section.*calc::inputs[k].text = picture::utf16_of(d.inputs[k]);
+    calc::load_check check(section, d.separator);
+    std::vector<picture::report_load> loads;
+    for (const auto& [N, M] : texts) {
+        const calc::load_result r =
+            check.check({picture::utf16_of(N), picture::utf16_of(M)}, d.separator);
+        loads.push_back({QString::number(loads.size() + 1), N, M, r});
+    }
+    return loads;
+}
+
+// The value of a formula's substituted text: numbers, " + ", " - ", " × ", " / ", parentheses,
+// a leading "-" and "²", in the usual order (a square before a sign: -a² is -(a²)).
+class expression {
+  public:
+    explicit expression(const QString& s) : s_(s) {}
+    long double value() {
+        const long double v = sum();
+        skip();
+        ok_ = ok_ && at_ == s_.size();
+        return v;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    void skip() {
+        while (at_ < s_.size() && s_.at(at_) == QLatin1Char(' '))
+            ++at_;
+    }
+    bool take(QChar c) {
+        skip();
+        if (at_ < s_.size() && s_.at(at_) == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    long double sum() {
+        long double v = product();
+        for (;;) {
+            if (take(QLatin1Char('+')))
+                v += product();
+            else if (take(QLatin1Char('-')))
+                v -= product();
+            else
+                return v;
+        }
+    }
+    long double product() {
+        long double v = unary();
+        for (;;) {
+            if (take(QChar(0x00D7)))
+                v *= unary();
+            else if (take(QLatin1Char('/')))
+                v /= unary();
+            else
+                return v;
+        }
+    }
+    long double unary() { return take(QLatin1Char('-')) ? -unary() : power(); }
+    long double power() {
+        const long double v = primary();
+        return take(QChar(0x00B2)) ? v * v : v;
+    }
+    long double primary() {
+        if (take(QLatin1Char('('))) {
+            const long double v = sum();
+            ok_ = ok_ && take(QLatin1Char(')'));
+            return v;
+        }
+        skip();
+        const qsizetype start = at_;
+        while (at_ < s_.size() &&
+               (s_.at(at_).isDigit() || s_.at(at_) == QLatin1Char('.') ||
+                s_.at(at_) == QLatin1Char('e') ||
+                ((s_.at(at_) == QLatin1Char('-') || s_.at(at_) == QLatin1Char('+')) &&
+                 at_ > start && s_.at(at_ - 1) == QLatin1Char('e'))))
+            ++at_;
+        bool read = false;
+        const double v = s_.mid(start, at_ - start).toDouble(&read);
+        ok_ = ok_ && read;
+        return v;
+    }
+    QString s_;
+    qsizetype at_ = 0;
+    bool ok_ = true;
+};
 
 // The two loads of the README against the default section.
 std::vector<picture::report_load> readme_loads(char16_t sep = u'.') {
@@ -150,7 +249,7 @@ class tst_report : public QObject {
         d.loads = readme_loads();
         d.title = {u"Depot", u"C1", u"A.N.", u"B.M.", u"A", u""};
         const QString pdf = write(d, QStringLiteral("a.pdf"));
-        QCOMPARE(pages_of(pdf), 2);  // the summary, then the point table
+        QCOMPARE(pages_of(pdf), 3);  // the summary and diagram, formulas and loads, the table
         QVERIFY(run_tool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("A4")));
         const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         for (const char* expected :
@@ -172,7 +271,7 @@ class tst_report : public QObject {
               "Overall: not ok (1 of 2 loads not ok)",
               // the table and the footer
               "31 points: steps 0 to 30", "pmmcurve 1.0.0.0", "2026-12-16 09:30:00 UTC",
-              "page 2 of 2"}) {
+              "page 3 of 3"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
         const QString fonts = run_tool(QStringLiteral("pdffonts"), {pdf});
@@ -199,10 +298,10 @@ class tst_report : public QObject {
         QTest::addColumn<char16_t>("sep");
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("rows");
-        QTest::newRow("1 step") << QStringLiteral("1") << u'.' << 2 << 2;
-        QTest::newRow("30 steps, decimal comma") << QStringLiteral("30") << u',' << 2 << 31;
-        QTest::newRow("10^4 steps") << QStringLiteral("10000") << u'.' << 3 << 204;
-        QTest::newRow("10^6 steps, decimal comma") << QStringLiteral("1000000") << u',' << 3 << 204;
+        QTest::newRow("1 step") << QStringLiteral("1") << u'.' << 3 << 2;
+        QTest::newRow("30 steps, decimal comma") << QStringLiteral("30") << u',' << 3 << 31;
+        QTest::newRow("10^4 steps") << QStringLiteral("10000") << u'.' << 4 << 204;
+        QTest::newRow("10^6 steps, decimal comma") << QStringLiteral("1000000") << u',' << 4 << 204;
     }
     void table_rows_are_the_lists_lines() {
         QFETCH(QString, steps);
@@ -254,8 +353,8 @@ class tst_report : public QObject {
         const std::vector<picture::table_row> rows = picture::point_table_rows(d, cp);
         QCOMPARE(rows.size(), std::size_t(31));
         QCOMPARE(rows[0].mark, QStringLiteral("N = 0"));
-        QCOMPARE(rows[8].mark, QStringLiteral("< N_max"));
-        QCOMPARE(rows[9].mark, QStringLiteral("< N_b, > N_max"));
+        QCOMPARE(rows[8].mark, QStringLiteral("< N at M_max"));
+        QCOMPARE(rows[9].mark, QStringLiteral("< N_b, > N at M_max"));
         QCOMPARE(rows[10].mark, QStringLiteral("> N_b"));
         QCOMPARE(rows[30].mark, QStringLiteral("N0"));
         QCOMPARE(rows[11].mark, QString());
@@ -274,8 +373,8 @@ class tst_report : public QObject {
         QVERIFY(has(0, "N = 0"));
         QVERIFY(has(3041, "< N_b"));
         QVERIFY(has(3042, "> N_b"));
-        QVERIFY(has(2936, "< N_max"));
-        QVERIFY(has(2937, "> N_max"));
+        QVERIFY(has(2936, "< N at M_max"));
+        QVERIFY(has(2937, "> N at M_max"));
         QVERIFY(has(10000, "N0"));
         // Evenly spaced: positions k 10000 / 199 of the 10001 rows, rounded half up, k = 0 .. 199.
         for (const std::int32_t step : {50, 101, 5025, 9950}) {
@@ -328,6 +427,285 @@ class tst_report : public QObject {
             failed = e.class_name() == std::string("EZeroDivide");
         }
         QVERIFY(failed);
+    }
+
+    // Every figure as its formula with the values substituted: the values give the figure, and
+    // the figure is the one the calculation holds and the results list.
+    void formulas_reproduce_the_results_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("loads");  // "N;M"
+        QTest::addColumn<QString>("branch");     // of the governing load's M_u
+        const QStringList defaults = {"500", "600", "35", "5024", "14.3", "300", "30"};
+        QTest::newRow("README loads")
+            << defaults << QStringList{"2434.8;1084.936031", "2191.32;1200"} << "N up to N_b";
+        QTest::newRow("a load above N_b") << defaults << QStringList{"5000;500"} << "N above N_b";
+        QTest::newRow("bars beyond mid-depth")
+            << QStringList{"500", "300", "160", "5024", "14.3", "300", "30"}
+            << QStringList{"1000;10"} << "N above N_b";
+        QTest::newRow("Fy 435, 3 steps")
+            << QStringList{"400", "700", "40", "3000", "19.1", "435", "3"}
+            << QStringList{"100;10", "6000;50"} << "N above N_b";
+    }
+    void formulas_reproduce_the_results() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, loads);
+        QFETCH(QString, branch);
+        section_run r;
+        std::array<QString, 7> texts;
+        for (std::size_t k = 0; k < 7; ++k)
+            texts[k] = inputs[qsizetype(k)];
+        picture::report_data d = report_of_texts(r, texts);
+        QList<std::pair<QString, QString>> pairs;
+        for (const QString& l : loads)
+            pairs.append({l.section(QLatin1Char(';'), 0, 0), l.section(QLatin1Char(';'), 1, 1)});
+        d.loads = loads_of(d, pairs);
+        const std::vector<picture::formula_line> lines = picture::sheet_formulas(d);
+        std::map<QString, picture::formula_line> by_name;
+        for (const picture::formula_line& f : lines) {
+            expression e(f.values);
+            const long double v = e.value();
+            QVERIFY2(e.ok(), qPrintable(f.name + QStringLiteral(": ") + f.values));
+            const long double tolerance =
+                1e-9L * std::fabs(static_cast<long double>(f.value)) + 1e-12L;
+            QVERIFY2(std::fabs(v - f.value) <= tolerance,
+                     qPrintable(QStringLiteral("%1: %2 gives %3, not %4")
+                                    .arg(f.name, f.values)
+                                    .arg(double(v), 0, 'g', 17)
+                                    .arg(f.value, 0, 'g', 17)));
+            by_name[f.name] = f;
+        }
+        const calc::setup su =
+            *calc::load_check(
+                 calc::input_texts{picture::utf16_of(texts[0]), picture::utf16_of(texts[1]),
+                                   picture::utf16_of(texts[2]), picture::utf16_of(texts[3]),
+                                   picture::utf16_of(texts[4]), picture::utf16_of(texts[5]),
+                                   picture::utf16_of(texts[6])},
+                 u'.')
+                 .section_setup();
+        const calc::control_points cp = calc::find_control_points(su);
+        const auto kN = [](double N) {
+            return picture::to_qstring(text::format_exponent7(calc::kilonewtons(N), u'.')) +
+                   QStringLiteral(" kN");
+        };
+        const auto kNm = [](double M) {
+            return picture::to_qstring(text::format_exponent7(calc::kilonewton_metres(M), u'.')) +
+                   QStringLiteral(" kN\u00b7m");
+        };
+        const std::pair<const char*, std::pair<double, QString>> figures[] = {
+            {"N0", {cp.N0, kN(cp.N0)}},
+            {"N_b", {cp.N_b, kN(cp.N_b)}},
+            {"M0", {*cp.M0, kNm(*cp.M0)}},
+            {"M_b", {*cp.M_b, kNm(*cp.M_b)}},
+            {"M at N0", {*cp.M_N0, kNm(*cp.M_N0)}},
+            {"N at M_max", {*cp.N_max, kN(*cp.N_max)}},
+            {"M_max", {*cp.M_max, kNm(*cp.M_max)}}};
+        const QString pdf = write(d, QStringLiteral("formulas.pdf"));
+        const QString sheet =
+            run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+        for (const auto& [name, figure] : figures) {
+            const auto f = by_name.find(QString::fromLatin1(name));
+            QVERIFY2(f != by_name.end(), name);
+            QCOMPARE(f->second.value, figure.first);
+            QCOMPARE(f->second.shown, figure.second);
+            QVERIFY2(sheet.contains(f->second.shown.section(QLatin1Char(' '), 0, 0)), name);
+        }
+        if (QStringList(texts.begin(), texts.end()).mid(0, 6) ==
+            QStringList{"500", "600", "35", "5024", "14.3", "300"}) {
+            // The header's example (picture/report.h).
+            const picture::formula_line& N0 = by_name[QStringLiteral("N0")];
+            QCOMPARE(N0.symbols, QStringLiteral("alpha1 fcu B H + 2 As Fy"));
+            QCOMPARE(N0.values, QStringLiteral("1 × 14.3 × 500 × 600 + 2 × 5024 × 300"));
+            QCOMPARE(N0.value, 7304400.0);
+            QCOMPARE(N0.shown, QStringLiteral("7.304400E+003 kN"));
+        }
+        // The governing load's M_u, by its branch.
+        std::vector<calc::load_result> results;
+        for (const picture::report_load& l : d.loads)
+            results.push_back(l.result);
+        const std::size_t g = *calc::governing_load(results);
+        const auto mu = by_name.find(QStringLiteral("M_u at load %1").arg(g + 1));
+        QVERIFY(mu != by_name.end());
+        QCOMPARE(mu->second.value, *d.loads[g].result.M_u);
+        QVERIFY2(mu->second.symbols.contains(branch), qPrintable(mu->second.symbols));
+        QVERIFY(by_name.count(QStringLiteral("x at load %1").arg(g + 1)) == 1);
+        const auto terms = by_name.find(QStringLiteral("M_u at load %1, term by term").arg(g + 1));
+        QVERIFY(terms != by_name.end());
+        QCOMPARE(terms->second.values.count(QStringLiteral(" + ")), 2);
+    }
+
+    // The summary box stands at the top of page 1 whatever the number of loads; beyond 200 the
+    // table lists the loads that are not ok and the governing one, and says where every load is.
+    void summary_is_on_page_one_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1 load") << 1;
+        QTest::newRow("8 loads") << 8;
+        QTest::newRow("300 loads") << 300;
+        QTest::newRow("10^5 loads") << 100000;
+    }
+    void summary_is_on_page_one() {
+        QFETCH(int, count);
+        section_run r;
+        picture::report_data d = report_of(r, QStringLiteral("30"));
+        QList<std::pair<QString, QString>> texts;
+        for (int i = 0; i < count; ++i)
+            texts.append(
+                {QString::number((i * 7919) % 9000 - 500), QString::number((i * 104729) % 1300)});
+        d.loads = loads_of(d, texts);
+        const QString pdf = write(d, QStringLiteral("many.pdf"));
+        QVERIFY(pages_of(pdf) <= 10);
+        const QString first =
+            run_tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")})
+                .simplified();
+        for (const QString& expected :
+             {QStringLiteral("Summary"), QStringLiteral("Governing load: "),
+              QStringLiteral("Loads: %1 (").arg(count), QStringLiteral("Overall verdict: "),
+              QStringLiteral("Warnings: ")})
+            QVERIFY2(first.contains(expected), qPrintable(expected));
+        const std::vector<std::size_t> rows = picture::sheet_load_rows(d);
+        QVERIFY(rows.size() <= picture::max_all_loads + 1);
+        std::vector<calc::load_result> results;
+        for (const picture::report_load& l : d.loads)
+            results.push_back(l.result);
+        const std::optional<std::size_t> g = calc::governing_load(results);
+        QVERIFY(!g || std::find(rows.begin(), rows.end(), *g) != rows.end());
+        if (count > 200) {
+            const QString all =
+                run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+            QVERIFY(all.contains(QStringLiteral("the csv and json outputs")));
+            for (const std::size_t i : rows)
+                QVERIFY(!d.loads[i].result.ok() || g == i);
+        } else {
+            QCOMPARE(rows.size(), std::size_t(count));
+        }
+    }
+
+    // The governing load is the worst checked one; the counts name each kind; the overall
+    // verdict is ok only when every load is checked and ok.
+    void governing_load_and_counts_data() {
+        QTest::addColumn<QStringList>("loads");
+        QTest::addColumn<QString>("governing");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("overall");
+        QTest::newRow("tension only") << QStringList{"-0.001;0"} << "Governing load: none"
+                                      << "1 not checked: tension"
+                                      << "not verified";
+        QTest::newRow("tension and exceedance")
+            << QStringList{"-100;10", "2191.32;1200"} << "Governing load: 2: N 2191.32 kN"
+            << "1 exceeds M_u, 1 not checked: tension"
+            << "not ok";
+        QTest::newRow("exceeds N0 and exceedance")
+            << QStringList{"2191.32;1200", "8000;5"} << "Governing load: 2: N 8000 kN"
+            << "1 exceeds M_u, 1 exceeds N0"
+            << "not ok";
+        QTest::newRow("all ok") << QStringList{"500;300", "2434.8;1084.936031"}
+                                << "Governing load: 2: N 2434.8 kN"
+                                << "2 ok"
+                                << "ok";
+        QTest::newRow("unreadable texts")
+            << QStringList{"abc;10", "500;300"} << "Governing load: 2: N 500 kN"
+            << "1 ok, 1 not checked: failed"
+            << "not verified";
+    }
+    void governing_load_and_counts() {
+        QFETCH(QStringList, loads);
+        QFETCH(QString, governing);
+        QFETCH(QString, counts);
+        QFETCH(QString, overall);
+        section_run r;
+        picture::report_data d = report_of(r, QStringLiteral("30"));
+        QList<std::pair<QString, QString>> texts;
+        for (const QString& l : loads)
+            texts.append({l.section(QLatin1Char(';'), 0, 0), l.section(QLatin1Char(';'), 1, 1)});
+        d.loads = loads_of(d, texts);
+        const QString pdf = write(d, QStringLiteral("governing.pdf"));
+        const QString first =
+            run_tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")})
+                .simplified();
+        QVERIFY2(first.contains(governing), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("Loads: %1 (%2).").arg(loads.size()).arg(counts)),
+                 qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("Overall verdict: %1.").arg(overall)),
+                 qPrintable(first));
+    }
+
+    // Texts in another form show the value read; long names wrap instead of being cut; the
+    // point table's marks are whole; the title block heads every page.
+    void texts_are_shown_whole_and_as_read() {
+        section_run r;
+        picture::report_data d =
+            report_of_texts(r, {QStringLiteral("5E2"), QStringLiteral("600"), QStringLiteral("35"),
+                                QStringLiteral("5024"), QStringLiteral("14.3"),
+                                QStringLiteral("300"), QStringLiteral("0x1E")});
+        d.loads = loads_of(d, {{QStringLiteral("2.4348e3"), QStringLiteral("1084.936031")},
+                               {QStringLiteral("5E2"), QStringLiteral("3E2")},
+                               {QStringLiteral("abc"), QStringLiteral("10")},
+                               {QStringLiteral("100"), QStringLiteral("1e99999")}});
+        d.loads[0].name = QStringLiteral("Wind from the north, snow on the roof, crane at rest");
+        d.title.member =
+            u"Column C1 at grid line B/4, ground floor to first floor, north elevation";
+        d.title.project = u"Depot";
+        d.title.revision = u"B";
+        const QString pdf = write(d, QStringLiteral("texts.pdf"));
+        const QString sheet =
+            run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+        for (const char* expected :
+             {"5E2 = 500", "0x1E = 30", "2.4348e3 = 2434.8", "3E2 = 300", "north elevation",
+              "crane at rest", "< N_b, > N at M_max", "Project: Depot Member: Column C1",
+              "Revision: B", "N at M_max, its axial force", "N: 'abc' is not a number",
+              "M: 1e99999 is too large"})
+            QVERIFY2(sheet.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!sheet.contains(QStringLiteral("characters)")));
+        QVERIFY(!sheet.contains(QStringLiteral("chars)")));
+        QVERIFY(!sheet.contains(QStringLiteral("EConvertError")));
+    }
+
+    // The section's warnings stand in the summary box on page 1; the default section has none.
+    void warnings_are_in_the_summary_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("default section")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "30"} << QStringList{};
+        QTest::newRow("As 200000") << QStringList{"500", "600", "35", "200000", "14.3", "300", "30"}
+                                   << QStringList{"rebar_ratio"};
+        QTest::newRow("bars beyond mid-depth")
+            << QStringList{"500", "300", "160", "5024", "14.3", "300", "30"}
+            << QStringList{"as1_beyond_mid_depth"};
+        QTest::newRow("Fy 435") << QStringList{"500", "600", "35", "5024", "14.3", "435", "30"}
+                                << QStringList{"xi_b"};
+    }
+    void warnings_are_in_the_summary() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, codes);
+        section_run r;
+        std::array<QString, 7> texts;
+        for (std::size_t k = 0; k < 7; ++k)
+            texts[k] = inputs[qsizetype(k)];
+        const picture::report_data d = report_of_texts(r, texts);
+        calc::input_texts section;
+        for (std::size_t k = 0; k < 7; ++k)
+            section.*calc::inputs[k].text = picture::utf16_of(texts[k]);
+        const std::vector<calc::warning> warnings =
+            calc::section_warnings(*calc::load_check(section, u'.').section_setup(), u'.');
+        QStringList seen;
+        for (const calc::warning& w : warnings)
+            seen << QString::fromStdString(w.code);
+        QCOMPARE(seen, codes);
+        const QString pdf = write(d, QStringLiteral("warnings.pdf"));
+        const QString first =
+            run_tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                      QStringLiteral("1"), pdf, QStringLiteral("-")})
+                .simplified();
+        if (warnings.empty())
+            QVERIFY(first.contains(QStringLiteral("Warnings: none.")));
+        else
+            QVERIFY(first.contains(QStringLiteral("Warnings: %1.").arg(warnings.size())));
+        for (const calc::warning& w : warnings)
+            QVERIFY2(first.contains(QString::fromStdString(w.text).simplified()), w.text.c_str());
     }
 };
 

@@ -93,6 +93,9 @@ struct row_report {
     // The row's load (columns N and M), named as the output names it; none without one.
     std::u16string_view load_name, load_N, load_M;
     std::optional<calc::load_result> load;
+    // The row's name as the output names it (UTF-8): its name column's text, else its line
+    // number. The sheet's member unless the title block gives one.
+    std::string_view name;
 };
 
 struct batch_settings {

@@ -3,34 +3,43 @@
 // Report As PDF..." and pmmcurve-cli --report both make it here, so the same data give the same
 // bytes.
 //
-// Page 1, the summary:
+// Page 1:
 //   - a heading and the title block (formats/title_block.h: project, member, calculated by,
-//     checked by, revision, date; an empty date is the date of `made`);
-//   - the seven inputs as typed, each with its name and unit (calc::inputs), and the decimal
-//     separator; beside them the results: the reinforcement ratio as the ratio box shows it, N0,
-//     N_b, M_b, M0, the largest moment and its N, and M_u at N0 (calc::find_control_points of the
-//     section read from the texts), each written as the point list writes numbers
-//     (text::format_exponent7 of kN or kN*m), "-" for a moment whose formula fails;
-//   - the method and its assumptions in words, its constants taken from calc::alpha1,
-//     calc::beta1 and calc::xi_b;
-//   - the diagram (the window's drawing, plot::draw_diagram, at a size of its own) with its
-//     axis titles carrying their units, the control points circled and labelled, the design
-//     loads as their marks (plot/load_marks.h) and a key;
-//   - the design loads: name, N and M as typed, M_u, utilisation and verdict for each, the
-//     governing load (calc::governing_load) and the overall verdict; "No design loads were
-//     given." without loads. A long list of loads continues on the next pages.
-// Then the point table on pages of its own: step, N (kN) and M (kN*m) in columns of their own,
-// the digits of the list's line, two column groups a page. Up to max_all_rows points every one is
-// shown; beyond that about table_rows of them, evenly spaced (point_table_rows), and a line says
-// how many points there are and that the CSV file holds every one. Rows of control points are
-// marked: the steps at N = 0 and N0, and for N_b and N_max the step on it or the two steps next
-// to it.
+//     checked by, revision, date; an empty date is the date of `made`); a field too long for
+//     one line wraps to at most three;
+//   - the summary box, whatever the number of loads: the section, the governing load with its
+//     N, M, M_u and utilisation, the loads counted by verdict, the overall verdict
+//     (calc::summarize_loads) and the warnings (calc::section_warnings, calc::load_warning),
+//     "No design loads were given." without loads;
+//   - the seven inputs as typed, each with its name and unit (calc::inputs), and the value read
+//     beside a text written in another form ("5E2  = 500", "0x1E  = 30"); beside them the
+//     results: the reinforcement ratio as the ratio box shows it, N0, N_b, M_b, M0, the largest
+//     moment and its N ("N at M_max"), and M_u at N0, each written as the point list writes
+//     numbers (text::format_exponent7 of kN or kN*m), "-" for a moment whose formula fails;
+//   - the diagram (plot/sheet_diagram.h): the curve M_u(N) sampled from calc::moment_capacity,
+//     the listed steps as points, the control points circled and labelled, every design load as
+//     a mark numbered as the loads' table numbers it, on axes from 0 to round values that hold
+//     every load; beside it the section sketched to scale with the stress block's depth at the
+//     governing load.
+// Then the method and its limits in words, its constants from calc::alpha1, calc::beta1 and
+// calc::xi_b; every control point and the governing load's M_u as formulas with the values
+// substituted (sheet_formulas); the loads' table: number, name, N and M as typed, M_u,
+// utilisation and verdict (a load that is not checked says why: calc::problem_text); beyond
+// max_all_loads loads only the ones not ok (at most max_all_loads of them) and the governing
+// one, with a line saying that the csv and json outputs hold every load (sheet_load_rows).
+// Then the point table: step, N (kN) and M (kN*m) in columns of their own, the digits of the
+// list's line, two column groups a page. Up to max_all_rows points every one is shown; beyond
+// that about table_rows of them, evenly spaced (point_table_rows), and a line says how many
+// points there are and that the CSV file holds every one. Rows of control points are marked:
+// the steps at N = 0 and N0, and for N_b and N at M_max the step on it or the two steps next to
+// it.
 //
 // Every text is in fixed point sizes (7 points and more) on the page, measured on the PDF
 // itself: nothing depends on the screen or its resolution. A text too long for its place (a
 // typed input, a load's name, a title-block field) is cut with "..." and its full length in
 // characters is written after it ("... (1000000 characters)", "(210 chars)" in a narrow place).
-// Every page ends with the program's version, the date and time of `made` (UTC) and "page i of n".
+// Every page but the first starts with the title block's project, member and revision; every
+// page ends with the program's version, the date and time of `made` (UTC) and "page i of n".
 //
 // The file is reproducible: the PDF's creation date is `made`, and nothing else in it changes
 // from run to run (report_pdf), so the same data and `made` give the same bytes. report_time()
@@ -85,8 +94,8 @@ inline constexpr std::size_t max_all_rows = 210;
 inline constexpr std::size_t table_rows = 200;
 
 // A row of the point table: its step and the control points it stands for ("N = 0", "< N_b",
-// "N_b", "> N_b", "< N_max", "N_max", "> N_max", "N0"; several joined by ", "), empty for a
-// plain row. "< N_b" is the step just below N_b, "> N_b" the one just above.
+// "N_b", "> N_b", "< N at M_max", "N at M_max", "> N at M_max", "N0"; several joined by ", "),
+// empty for a plain row. "< N_b" is the step just below N_b, "> N_b" the one just above.
 struct table_row {
     std::int32_t step = 0;
     QString mark;
@@ -100,9 +109,34 @@ struct table_row {
 // for N_b and (when formed) N_max, the one equal to it, else the one with the largest force
 // below it and the one with the smallest force above it (the first of equals).
 //   the worked example of calc/calculation.h (30 steps): 31 rows; step 0 "N = 0", step 8
-//   "< N_max", step 9 "< N_b, > N_max", step 10 "> N_b", step 30 "N0"
+//   "< N at M_max", step 9 "< N_b, > N at M_max", step 10 "> N_b", step 30 "N0"
 std::vector<table_row> point_table_rows(const report_data& data,
                                         const calc::control_points& points);
+
+// The loads the table shows, by index into report_data::loads: every one up to max_all_loads;
+// beyond, those not ok (the first max_all_loads of them) and the governing one, in order.
+inline constexpr std::size_t max_all_loads = 200;
+std::vector<std::size_t> sheet_load_rows(const report_data& data);
+
+// A figure of the sheet as its formula, with the values substituted, so that a checker
+// reproduces it by hand. `values` is an expression of numbers alone (each the shortest decimal
+// that reads back as the double the calculation holds; operators " + ", " - ", " × ", " / ",
+// parentheses and "²"), whose value is `value` up to the rounding of its terms; `shown` is the
+// figure as the results write it.
+//   N0 = alpha1 fcu B H + 2 As Fy
+//      = 1 × 14.3 × 500 × 600 + 2 × 5024 × 300    -> value 7304400 (N), shown "7.304400E+003 kN"
+struct formula_line {
+    QString name;     // "N0", "M_b", "M_u at N of load 2", "xi", ...
+    QString symbols;  // the formula in the quantities' names
+    QString values;   // the same with the values substituted
+    double value = 0;
+    QString unit;   // of value: "N", "mm", "N·mm", "" (a ratio)
+    QString shown;  // "7.304400E+003 kN", empty for an intermediate
+};
+// The formulas of h0, N0, N_b, M0, M_b, M at N0, N at M_max and M_max, then of M_u at the
+// governing load's N (its branch: x and the three terms up to N_b, D, xi's coefficients, xi and
+// the three terms above). Empty when the section does not read.
+std::vector<formula_line> sheet_formulas(const report_data& data);
 
 // The time a report is made: SOURCE_DATE_EPOCH (seconds since 1970 UTC, digits only) when it is
 // set, else the clock; in UTC, whole seconds.

@@ -52,6 +52,9 @@ class canvas {
     // hands it empty texts instead of forming the labels' digits (they change no coordinate
     // there, and forming them is a large part of a drawing that keeps nothing).
     virtual bool wants_texts() const { return true; }
+    // A circle's outline in the pen colour around (x, y), radius r; by default a polygon of 24
+    // sides through move_to and line_to (a canvas that draws curves draws it as one).
+    virtual void circle(std::int32_t x, std::int32_t y, std::int32_t r);
 };
 
 }  // namespace plot
