@@ -459,9 +459,9 @@ TEST(program, a_long_field_is_cut_in_its_message) {
                             "): EZeroDivide: Floating point division by zero.\n");
     const result load = cli({"--loads", "-", "--steps", "1"}, "N,M\n1," + big + "x\n");
     EXPECT_EQ(load.status, 3);
-    // (A load's words cut its text as the core cuts it: calc::problem_text.)
-    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: '" + std::string(32, '7') +
-                            "\xE2\x80\xA6' is not a number (10000001 chars)\n");
+    // (A load's words cut its text by the same rule: calc::problem_text.)
+    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: '" + std::string(200, '7') +
+                            "\xE2\x80\xA6 (10000001 characters)' is not a number\n");
     // The output holds the texts whole.
     EXPECT_NE(load.out.find(big), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf/utf.h"
+
 namespace formats {
 
 // Text for a terminal: control characters (U+0000-U+001F, U+007F, U+0080-U+009F) become
@@ -18,17 +20,10 @@ std::string printable(std::string_view bytes);
 // The same, appended.
 void append_printable(std::string& out, std::string_view bytes);
 
-// The most characters of a text that a message quotes.
-inline constexpr std::size_t quoted_characters = 200;
-
-// A text that a message quotes: itself up to `most` characters; a longer one is cut after its
-// first `most` characters (never inside one) and followed by "…" and its full length in
-// characters, as the calculation sheet cuts a text too long for its place. A character is a
-// UTF-8 sequence, or one byte that is not UTF-8.
-//   shortened("C1")                    -> "C1"
-//   shortened(10^7 times "x")          -> 200 times "x" + "… (10000000 characters)"
-//   shortened("äbc", 2)                -> "äb… (3 characters)"
-std::string shortened(std::string_view text, std::size_t most = quoted_characters);
+// The one rule of cutting a quoted text (utf::shortened: 200 characters, then "…" and the
+// full length), under the names the messages use.
+using utf::quoted_characters;
+using utf::shortened;
 
 // A failure's message with the text it quotes between its first and its last "'" (a
 // conversion's: "'abc' is not a valid floating point value") shortened.
