@@ -25,12 +25,10 @@ std::optional<failure> control_failure(const setup& su) {
     return find_control_points(su).failed;
 }
 
-// A text quoted in a message: whole up to 40 characters, else its first 32 and its length.
+// A text quoted in a message, cut as every message cuts one (utf::shortened).
 std::u16string quoted(std::u16string_view t) {
-    if (t.size() <= 40)
-        return std::u16string(t);
-    std::u16string out(t.substr(0, 32));
-    out += u'\u2026';
+    std::u16string out;
+    utf::assign_utf16(out, utf::shortened(utf::to_utf8(t)));
     return out;
 }
 
@@ -271,8 +269,6 @@ std::u16string problem_text(const load_result& r) {
             out += u"'" + quoted(r.failed_text) + u"' is not a number";
         else
             out += quoted(r.failed_text) + (range > 0 ? u" is too large" : u" is too small");
-        if (r.failed_text.size() > 40)
-            out += u" (" + u16_of(std::to_string(r.failed_text.size())) + u" chars)";
         return out;
     }
     return u16_of(f.class_name) + u": " + arith::failure_text(f.message);

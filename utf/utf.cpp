@@ -128,4 +128,21 @@ std::optional<std::u16string> utf16_from_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string shortened(std::string_view text, std::size_t most) {
+    std::size_t count = 0, cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        if (count == most)
+            cut = i;
+        const std::size_t n = sequence_length(text, i);
+        i += n == 0 ? 1 : n;
+    }
+    if (count <= most)
+        return std::string(text);
+    std::string s(text.substr(0, cut));
+    s += "\xE2\x80\xA6 (";  // …
+    s += std::to_string(count);
+    s += count == 1 ? " character)" : " characters)";
+    return s;
+}
+
 }  // namespace utf

@@ -83,7 +83,8 @@ struct load_result {
 //   tension                        -> "not checked: tension"
 //   a failure of the load's own M_u or utilisation -> "EOverflow: Floating point overflow."
 //   any other verdict              -> its verdict_name
-// A text longer than 40 characters is cut after 32, with its length: "'1111…' (5000 chars)".
+// A text is quoted whole up to 200 characters, else cut after them with "…" and its length
+// (utf::shortened): "N: 1111…(200 ones)… (5000 characters) is too large".
 std::u16string problem_text(const load_result& r);
 
 // The loads of a check, counted by verdict, with the governing load and the overall verdict.

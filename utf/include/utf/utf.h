@@ -65,4 +65,16 @@ std::optional<std::u16string> utf16_from_utf8(std::string_view bytes);
 // The same into `out` (replacing its contents), for texts known to be well formed.
 void assign_utf16(std::u16string& out, std::string_view well_formed);
 
+// The most characters of a text that a message quotes.
+inline constexpr std::size_t quoted_characters = 200;
+
+// A text that a message quotes: itself up to `most` characters; a longer one is cut after its
+// first `most` characters (never inside one) and followed by "…" and its full length in
+// characters, as the calculation sheet cuts a text too long for its place. A character is a
+// UTF-8 sequence, or one byte that is not UTF-8.
+//   shortened("C1")                    -> "C1"
+//   shortened(10^7 times "x")          -> 200 times "x" + "… (10000000 characters)"
+//   shortened("äbc", 2)                -> "äb… (3 characters)"
+std::string shortened(std::string_view text, std::size_t most = quoted_characters);
+
 }  // namespace utf

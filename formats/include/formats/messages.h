@@ -1,0 +1,34 @@
+// What a message or a line for a terminal quotes of what the user gave (arguments, a table's
+// names and fields, a load's texts): escaped, so that it cannot steer the terminal, and cut when
+// long, so that a field of megabytes is not echoed whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "utf/utf.h"
+
+namespace formats {
+
+// Text for a terminal: control characters (U+0000-U+001F, U+007F, U+0080-U+009F) become
+// escapes and so do bytes that are not UTF-8; the rest stays as it is.
+//   printable("c1\x1b[31mRED") -> "c1\\x1B[31mRED"   (the four characters \x1B)
+//   printable("a\nb\tc")       -> "a\\nb\\tc"
+//   printable("\xc2\x85 \xff \xc3\xbc") -> "\\u0085 \\xFF \xc3\xbc" (ü kept)
+std::string printable(std::string_view bytes);
+// The same, appended.
+void append_printable(std::string& out, std::string_view bytes);
+
+// The one rule of cutting a quoted text (utf::shortened: 200 characters, then "…" and the
+// full length), under the names the messages use.
+using utf::quoted_characters;
+using utf::shortened;
+
+// A failure's message with the text it quotes between its first and its last "'" (a
+// conversion's: "'abc' is not a valid floating point value") shortened.
+//   shortened_quote("'" + 10^6 digits + "' is not a valid integer value")
+//     -> "'" + 200 digits + "… (1000000 characters)' is not a valid integer value"
+std::string shortened_quote(std::string_view message);
+
+}  // namespace formats
