@@ -31,7 +31,7 @@ TEST(snprintf_baseline, writes_the_same_point_lines_as_the_program) {
         }
         a.clear();
         b.clear();
-        text::append_point_line(a, x, -x / 3, u',');
+        text::append_point_line(a, arith::xf(x), arith::xf(-x / 3), u',');
         bench::baseline_point_line(b, x, -x / 3, u',');
         if (a != b) {
             ++differences;

@@ -69,7 +69,7 @@ int differential(std::size_t count) {
         const long double x = random_extended(rng), y = random_extended(rng);
         a.clear();
         b.clear();
-        text::append_point_line(a, x, y, u'.');
+        text::append_point_line(a, arith::xf(x), arith::xf(y), u'.');
         bench::baseline_point_line(b, x, y, u'.');
         if (a != b && differences++ < 10) {
             std::fprintf(stderr, "difference at %.21Lg, %.21Lg: %s vs %s\n", x, y,
@@ -90,9 +90,12 @@ double peak_rss_mb() {
 }
 
 // One point line per iteration, written by `write`, over pairs of sample values in turn.
-template <void (*write)(std::u16string&, long double, long double, char16_t)>
+template <class T, void (*write)(std::u16string&, T, T, char16_t)>
 void point_lines(benchmark::State& state) {
-    const auto v = sample_values(4096, 1);
+    const auto samples = sample_values(4096, 1);
+    std::vector<std::remove_cvref_t<T>> v;
+    for (const long double x : samples)
+        v.emplace_back(x);
     std::u16string line;
     line.reserve(64);
     std::size_t i = 0;
@@ -103,8 +106,10 @@ void point_lines(benchmark::State& state) {
         i = (i + 2) & 4095;
     }
 }
-BENCHMARK(point_lines<text::append_point_line>)->Name("text_line");
-BENCHMARK(point_lines<bench::baseline_point_line>)->Name("text_line_snprintf_baseline");
+BENCHMARK(point_lines<const arith::xf&, text::append_point_line>)->Name("text_line");
+BENCHMARK(point_lines<long double, bench::baseline_point_line>)
+    ->Name("text_line_snprintf_baseline");
+// core_step_software and text_line_software: soft_core_bench.cpp.
 
 void core_step(benchmark::State& state) {
     const calc::section s{14.3, 500, 600, 35, 5024, 300};

@@ -117,7 +117,7 @@ double text_line_ns() {
                std::size_t i = 0;
                for (int k = 0; k < lines; ++k) {
                    line.clear();
-                   text::append_point_line(line, v[i], v[i + 1], u'.');
+                   text::append_point_line(line, arith::xf(v[i]), arith::xf(v[i + 1]), u'.');
                    sink_unit = line[3];
                    i = (i + 2) & 4095;
                }
@@ -133,9 +133,9 @@ double text_line_bytes_ns() {
                char line[2 * text::exponent7_bytes + 1];
                std::size_t i = 0;
                for (int k = 0; k < lines; ++k) {
-                   std::size_t n = text::write_exponent7_ascii(line, v[i], '.');
+                   std::size_t n = text::write_exponent7_ascii(line, arith::xf(v[i]), '.');
                    line[n++] = ',';
-                   n += text::write_exponent7_ascii(line + n, v[i + 1], '.');
+                   n += text::write_exponent7_ascii(line + n, arith::xf(v[i + 1]), '.');
                    sink_unit = static_cast<char16_t>(line[n - 1]);
                    i = (i + 2) & 4095;
                }

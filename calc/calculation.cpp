@@ -88,8 +88,8 @@ void append_line(std::u16string& out, const point& p, char16_t separator) {
     text::append_point_line(out, kilonewtons(p.N), kilonewton_metres(p.M), separator);
 }
 
-bool calculation_sink::point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
-                                    const long double& M_kNm, char16_t separator) {
+bool calculation_sink::point_values(std::int32_t i, const calc::point& p, const arith::xf& N_kN,
+                                    const arith::xf& M_kNm, char16_t separator) {
     char16_t line[text::point_line_units];
     const std::size_t units = text::write_point_line(line, N_kN, M_kNm, separator);
     return this->point(i, p, std::u16string_view(line, units));
@@ -138,7 +138,7 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
             constexpr std::int32_t group = 32;
             stepper steps(su, n);
             std::optional<point> points[group];
-            long double kn[group][2];
+            arith::xf kn[group][2];
             for (std::int32_t first = 0;; first += group) {
                 const std::int32_t last = n - first < group ? n : first + group - 1;
                 std::int32_t formed = first;
@@ -159,7 +159,7 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
                     const std::optional<point>& p = points[i - first];
                     if (!p)
                         continue;
-                    const long double* v = kn[i - first];
+                    const arith::xf* v = kn[i - first];
                     const bool go_on = sink.point_values(i, *p, v[0], v[1], separator);
                     store.axial_forces[std::size_t(i)] = p->N;
                     store.moments[std::size_t(i)] = p->M;

@@ -3,6 +3,7 @@
 #include "arith/extended.h"
 
 namespace calc {
+inline namespace PMM_ARITH_TAG {
 
 using arith::store;
 using arith::xf;
@@ -29,10 +30,10 @@ setup form_setup(const section& s) {
 
 moment_capacity::moment_capacity(const setup& su)
     : su_(su),
-      large_divisor_((((xf(2) * alpha1) * su.s.fcu) * su.s.B).value()),
-      bars_couple_(((xf(su.s.Fy) * su.s.As) * (xf(su.h0) - su.s.as1)).value()),
-      block_h0_h0_(((((xf(alpha1) * su.s.fcu) * su.s.B) * su.h0) * su.h0).value()),
-      lever_((((xf(su.s.H) / 2) - su.s.as1)).value()) {}
+      large_divisor_(((xf(2) * alpha1) * su.s.fcu) * su.s.B),
+      bars_couple_((xf(su.s.Fy) * su.s.As) * (xf(su.h0) - su.s.as1)),
+      block_h0_h0_((((xf(alpha1) * su.s.fcu) * su.s.B) * su.h0) * su.h0),
+      lever_(((xf(su.s.H) / 2) - su.s.as1)) {}
 
 double moment_capacity::at(double N) {
     return arith::less_equal(N, su_.c.N_b) ? large_eccentricity_moment(N)
@@ -93,4 +94,5 @@ std::optional<point> compute_step(const setup& su, std::int32_t i, std::int32_t 
     return stepper(su, n).step(i);
 }
 
+}  // namespace PMM_ARITH_TAG
 }  // namespace calc

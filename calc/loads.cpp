@@ -362,7 +362,7 @@ namespace {
 
 // A number of a warning: three decimals, without trailing zeros ("360", "14.3", "0.518").
 std::string short_fixed(const xf& v, char16_t separator) {
-    std::u16string t = text::format_fixed3(v.value(), separator);
+    std::u16string t = text::format_fixed3(v, separator);
     const std::size_t sep = t.find(separator);
     if (sep != std::u16string::npos && t.find(u'E') == std::u16string::npos) {
         while (t.back() == u'0')

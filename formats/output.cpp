@@ -221,8 +221,8 @@ char* put(char* out, std::string_view s) noexcept {
 
 }  // namespace
 
-bool section_writer::point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
-                                  const long double& M_kNm, char16_t separator) {
+bool section_writer::point_values(std::int32_t i, const calc::point& p, const arith::xf& N_kN,
+                                  const arith::xf& M_kNm, char16_t separator) {
     // A line holds digits, "E", signs, the comma and the separator: with a separator that needs
     // no escape in any form, its row is put together in place, in one piece, its numbers
     // written as bytes.

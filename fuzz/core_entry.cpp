@@ -88,8 +88,10 @@ class checking_sink final : public calc::calculation_sink {
         if (!is_point_line(line, separator_) || line.size() >= calc::line_units)
             fail("point line of the wrong shape", line);
         const std::u16string joined =
-            text::format_exponent7(static_cast<long double>(p.N) / 1000.0L, separator_) + u"," +
-            text::format_exponent7(static_cast<long double>(p.M) / 1000000.0L, separator_);
+            text::format_exponent7(arith::xf(static_cast<long double>(p.N) / 1000.0L), separator_) +
+            u"," +
+            text::format_exponent7(arith::xf(static_cast<long double>(p.M) / 1000000.0L),
+                                   separator_);
         if (line != joined)
             fail("point line differs from its two numbers", line);
         if (i <= core_step_limit)
@@ -244,8 +246,9 @@ void check_failure(const core_outcome& out, const calc::outcome& run,
                       (integer ? u"' is not a valid integer value"
                                : u"' is not a valid floating point value");
         }
-        fits = f == "EConvertError" || (!integer && f == "EOverflow" &&
-                                        store_overflows(text::read_float(texts[l], separator)));
+        fits = f == "EConvertError" ||
+               (!integer && f == "EOverflow" &&
+                store_overflows(text::read_float(texts[l], separator).value()));
     }
     const calc::section& s = run.read;
     if (stage == calc::stage::h0 || stage == calc::stage::capacities) {
@@ -279,7 +282,7 @@ void check_reading(const calc::outcome& run, const std::array<std::u16string, 7>
                 fail(std::string("a value not read is not 0 at ") + calc::stage_name(run.stopped));
             continue;
         }
-        const long double v = text::read_float(texts[l], separator);
+        const long double v = text::read_float(texts[l], separator).value();
         if (store_overflows(v))
             fail("a value beyond the double range was stored without failing", texts[l]);
         if (!same_bits(read[l], static_cast<double>(v)))

@@ -157,7 +157,7 @@ read_float_outcome read_float_entry(std::span<const std::uint8_t> data) {
     const int rounding = std::fegetround();
     const int traps = fegetexcept();
     try {
-        out.value = text::read_float(in.text, in.separator);
+        out.value = text::read_float(in.text, in.separator).value();
         out.accepted = true;
     } catch (const arith::Exception& e) {
         out.message = refusal(e, in.text, u" is not a valid floating point value");

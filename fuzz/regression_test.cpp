@@ -299,7 +299,7 @@ TEST(write_forms_seeds, texts_of_the_table_values) {
 TEST(write_forms_seeds, texts_at_the_ends_of_the_range) {
     struct case_ {
         long double value;
-        std::u16string (*form)(long double, char16_t);
+        std::u16string (*form)(const arith::xf&, char16_t);
         std::u16string text;
         bool readable;
         std::u16string written_again;  // the same form of the value read back
@@ -318,12 +318,12 @@ TEST(write_forms_seeds, texts_at_the_ends_of_the_range) {
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(utf8(c.text));
-        const std::u16string t = c.form(c.value, u'.');
+        const std::u16string t = c.form(arith::xf(c.value), u'.');
         EXPECT_EQ(utf8(t), utf8(c.text));
         try {
-            const long double back = text::read_float(t, u'.');
+            const long double back = text::read_float(t, u'.').value();
             EXPECT_TRUE(c.readable);
-            EXPECT_EQ(utf8(c.form(back, u'.')), utf8(c.written_again));
+            EXPECT_EQ(utf8(c.form(arith::xf(back), u'.')), utf8(c.written_again));
         } catch (const arith::EConvertError& e) {
             EXPECT_FALSE(c.readable);
             EXPECT_EQ(utf8(e.message()),

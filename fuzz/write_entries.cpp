@@ -31,7 +31,7 @@ void check_reference(std::u16string_view t, long double v, char16_t separator, r
 // The value of a written text, read back; a written text must always be readable.
 long double read_back(std::u16string_view t, char16_t separator) {
     try {
-        return text::read_float(t, separator);
+        return text::read_float(t, separator).value();
     } catch (const arith::Exception& e) {
         fail(std::string("a written text is refused by the reading (") + e.class_name() + ")", t);
     }
@@ -93,7 +93,7 @@ void check_exponent7(std::u16string_view t, char16_t separator, long double v) {
     check_close(t, separator, v, magnitude * 5.0001e-7L, "\"%0.7e\"");
 
     const long double back = read_back(t, separator);
-    const std::u16string again = text::format_exponent7(back, separator);
+    const std::u16string again = text::format_exponent7(arith::xf(back), separator);
     if (again == t)
         return;
     // The text of the smallest normal magnitudes can read back as a subnormal value, which has
@@ -112,8 +112,9 @@ std::vector<written_value> write_forms_entry(std::span<const std::uint8_t> data)
     const char16_t separator = separator_of(data[0]);
     for (std::size_t i = 1; i + 10 <= data.size(); i += 10) {
         const long double raw = value_from_bytes(data.subspan(i).first<10>());
-        written_value w{raw, text::format_exponent7(raw, separator),
-                        text::format_fixed3(raw, separator), text::format_fixed0(raw, separator)};
+        written_value w{raw, text::format_exponent7(arith::xf(raw), separator),
+                        text::format_fixed3(arith::xf(raw), separator),
+                        text::format_fixed0(arith::xf(raw), separator)};
 
         // Any pattern: a text of its form, or of a value without digits, or NAN.
         const bool raw_exponent_ok =
@@ -132,9 +133,9 @@ std::vector<written_value> write_forms_entry(std::span<const std::uint8_t> data)
 
         // The valid encoding: NAN, INF, -INF, or a finite value's texts by the rules above.
         const long double v = canonical(raw);
-        const std::u16string exponent7 = text::format_exponent7(v, separator);
-        const std::u16string fixed3 = text::format_fixed3(v, separator);
-        const std::u16string fixed0 = text::format_fixed0(v, separator);
+        const std::u16string exponent7 = text::format_exponent7(arith::xf(v), separator);
+        const std::u16string fixed3 = text::format_fixed3(arith::xf(v), separator);
+        const std::u16string fixed0 = text::format_fixed0(arith::xf(v), separator);
         if (std::isfinite(v)) {
             check_exponent7(exponent7, separator, v);
             check_fixed(fixed3, separator, v, 3);

@@ -16,6 +16,12 @@ namespace {
 
 using arith::xf;
 
+// The fractions of the drawing at 80 bits: the nearest values to 0.1, 0.8 and 0.9 (0.5 is exact).
+const xf tenth = arith::from_parts({false, 0x3FFB, 0xCCCCCCCCCCCCCCCDull});
+const xf eight_tenths = arith::from_parts({false, 0x3FFE, 0xCCCCCCCCCCCCCCCDull});
+const xf nine_tenths = arith::from_parts({false, 0x3FFE, 0xE666666666666666ull});
+const xf half = xf(0.5);
+
 // The cell height of the canvas font at 96 dpi, for which the titles' offsets are made.
 constexpr std::int32_t title_design_height = 13;
 
@@ -44,11 +50,11 @@ xf grid_value(double min, double max, int i) {
 }
 
 std::u16string moment_label(xf tM, char16_t separator) {
-    return text::format_fixed0((tM / 1000000).value(), separator);
+    return text::format_fixed0(tM / 1000000, separator);
 }
 
 std::u16string force_label(xf tN, char16_t separator) {
-    return text::format_fixed0((tN / 1000).value(), separator);
+    return text::format_fixed0(tN / 1000, separator);
 }
 
 // Entries 0..n exist in a span of `size` entries.
@@ -65,8 +71,8 @@ marker_placement::marker_placement(std::int32_t width, std::int32_t height,
       m_max_(moments[0]),
       n_min_(axial_forces[0]),
       n_max_(axial_forces[0]),
-      x_origin_((xf(0.1L) * xf(width)).value()),
-      y_origin_((xf(0.9L) * xf(height)).value()) {
+      x_origin_(tenth * xf(width)),
+      y_origin_(nine_tenths * xf(height)) {
     for (std::size_t i = 0; i < count; ++i) {
         const double m = moments[i];
         const double f = axial_forces[i];
@@ -79,8 +85,8 @@ marker_placement::marker_placement(std::int32_t width, std::int32_t height,
         if (!arith::greater(f, n_min_))
             n_min_ = f;
     }
-    sx_ = arith::store(xf(width) * 0.8L / (xf(m_max_) - xf(m_min_)));
-    sy_ = arith::store(xf(height) * 0.8L / (xf(n_max_) - xf(n_min_)));
+    sx_ = arith::store(xf(width) * eight_tenths / (xf(m_max_) - xf(m_min_)));
+    sy_ = arith::store(xf(height) * eight_tenths / (xf(n_max_) - xf(n_min_)));
 }
 
 std::int32_t marker_placement::x(double moment) const {
@@ -125,10 +131,10 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     const double n_min = place.n_min(), n_max = place.n_max();
     const double sx = place.sx(), sy = place.sy();
 
-    const std::int32_t left = to_pixel(xf(0.1L) * W);
-    const std::int32_t right = to_pixel(xf(0.9L) * W);
-    const std::int32_t top = to_pixel(xf(0.1L) * H);
-    const std::int32_t bottom = to_pixel(xf(0.9L) * H);
+    const std::int32_t left = to_pixel(tenth * W);
+    const std::int32_t right = to_pixel(nine_tenths * W);
+    const std::int32_t top = to_pixel(tenth * H);
+    const std::int32_t bottom = to_pixel(nine_tenths * H);
 
     c.set_pen_color(gray);
     c.set_brush_clear();
@@ -137,13 +143,13 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     std::int32_t label_height = 0;
     for (int i = 0; i <= 5; ++i) {
         const xf tM = grid_value(m_min, m_max, i);
-        const std::int32_t x = to_pixel(xf(0.1L) * W + tM * sx);
+        const std::int32_t x = to_pixel(tenth * W + tM * sx);
         c.move_to(x, bottom);
         c.line_to(x, top);
         c.text_out(x, bottom, texts ? moment_label(tM, separator) : std::u16string());
 
         const xf tN = grid_value(n_min, n_max, i);
-        const std::int32_t y = to_pixel(xf(0.9L) * H - tN * sy);
+        const std::int32_t y = to_pixel(nine_tenths * H - tN * sy);
         c.move_to(left, y);
         c.line_to(right, y);
         const std::u16string label = texts ? force_label(tN, separator) : std::u16string();
@@ -155,8 +161,8 @@ void draw_diagram(canvas& c, std::int32_t width, std::int32_t height,
     // label_height is now the cell height of the top force label.
     const auto title_offset = [&](std::int32_t d) { return scaled_title_offset(d, label_height); };
     c.text_out(wrap_sub(left, title_offset(25)), wrap_sub(top, title_offset(20)), u"Axial");
-    c.text_out(wrap_sub(to_pixel(xf(0.5L) * W), title_offset(25)),
-               wrap_add(bottom, title_offset(20)), u"Moment");
+    c.text_out(wrap_sub(to_pixel(half * W), title_offset(25)), wrap_add(bottom, title_offset(20)),
+               u"Moment");
 
     // x is placed before y, so a failing x stops the drawing first.
     const auto point_at = [&](std::size_t i) {

@@ -67,6 +67,10 @@ run core_fuzz 512 "$seconds" core_fuzz "${dict[@]}"
 cmake --build "$build" -j2 --target table_fuzz
 run table_fuzz 65536 "$seconds" table_fuzz -dict=fuzz/table.dict
 
+# The software 80-bit arithmetic against the x87 unit.
+cmake --build "$build" -j2 --target arith_fuzz
+run arith_fuzz 64 "$seconds" arith_fuzz
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz.sh: findings in ${failed[*]}; inputs in $work/artifacts/" >&2
   exit 1

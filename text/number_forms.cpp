@@ -5,7 +5,7 @@
 
 #include <array>
 #include <atomic>
-#include <cfenv>
+#include <cfenv>  // the fallbacks of the x87 build only
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "number_forms_detail.h"
 
 namespace text {
+inline namespace PMM_ARITH_TAG {
 
 namespace {
 
@@ -46,16 +47,11 @@ struct decoded_value {
     int exponent;            // unbiased: a normal value lies in [2^exponent, 2^(exponent + 1))
 };
 
-decoded_value decode(long double v) noexcept {
-    static_assert(sizeof(long double) >= 10);
-    unsigned char raw[sizeof(long double)];
-    std::memcpy(raw, &v, sizeof raw);
-    std::uint64_t mantissa;
-    std::uint16_t sign_exponent;
-    std::memcpy(&mantissa, raw, 8);
-    std::memcpy(&sign_exponent, raw + 8, 2);
-    const bool negative = (sign_exponent & 0x8000) != 0;
-    const int field = sign_exponent & 0x7FFF;
+decoded_value decode(const arith::xf& v) noexcept {
+    const arith::xf_parts p = arith::parts(v);
+    const std::uint64_t mantissa = p.significand;
+    const bool negative = p.negative;
+    const int field = p.biased_exponent;
     constexpr std::uint64_t integer_bit = 1ULL << 63;
     if (field == 0x7FFF) {
         // Pseudo-infinities and pseudo-NaNs (integer bit clear) are invalid operands: NaN.
@@ -116,6 +112,7 @@ bool round18_fast_decoded(std::uint64_t m, int x, detail::rounded_18& out) noexc
     return false;
 }
 
+#if defined(PMM_HARDWARE_EXTENDED)
 locale_t c_locale() noexcept {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
@@ -182,12 +179,17 @@ detail::rounded_18 round18_fallback_positive(long double magnitude) noexcept {
 long double magnitude_of(const decoded_value& d) noexcept {
     return std::ldexp(static_cast<long double>(d.mantissa), d.exponent - 63);
 }
+#endif
+
+detail::rounded_18 round18_slow(const decoded_value& d) noexcept {
+    return round18_fallback_positive(magnitude_of(d));
+}
 
 detail::rounded_18 round18_decoded(const decoded_value& d) noexcept {
     detail::rounded_18 r;
     if (round18_fast_decoded(d.mantissa, d.exponent, r))
         return r;
-    return round18_fallback_positive(magnitude_of(d));
+    return round18_slow(d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +302,7 @@ Unit* put_non_finite(Unit* out, const decoded_value& d) noexcept {
 
 // "%0.7e"
 template <typename Unit>
-std::size_t write_exponent7(Unit* out, const long double& value, Unit sep) noexcept {
+std::size_t write_exponent7(Unit* out, const arith::xf& value, Unit sep) noexcept {
     Unit* const begin = out;
     const decoded_value d = decode(value);
     if (Unit* end = put_non_finite(out, d))
@@ -335,7 +337,8 @@ std::size_t write_exponent7(Unit* out, const long double& value, Unit sep) noexc
 }
 
 // "%0.3f" (decimals 3) and "%0.0F" (decimals 0)
-std::size_t write_fixed(char16_t* out, long double value, char16_t sep, int decimals) noexcept {
+std::size_t write_fixed(char16_t* out, const arith::xf& value, char16_t sep,
+                        int decimals) noexcept {
     char16_t* const begin = out;
     const decoded_value d = decode(value);
     if (char16_t* end = put_non_finite(out, d))
@@ -386,40 +389,9 @@ bool is_digit(char16_t c) noexcept {
     return c >= u'0' && c <= u'9';
 }
 
-// The nearest 80-bit value to 0.<digits> x 10^point, digits ASCII without leading zero;
-// false when it lies beyond the 80-bit range.
-bool nearest_value(const std::string& digits, std::int64_t point, long double& result) {
-    // 0.1 x 10^5000 is far beyond the range; 10^-5000 far below half the least subnormal.
-    if (point > 5000)
-        return false;
-    if (point < -5000) {
-        result = 0.0L;
-        return true;
-    }
-    // Up to 19 digits are an integer m held exactly, and 10^k is exact for k <= 27 (5^27 <
-    // 2^64): m x 10^k and m / 10^k are then one correctly rounded operation, the nearest value.
-    // What typed numbers are (2434.8, 14.3) takes this path, without the C library.
-    static constexpr long double exact_powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                   1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                   1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                                   1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-    // The operation rounds in the caller's mode, so only under round-to-nearest; and it may
-    // raise the inexact flag, which is cleared again unless it was raised before. The volatile
-    // accesses keep the operation between the two looks at the flags.
-    const std::int64_t scale = point - static_cast<std::int64_t>(digits.size());
-    if (digits.size() <= 19 && scale >= -27 && scale <= 27 && std::fegetround() == FE_TONEAREST) {
-        std::uint64_t m = 0;
-        for (const char c : digits)
-            m = m * 10 + static_cast<std::uint64_t>(c - '0');
-        const bool inexact_before = std::fetestexcept(FE_INEXACT) != 0;
-        const volatile long double whole = static_cast<long double>(m);
-        const volatile long double v =
-            scale >= 0 ? whole * exact_powers[scale] : whole / exact_powers[-scale];
-        if (!inexact_before && std::fetestexcept(FE_INEXACT) != 0)
-            std::feclearexcept(FE_INEXACT);
-        result = v;
-        return true;
-    }
+#if defined(PMM_HARDWARE_EXTENDED)
+// glibc's strtold_l under the "C" locale and rounding to nearest, flags kept as they were.
+bool nearest_slow(const std::string& digits, std::int64_t point, arith::xf& result) {
     std::string s = digits;
     s += 'e';
     s += std::to_string(point - static_cast<std::int64_t>(digits.size()));
@@ -431,29 +403,74 @@ bool nearest_value(const std::string& digits, std::int64_t point, long double& r
     std::fesetenv(&env);
     if (std::isinf(v))
         return false;  // beyond the largest 80-bit value
-    result = v;
+    result = arith::from_parts(arith::parts(arith::hard_xf(v)));
     return true;
+}
+#endif
+
+// 10^0 ... 10^27, each exact at 80 bits (5^27 < 2^64): 10^k = 5^k x 2^k.
+constexpr std::array<arith::soft_xf, 28> exact_powers = [] {
+    std::array<arith::soft_xf, 28> p{};
+    std::uint64_t five = 1;
+    for (std::size_t k = 0; k < p.size(); ++k, five *= 5) {
+        arith::xf_parts f = arith::parts(arith::soft_xf(five));
+        f.biased_exponent = static_cast<std::uint16_t>(f.biased_exponent + k);
+        p[k] = arith::soft_from_parts(f);
+    }
+    return p;
+}();
+
+// The nearest 80-bit value to 0.<digits> x 10^point, digits ASCII without leading zero;
+// false when it lies beyond the 80-bit range.
+bool nearest_value(const std::string& digits, std::int64_t point, arith::xf& result) {
+    // 0.1 x 10^5000 is far beyond the range; 10^-5000 far below half the least subnormal.
+    if (point > 5000)
+        return false;
+    if (point < -5000) {
+        result = arith::xf(0.0);
+        return true;
+    }
+    // Up to 19 digits are an integer m held exactly, and 10^k is exact for k <= 27: m x 10^k and
+    // m / 10^k are then one correctly rounded operation, the nearest value. What typed numbers
+    // are (2434.8, 14.3) takes this path. It computes in software whatever the build's xf, so
+    // that it rounds to nearest and raises no flag whatever the processor's mode.
+    const std::int64_t scale = point - static_cast<std::int64_t>(digits.size());
+    if (digits.size() <= 19 && scale >= -27 && scale <= 27) {
+        std::uint64_t m = 0;
+        for (const char c : digits)
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        const arith::soft_xf whole(m);
+        const arith::soft_xf v = scale >= 0
+                                     ? whole * exact_powers[static_cast<std::size_t>(scale)]
+                                     : whole / exact_powers[static_cast<std::size_t>(-scale)];
+        result = arith::from_parts(arith::parts(v));
+        return true;
+    }
+    return nearest_slow(digits, point, result);
 }
 
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
 
+}  // namespace PMM_ARITH_TAG
+
+// Overloads of each build's xf: not tagged.
 namespace detail {
 
-bool round18_fast(long double magnitude, rounded_18& out) noexcept {
+bool round18_fast(const arith::xf& magnitude, rounded_18& out) noexcept {
     const decoded_value d = decode(magnitude);
     return d.kind == value_kind::normal && round18_fast_decoded(d.mantissa, d.exponent, out);
 }
 
-rounded_18 round18_fallback(long double magnitude) noexcept {
+rounded_18 round18_fallback(const arith::xf& magnitude) noexcept {
     const decoded_value d = decode(magnitude);
     if (d.kind != value_kind::normal)
         return {};
-    return round18_fallback_positive(magnitude_of(d));
+    return round18_slow(d);
 }
 
-rounded_18 round18(long double magnitude) noexcept {
+rounded_18 round18(const arith::xf& magnitude) noexcept {
     const decoded_value d = decode(magnitude);
     if (d.kind != value_kind::normal)
         return {};
@@ -462,6 +479,8 @@ rounded_18 round18(long double magnitude) noexcept {
 
 }  // namespace detail
 
+inline namespace PMM_ARITH_TAG {
+
 char16_t decimal_separator() noexcept {
     return g_separator.load(std::memory_order_relaxed);
 }
@@ -469,33 +488,33 @@ void set_decimal_separator(char16_t separator) noexcept {
     g_separator.store(separator, std::memory_order_relaxed);
 }
 
-std::u16string format_exponent7(long double value, char16_t separator) {
+std::u16string format_exponent7(const arith::xf& value, char16_t separator) {
     char16_t buffer[max_form_length];
     return std::u16string(buffer, write_exponent7(buffer, value, separator));
 }
 
-std::u16string format_fixed3(long double value, char16_t separator) {
+std::u16string format_fixed3(const arith::xf& value, char16_t separator) {
     char16_t buffer[max_form_length];
     return std::u16string(buffer, write_fixed(buffer, value, separator, 3));
 }
 
-std::u16string format_fixed0(long double value, char16_t separator) {
+std::u16string format_fixed0(const arith::xf& value, char16_t separator) {
     char16_t buffer[max_form_length];
     return std::u16string(buffer, write_fixed(buffer, value, separator, 0));
 }
 
-std::size_t write_exponent7_ascii(char* out, const long double& value, char separator) noexcept {
+std::size_t write_exponent7_ascii(char* out, const arith::xf& value, char separator) noexcept {
     return write_exponent7(out, value, separator);
 }
 
-std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
+std::size_t write_point_line(char16_t* out, const arith::xf& axial_kn, const arith::xf& moment_knm,
                              char16_t separator) noexcept {
     std::size_t n = write_exponent7(out, axial_kn, separator);
     out[n++] = u',';
     return n + write_exponent7(out + n, moment_knm, separator);
 }
 
-void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
+void append_point_line(std::u16string& out, const arith::xf& axial_kn, const arith::xf& moment_knm,
                        char16_t separator) {
     char16_t buffer[point_line_units];
     out.append(buffer, write_point_line(buffer, axial_kn, moment_knm, separator));
@@ -511,7 +530,7 @@ static bool read_blanks_and_sign(std::u16string_view text, std::size_t& i) {
     return false;
 }
 
-long double read_float(std::u16string_view text, char16_t separator) {
+arith::xf read_float(std::u16string_view text, char16_t separator) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     const bool negative = read_blanks_and_sign(text, i);
@@ -559,7 +578,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
     while (first < total && digit(first) == u'0')
         ++first;
     if (first == total)
-        return negative ? -0.0L : 0.0L;
+        return arith::xf(negative ? -0.0 : 0.0);
     const std::int64_t point =
         static_cast<std::int64_t>(int_count) - static_cast<std::int64_t>(first) + exponent;
 
@@ -578,7 +597,7 @@ long double read_float(std::u16string_view text, char16_t separator) {
         while (digits.back() == '0')
             digits.pop_back();  // the first digit is not zero
     }
-    long double value;
+    arith::xf value;
     if (!nearest_value(digits, point, value))
         arith::throw_not_float(text);
     return negative ? -value : value;
@@ -639,4 +658,5 @@ std::int32_t read_int(std::u16string_view text) {
     return static_cast<std::int32_t>(magnitude);
 }
 
+}  // namespace PMM_ARITH_TAG
 }  // namespace text

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arith/extended.h"
+
 namespace text::detail {
 
 // magnitude = 0.d1 d2 ... d18 x 10^exponent, rounded; digits is d1...d18 in [10^17, 10^18).
@@ -28,10 +30,10 @@ struct rounded_18 {
 // Both take a magnitude that is a normal 80-bit number (positive, finite, at least 2^-16382);
 // the sign of a negative value is ignored. For zero, subnormal, infinite or NaN input
 // round18_fast returns false and round18_fallback returns {0, 0}.
-bool round18_fast(long double magnitude, rounded_18& out) noexcept;
-rounded_18 round18_fallback(long double magnitude) noexcept;
+bool round18_fast(const arith::xf& magnitude, rounded_18& out) noexcept;
+rounded_18 round18_fallback(const arith::xf& magnitude) noexcept;
 // The fast way where it applies, else the fallback.
-rounded_18 round18(long double magnitude) noexcept;
+rounded_18 round18(const arith::xf& magnitude) noexcept;
 
 // The floating-point reading keeps this many significant digits of a text and replaces any
 // further non-zero digits by one sticky digit. Every tie between two 80-bit values (subnormal

@@ -272,7 +272,7 @@ QString TForm1::readout_at(QPoint at) const {
                             axial_forces.values(), step_count, at.x(), at.y(), 12);
     if (!i)
         return {};
-    const auto number = [&](long double v) {
+    const auto number = [&](const arith::xf& v) {
         return picture::to_qstring(text::format_exponent7(v, shown_->separator));
     };
     return QStringLiteral("Step %1\nN = %2 kN\nM = %3 kN\u00b7m")

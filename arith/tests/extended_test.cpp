@@ -38,8 +38,8 @@ std::string failure_of(F f) {
 TEST(extended, header_examples) {
     EXPECT_EQ(failure_of([] { return arith::store(xf(1e308) * 10); }), "EOverflow");
     EXPECT_TRUE(same_bits(arith::store(xf(1e-310) / 1e10), 1e-320));
-    EXPECT_EQ(arith::round_to_int64(62.5L), 62);
-    EXPECT_EQ(arith::round_to_int64(63.5L), 64);
+    EXPECT_EQ(arith::round_to_int64(xf(62.5L)), 62);
+    EXPECT_EQ(arith::round_to_int64(xf(63.5L)), 64);
 }
 
 TEST(extended, store_limit_is_dbl_max_plus_half_its_last_unit) {
@@ -76,7 +76,8 @@ TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
         // The double-rounding case is formed by the arithmetic, as in a formula.
-        const xf v = c.value == 0 && c.stored == 1.0 ? xf(1) + 0x1p-53L + 0x1p-64L : xf(c.value);
+        const xf v =
+            c.value == 0 && c.stored == 1.0 ? xf(1) + xf(0x1p-53L) + xf(0x1p-64L) : xf(c.value);
         if (*c.failure) {
             EXPECT_EQ(failure_of([&] { return arith::store(v); }), c.failure);
         } else {
@@ -117,10 +118,10 @@ TEST(extended, operations_raise_the_processor_faults) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(failure_of([&] { return c.op(c.a, c.b); }), c.failure);
+        EXPECT_EQ(failure_of([&] { return c.op(xf(c.a), xf(c.b)); }), c.failure);
     }
     EXPECT_EQ((xf(1) / 3).value(), 1.0L / 3);  // a 64-bit significand
-    EXPECT_EQ((xf(min) / 0x1p10L).value(), 0x1p-16392L);
+    EXPECT_EQ((xf(min) / xf(0x1p10L)).value(), 0x1p-16392L);
 }
 
 TEST(extended, comparisons_with_nan_are_invalid) {
@@ -164,9 +165,9 @@ TEST(extended, round_to_int64_ties_to_even_within_the_signed_range) {
     for (const row& c : rows) {
         SCOPED_TRACE(testing::Message() << c.value);
         if (*c.failure)
-            EXPECT_EQ(failure_of([&] { return arith::round_to_int64(c.value); }), c.failure);
+            EXPECT_EQ(failure_of([&] { return arith::round_to_int64(xf(c.value)); }), c.failure);
         else
-            EXPECT_EQ(arith::round_to_int64(c.value), c.rounded);
+            EXPECT_EQ(arith::round_to_int64(xf(c.value)), c.rounded);
     }
 }
 

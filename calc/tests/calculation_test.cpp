@@ -303,8 +303,8 @@ TEST(calculation, sink_may_end_the_run_without_a_failure) {
 }
 
 TEST(calculation, line_helpers_as_the_header_states) {
-    EXPECT_EQ(calc::kilonewtons(243480.0), 243.48L);
-    EXPECT_EQ(calc::kilonewton_metres(798816000.0), 798.816L);
+    EXPECT_EQ(calc::kilonewtons(243480.0), arith::xf(243.48L));
+    EXPECT_EQ(calc::kilonewton_metres(798816000.0), arith::xf(798.816L));
     std::u16string s;
     calc::append_line(s, {243480, 867714369.9}, u'.');
     EXPECT_EQ(u8(s), "2.434800E+002,8.677144E+002");

@@ -120,9 +120,9 @@ TEST(section_writer, a_row_from_the_numbers_is_the_row_from_the_line) {
             b.expect_loads();
             for (std::size_t i = 0; i + 1 < values.size(); ++i) {
                 const long double N = values[i], M = values[i + 1];
-                a.point_values(std::int32_t(i), {}, N, M, separator);
+                a.point_values(std::int32_t(i), {}, arith::xf(N), arith::xf(M), separator);
                 std::u16string line;
-                text::append_point_line(line, N, M, separator);
+                text::append_point_line(line, arith::xf(N), arith::xf(M), separator);
                 b.point(std::int32_t(i), {}, line);
             }
             EXPECT_EQ(from_numbers, from_lines);

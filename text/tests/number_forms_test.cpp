@@ -20,11 +20,11 @@
 
 namespace {
 
-using text::format_exponent7;
-using text::format_fixed0;
-using text::format_fixed3;
-using text::read_float;
 using text::read_int;
+using text_test::format_exponent7;
+using text_test::format_fixed0;
+using text_test::format_fixed3;
+using text_test::read_float;
 
 using text_test::hex;
 using text_test::same_bits;
@@ -138,18 +138,18 @@ TEST(written_forms, documented_table_from_doubles) {
 TEST(written_forms, default_input_lines) {
     // N_i / 1000 and M_i / 1000000 divided at extended precision from stored 64-bit values.
     std::u16string line;
-    text::append_point_line(line, (long double)0.0 / 1000, (long double)798816000.0 / 1000000,
-                            u'.');
+    text_test::append_point_line(line, (long double)0.0 / 1000, (long double)798816000.0 / 1000000,
+                                 u'.');
     EXPECT_EQ(u8(line), "0.000000E+000,7.988160E+002");
 
     line.clear();
-    text::append_point_line(line, (long double)243480.0 / 1000,
-                            (long double)867714369.9020979 / 1000000, u'.');
+    text_test::append_point_line(line, (long double)243480.0 / 1000,
+                                 (long double)867714369.9020979 / 1000000, u'.');
     EXPECT_EQ(u8(line), "2.434800E+002,8.677144E+002");
 
     line.clear();
-    text::append_point_line(line, (long double)7304400.0 / 1000,
-                            (long double)953044.0953949807 / 1000000, u'.');
+    text_test::append_point_line(line, (long double)7304400.0 / 1000,
+                                 (long double)953044.0953949807 / 1000000, u'.');
     EXPECT_EQ(u8(line), "7.304400E+003,9.530441E-001");
 
     // The ratio box of the default inputs.
@@ -158,15 +158,15 @@ TEST(written_forms, default_input_lines) {
 
 TEST(written_forms, comma_separator_keeps_the_literal_comma) {
     std::u16string line;
-    text::append_point_line(line, (long double)243480.0 / 1000,
-                            (long double)867714369.9020979 / 1000000, u',');
+    text_test::append_point_line(line, (long double)243480.0 / 1000,
+                                 (long double)867714369.9020979 / 1000000, u',');
     EXPECT_EQ(u8(line), "2,434800E+002,8,677144E+002");
 }
 
 TEST(written_forms, append_point_line_appends) {
     std::u16string out = u"x\n";
-    text::append_point_line(out, 1.0L, -2.0L, u'.');
-    text::append_point_line(out, 0.0L, -0.0L, u'.');
+    text_test::append_point_line(out, 1.0L, -2.0L, u'.');
+    text_test::append_point_line(out, 0.0L, -0.0L, u'.');
     EXPECT_EQ(u8(out), "x\n1.000000E+000,-2.000000E+0000.000000E+000,0.000000E+000");
 }
 
@@ -177,7 +177,7 @@ TEST(written_forms, arabic_decimal_separator) {
     EXPECT_EQ(format_fixed0(243.48L, sep), u"243");
     EXPECT_EQ(format_fixed3(-1.5e19L, sep), u"-1\u066B5E019");
     std::u16string line;
-    text::append_point_line(line, 243.48L, 0.0L, sep);
+    text_test::append_point_line(line, 243.48L, 0.0L, sep);
     EXPECT_EQ(line, u"2\u066B434800E+002,0\u066B000000E+000");
 }
 
@@ -190,7 +190,7 @@ TEST(written_forms, process_wide_separator_is_the_default) {
     EXPECT_EQ(u8(format_exponent7(243.48L)), "2,434800E+002");
     EXPECT_EQ(u8(format_fixed3(243.48L)), "243,480");
     std::u16string line;
-    text::append_point_line(line, 243.48L, 867.7143699020979L);
+    text_test::append_point_line(line, 243.48L, 867.7143699020979L);
     EXPECT_EQ(u8(line), "2,434800E+002,8,677144E+002");
     EXPECT_EQ(read_float(u"14,3"), 14.3L);
     EXPECT_EQ(float_refusal(u"14.3", text::decimal_separator()), not_float(u"14.3"));
@@ -277,7 +277,7 @@ TEST(written_forms, non_finite) {
         EXPECT_EQ(u8(f(-nan, u'.')), "NAN");
     }
     std::u16string line;
-    text::append_point_line(line, -inf, nan, u'.');
+    text_test::append_point_line(line, -inf, nan, u'.');
     EXPECT_EQ(u8(line), "-INF,NAN");
 }
 
@@ -319,7 +319,7 @@ TEST(header, examples) {
     EXPECT_EQ(format_fixed3(-inf, u'.'), u"-INF");
     EXPECT_EQ(format_fixed0(std::numeric_limits<long double>::quiet_NaN(), u'.'), u"NAN");
     std::u16string s;
-    text::append_point_line(s, 243.48L, 867.7143699020979L, u',');
+    text_test::append_point_line(s, 243.48L, 867.7143699020979L, u',');
     EXPECT_EQ(s, u"2,434800E+002,8,677144E+002");
 
     EXPECT_EQ(read_float(u" 14.3 ", u'.'), 14.3L);
@@ -746,7 +746,7 @@ TEST(environment, independent_of_the_c_locale) {
         for (long double v : values) {
             all += format_exponent7(v, u'.') + u"|" + format_fixed3(v, u',') + u"|" +
                    format_fixed0(v, u'.') + u"\n";
-            text::append_point_line(all, v, -v, u',');
+            text_test::append_point_line(all, v, -v, u',');
         }
         for (const char16_t* t : texts) {
             const long double v = read_float(t, u'.');

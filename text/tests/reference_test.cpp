@@ -161,18 +161,21 @@ struct form_checker {
         const std::u16string e = ref_form(v, reference::form::exponent7, sep);
         const std::u16string f3 = ref_form(v, reference::form::fixed3, sep);
         const std::u16string f0 = ref_form(v, reference::form::fixed0, sep);
-        const bool ok = text::format_exponent7(v, sep) == e && text::format_fixed3(v, sep) == f3 &&
-                        text::format_fixed0(v, sep) == f0;
+        const bool ok = text_test::format_exponent7(v, sep) == e &&
+                        text_test::format_fixed3(v, sep) == f3 &&
+                        text_test::format_fixed0(v, sep) == f0;
         if (!ok && ++failures <= 20) {
-            ADD_FAILURE() << "value " << hex(v) << ": got " << u8(text::format_exponent7(v, sep))
-                          << " | " << u8(text::format_fixed3(v, sep)) << " | "
-                          << u8(text::format_fixed0(v, sep)) << "; reference " << u8(e) << " | "
-                          << u8(f3) << " | " << u8(f0);
+            ADD_FAILURE() << "value " << hex(v) << ": got "
+                          << u8(text_test::format_exponent7(v, sep)) << " | "
+                          << u8(text_test::format_fixed3(v, sep)) << " | "
+                          << u8(text_test::format_fixed0(v, sep)) << "; reference " << u8(e)
+                          << " | " << u8(f3) << " | " << u8(f0);
         }
         // The bytes form (an ASCII separator) has the same characters.
         if (sep < 0x80) {
             char bytes[text::exponent7_bytes];
-            const std::size_t n = text::write_exponent7_ascii(bytes, v, static_cast<char>(sep));
+            const std::size_t n =
+                text_test::write_exponent7_ascii(bytes, v, static_cast<char>(sep));
             if (std::u16string(bytes, bytes + n) != e && ++failures <= 20)
                 ADD_FAILURE() << "value " << hex(v) << ": bytes " << std::string(bytes, n)
                               << "; reference " << u8(e);
@@ -181,8 +184,8 @@ struct form_checker {
         if (std::fabs(v) >= std::numeric_limits<long double>::min() && std::isfinite(v)) {
             const rounded_18 want = ref_round18(v);
             rounded_18 fast;
-            const bool has_fast = text::detail::round18_fast(v, fast);
-            if ((has_fast && fast != want) || text::detail::round18(v) != want) {
+            const bool has_fast = text_test::round18_fast(v, fast);
+            if ((has_fast && fast != want) || text_test::round18(v) != want) {
                 if (++failures <= 20) {
                     ADD_FAILURE() << "round18 of " << hex(v) << ": fast " << fast.digits << "e"
                                   << fast.exponent << ", reference " << want.digits << "e"
@@ -350,14 +353,14 @@ TEST(reference_sweep, fast_path_agrees_with_fallback) {
     for (std::size_t i = 0; i < n; ++i) {
         const long double v = random_normal(rng, -40, 65);
         rounded_18 fast;
-        const bool has_fast = text::detail::round18_fast(v, fast);
+        const bool has_fast = text_test::round18_fast(v, fast);
         const long double mag = std::fabs(v);
         if (mag >= 1e-3L && mag < 1e18L) {
             ASSERT_TRUE(has_fast) << hex(v) << " is in the range the fast path must cover";
         }
         if (has_fast) {
             ++fast_count;
-            const rounded_18 slow = text::detail::round18_fallback(v);
+            const rounded_18 slow = text_test::round18_fallback(v);
             ASSERT_EQ(fast.digits, slow.digits) << hex(v);
             ASSERT_EQ(fast.exponent, slow.exponent) << hex(v);
         }
@@ -383,9 +386,9 @@ TEST(reference, fast_path_boundaries) {
         for (int i = 0; i < 6; ++i) {
             for (long double v : {up, down}) {
                 rounded_18 fast;
-                const rounded_18 slow = text::detail::round18_fallback(v);
+                const rounded_18 slow = text_test::round18_fallback(v);
                 EXPECT_EQ(slow, ref_round18(v)) << hex(v);
-                if (text::detail::round18_fast(v, fast)) {
+                if (text_test::round18_fast(v, fast)) {
                     ++fast_count;
                     EXPECT_EQ(fast, slow) << hex(v);
                 } else {
@@ -400,22 +403,22 @@ TEST(reference, fast_path_boundaries) {
     EXPECT_GT(fast_count, 100u);
     EXPECT_GT(fallback_count, 100u);
     rounded_18 r;
-    EXPECT_TRUE(text::detail::round18_fast(999999999999999999.0L, r));
+    EXPECT_TRUE(text_test::round18_fast(999999999999999999.0L, r));
     EXPECT_EQ(r, (rounded_18{999999999999999999ULL, 18}));
-    EXPECT_TRUE(text::detail::round18_fast(std::nextafter(1e18L, 0.0L), r));  // 1e18 - 1/16
+    EXPECT_TRUE(text_test::round18_fast(std::nextafter(1e18L, 0.0L), r));  // 1e18 - 1/16
     EXPECT_EQ(r, (rounded_18{100000000000000000ULL, 19}));
-    EXPECT_TRUE(text::detail::round18_fast(999999999999999999.5L, r));
+    EXPECT_TRUE(text_test::round18_fast(999999999999999999.5L, r));
     EXPECT_EQ(r, (rounded_18{100000000000000000ULL, 19}));
-    EXPECT_TRUE(text::detail::round18_fast(1e-3L, r));
+    EXPECT_TRUE(text_test::round18_fast(1e-3L, r));
     EXPECT_EQ(r, (rounded_18{100000000000000000ULL, -2}));
-    EXPECT_FALSE(text::detail::round18_fast(1e18L, r));
-    EXPECT_FALSE(text::detail::round18_fast(1e-11L, r));
-    EXPECT_FALSE(text::detail::round18_fast(0.0L, r));
-    EXPECT_FALSE(text::detail::round18_fast(std::numeric_limits<long double>::denorm_min(), r));
-    EXPECT_EQ(text::detail::round18_fallback(1000000000000000005.0L),
+    EXPECT_FALSE(text_test::round18_fast(1e18L, r));
+    EXPECT_FALSE(text_test::round18_fast(1e-11L, r));
+    EXPECT_FALSE(text_test::round18_fast(0.0L, r));
+    EXPECT_FALSE(text_test::round18_fast(std::numeric_limits<long double>::denorm_min(), r));
+    EXPECT_EQ(text_test::round18_fallback(1000000000000000005.0L),
               (rounded_18{100000000000000000ULL, 19}));
-    EXPECT_EQ(text::detail::round18_fallback(0.004L), (rounded_18{400000000000000000ULL, -2}));
-    EXPECT_TRUE(text::detail::round18_fast(243.48L, r));
+    EXPECT_EQ(text_test::round18_fallback(0.004L), (rounded_18{400000000000000000ULL, -2}));
+    EXPECT_TRUE(text_test::round18_fast(243.48L, r));
     EXPECT_EQ(r, (rounded_18{243480000000000000ULL, 3}));
 }
 
@@ -424,15 +427,15 @@ TEST(reference, fallback_ignores_the_rounding_mode) {
     const long double tie = 1000000000000000005.0L;       // 18-digit tie, even digit 0
     const long double tie_up = 1000000000000000015.0L;    // 18-digit tie, even digit 2
     const long double small = std::ldexp(0.75L, -20000);  // fallback range
-    const rounded_18 a = text::detail::round18_fallback(tie);
-    const rounded_18 b = text::detail::round18_fallback(tie_up);
-    const rounded_18 s = text::detail::round18_fallback(small);
+    const rounded_18 a = text_test::round18_fallback(tie);
+    const rounded_18 b = text_test::round18_fallback(tie_up);
+    const rounded_18 s = text_test::round18_fallback(small);
     const int saved = std::fegetround();
     for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         ASSERT_EQ(std::fesetround(mode), 0);
-        const rounded_18 a2 = text::detail::round18_fallback(tie);
-        const rounded_18 b2 = text::detail::round18_fallback(tie_up);
-        const rounded_18 s2 = text::detail::round18_fallback(small);
+        const rounded_18 a2 = text_test::round18_fallback(tie);
+        const rounded_18 b2 = text_test::round18_fallback(tie_up);
+        const rounded_18 s2 = text_test::round18_fallback(small);
         const int after = std::fegetround();
         std::fesetround(saved);
         EXPECT_EQ(after, mode);
@@ -454,7 +457,7 @@ TEST(reference, fallback_ignores_the_rounding_mode) {
     bool refused = false;
     long double got = 0;
     try {
-        got = text::read_float(text, sep);
+        got = text_test::read_float(text, sep);
     } catch (const arith::EConvertError&) {
         refused = true;
     }
@@ -663,8 +666,9 @@ TEST(reference_sweep, round_trip_of_written_forms) {
         const long double v =
             (i & 1) ? random_normal(rng, -16382, 16383) : random_normal(rng, -20, 64);
         const char16_t sep = (i % 3 == 0) ? u'\u066B' : u'.';
-        for (const std::u16string& s : {text::format_exponent7(v, sep), text::format_fixed3(v, sep),
-                                        text::format_fixed0(v, sep)}) {
+        for (const std::u16string& s :
+             {text_test::format_exponent7(v, sep), text_test::format_fixed3(v, sep),
+              text_test::format_fixed0(v, sep)}) {
             std::string ascii = u8(s);
             const std::string arabic = "\xD9\xAB";
             if (const auto at = ascii.find(arabic); at != std::string::npos)
@@ -675,7 +679,7 @@ TEST(reference_sweep, round_trip_of_written_forms) {
             }
         }
         // The exponent form keeps 7 digits: the value read back is within half a unit of them.
-        const long double back = text::read_float(text::format_exponent7(v, sep), sep);
+        const long double back = text_test::read_float(text_test::format_exponent7(v, sep), sep);
         if (std::fabs(v) >= 1e-4900L && std::fabs(v) <= 1e4900L) {
             EXPECT_LE(std::fabs(back - v), std::fabs(v) * 5.0000001e-7L) << hex(v);
         }

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "arith/errors.h"
+#include "arith/extended.h"
+#include "number_forms_detail.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 
 namespace text_test {
@@ -25,6 +28,39 @@ inline std::string hex(long double v) {
     char b[64];
     std::snprintf(b, sizeof b, "%La", v);
     return b;
+}
+
+// The forms take an arith::xf; the tests state their values as long double literals, the 80-bit
+// values the x87 unit gives them, and pass them through these.
+inline std::u16string format_exponent7(long double v,
+                                       char16_t separator = text::decimal_separator()) {
+    return text::format_exponent7(arith::xf(v), separator);
+}
+inline std::u16string format_fixed3(long double v, char16_t separator = text::decimal_separator()) {
+    return text::format_fixed3(arith::xf(v), separator);
+}
+inline std::u16string format_fixed0(long double v, char16_t separator = text::decimal_separator()) {
+    return text::format_fixed0(arith::xf(v), separator);
+}
+inline void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
+                              char16_t separator = text::decimal_separator()) {
+    text::append_point_line(out, arith::xf(axial_kn), arith::xf(moment_knm), separator);
+}
+inline std::size_t write_exponent7_ascii(char* out, long double v, char separator) noexcept {
+    return text::write_exponent7_ascii(out, arith::xf(v), separator);
+}
+inline long double read_float(std::u16string_view s,
+                              char16_t separator = text::decimal_separator()) {
+    return text::read_float(s, separator).value();
+}
+inline bool round18_fast(long double magnitude, text::detail::rounded_18& out) noexcept {
+    return text::detail::round18_fast(arith::xf(magnitude), out);
+}
+inline text::detail::rounded_18 round18_fallback(long double magnitude) noexcept {
+    return text::detail::round18_fallback(arith::xf(magnitude));
+}
+inline text::detail::rounded_18 round18(long double magnitude) noexcept {
+    return text::detail::round18(arith::xf(magnitude));
 }
 
 }  // namespace text_test

@@ -212,7 +212,7 @@ std::vector<table_text_row> table_rows_in(const QString& layout_text) {
 
 // The line the list holds for step i, split at its joining comma.
 std::pair<QString, QString> list_numbers(const section_run& r, int i, char16_t sep) {
-    const auto n = [&](long double v) {
+    const auto n = [&](const arith::xf& v) {
         return picture::to_qstring(text::format_exponent7(v, sep));
     };
     return {n(calc::kilonewtons(r.forces[std::size_t(i)])),

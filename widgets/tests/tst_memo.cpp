@@ -151,8 +151,8 @@ std::u16string worked_example() {
             continue;
         if (!lines.empty())
             lines += u'\n';
-        text::append_point_line(lines, static_cast<long double>(p->N) / 1000.0L,
-                                static_cast<long double>(p->M) / 1000000.0L, u'.');
+        text::append_point_line(lines, arith::xf(static_cast<long double>(p->N) / 1000.0L),
+                                arith::xf(static_cast<long double>(p->M) / 1000000.0L), u'.');
     }
     return lines;
 }

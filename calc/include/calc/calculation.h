@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "arith/extended.h"
 #include "calc/curve.h"
 #include "calc/growable_array.h"
 
@@ -140,8 +141,8 @@ class calculation_sink {
     // it to point(); a sink that writes the numbers in a form of its own takes them here. The
     // numbers come by reference, read where the calculation stored them: a copy through the
     // x87 registers is stored in a form the reader's loads wait on.
-    virtual bool point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
-                              const long double& M_kNm, char16_t separator);
+    virtual bool point_values(std::int32_t i, const calc::point& p, const arith::xf& N_kN,
+                              const arith::xf& M_kNm, char16_t separator);
 };
 
 struct failure {
@@ -180,12 +181,13 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
                         calculation_sink& sink);
 
 // Units of the point list: N -> kN and N*mm -> kN*m, divided at 80 bits from the stored value.
+// An infinite or NaN value stays one (it shows as INF or NAN).
 //   kilonewtons(243480.0) -> 243.48L;  kilonewton_metres(798816000.0) -> 798.816L
-constexpr long double kilonewtons(double N) noexcept {
-    return static_cast<long double>(N) / 1000.0L;
+inline arith::xf kilonewtons(double N) noexcept {
+    return arith::unchecked_divide(arith::xf(N), arith::xf(1000));
 }
-constexpr long double kilonewton_metres(double M) noexcept {
-    return static_cast<long double>(M) / 1000000.0L;
+inline arith::xf kilonewton_metres(double M) noexcept {
+    return arith::unchecked_divide(arith::xf(M), arith::xf(1000000));
 }
 
 // Appends the point's line "%0.7e,%0.7e" (kN, kN*m) to `out`, without a line break.

@@ -22,7 +22,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "arith/extended.h"
+
 namespace calc {
+inline namespace PMM_ARITH_TAG {  // built once for each arithmetic (arith/extended.h)
 
 inline constexpr double alpha1 = 1.0;  // stress of the block as a multiple of fcu
 inline constexpr double beta1 = 0.8;   // depth of the block as a multiple of the neutral axis depth
@@ -97,8 +100,8 @@ class moment_capacity {
     double xi_offset();
     // The small-eccentricity formula's 80-bit intermediates: (((alpha1 fcu) B) h0) h0 and
     // (H / 2) - as1.
-    long double block_h0_h0() const { return block_h0_h0_; }
-    long double lever() const { return lever_; }
+    arith::xf block_h0_h0() const { return block_h0_h0_; }
+    arith::xf lever() const { return lever_; }
 
   private:
     double large_eccentricity_moment(double N) const;
@@ -107,10 +110,10 @@ class moment_capacity {
 
     setup su_;
     // 80-bit intermediates of the formulas that depend on the section only.
-    long double large_divisor_;  // ((2 alpha1) fcu) B
-    long double bars_couple_;    // (Fy As) (h0 - as1)
-    long double block_h0_h0_;    // (((alpha1 fcu) B) h0) h0
-    long double lever_;          // (H / 2) - as1
+    arith::xf large_divisor_;  // ((2 alpha1) fcu) B
+    arith::xf bars_couple_;    // (Fy As) (h0 - as1)
+    arith::xf block_h0_h0_;    // (((alpha1 fcu) B) h0) h0
+    arith::xf lever_;          // (H / 2) - as1
     bool xi_formed_ = false;
     double xi_slope_ = 0;
     double xi_offset_ = 0;
@@ -133,4 +136,5 @@ constexpr std::int32_t store_length(std::int32_t step_count) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(step_count) + 1u);
 }
 
+}  // namespace PMM_ARITH_TAG
 }  // namespace calc

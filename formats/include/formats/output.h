@@ -119,8 +119,8 @@ class section_writer final : public calc::calculation_sink {
     void list_emptied() override;
     bool reserve(std::int32_t length) override;
     bool point(std::int32_t i, const calc::point& p, std::u16string_view line) override;
-    bool point_values(std::int32_t i, const calc::point& p, const long double& N_kN,
-                      const long double& M_kNm, char16_t separator) override;
+    bool point_values(std::int32_t i, const calc::point& p, const arith::xf& N_kN,
+                      const arith::xf& M_kNm, char16_t separator) override;
     // Before begin(): csv point rows carry the load columns (left empty).
     void expect_loads() { with_loads_ = true; }
     // After the drawing: the control points of the section checked (nullopt when it does not

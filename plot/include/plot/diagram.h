@@ -80,6 +80,7 @@
 #include <span>
 #include <string>
 
+#include "arith/extended.h"
 #include "plot/canvas.h"
 
 namespace plot {
@@ -116,7 +117,7 @@ class marker_placement {
   private:
     double m_min_, m_max_, n_min_, n_max_;
     double sx_ = 0, sy_ = 0;
-    long double x_origin_, y_origin_;  // 0.1 W and 0.9 H, formed as in place
+    arith::xf x_origin_, y_origin_;  // 0.1 W and 0.9 H, formed as in place
 };
 
 // The grid's labels as draw_diagram writes them in step 3, for the ranges of `place`: entry i

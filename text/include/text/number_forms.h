@@ -1,7 +1,7 @@
 // The text forms in which the program writes and reads numbers.
 //
-// Writing takes an 80-bit value and never fails. All forms take their digits the same way: the
-// magnitude is rounded to 18 significant decimal digits (ties to even, on the exact binary
+// Writing takes an 80-bit value (arith::xf) and never fails. All forms take their digits the same
+// way: the magnitude is rounded to 18 significant decimal digits (ties to even, on the exact binary
 // value), then cut to the digits the form keeps, rounding half away from zero. Zero, and every
 // value too small to be a normal 80-bit number, has no digits; a result that keeps no non-zero
 // digit is written without a minus sign. The decimal separator is one UTF-16 unit, "." unless
@@ -40,7 +40,10 @@
 #include <string>
 #include <string_view>
 
+#include "arith/extended.h"
+
 namespace text {
+inline namespace PMM_ARITH_TAG {  // built once for each arithmetic (arith/extended.h)
 
 // The process-wide decimal separator used by every form below when none is passed; "." at start.
 // Safe to call from any thread.
@@ -48,25 +51,25 @@ char16_t decimal_separator() noexcept;
 void set_decimal_separator(char16_t separator) noexcept;
 
 // "%0.7e": sign, one digit, separator, six digits, "E", exponent sign, at least three digits.
-std::u16string format_exponent7(long double value, char16_t separator = decimal_separator());
+std::u16string format_exponent7(const arith::xf& value, char16_t separator = decimal_separator());
 // "%0.3f": fixed point with exactly three decimals.
-std::u16string format_fixed3(long double value, char16_t separator = decimal_separator());
+std::u16string format_fixed3(const arith::xf& value, char16_t separator = decimal_separator());
 // "%0.0F": fixed point without decimals or separator.
-std::u16string format_fixed0(long double value, char16_t separator = decimal_separator());
+std::u16string format_fixed0(const arith::xf& value, char16_t separator = decimal_separator());
 
 // "%0.7e,%0.7e": one line of the point list, appended to `out` (no line break). The comma
 // between the numbers is part of the form and never changes with the separator. Allocates
 // nothing when `out` has room for the line (at most 31 UTF-16 units).
-void append_point_line(std::u16string& out, long double axial_kn, long double moment_knm,
+void append_point_line(std::u16string& out, const arith::xf& axial_kn, const arith::xf& moment_knm,
                        char16_t separator = decimal_separator());
 // The same line written to `out` (room for point_line_units units); returns its length.
 inline constexpr std::size_t point_line_units = 31;
-std::size_t write_point_line(char16_t* out, long double axial_kn, long double moment_knm,
+std::size_t write_point_line(char16_t* out, const arith::xf& axial_kn, const arith::xf& moment_knm,
                              char16_t separator) noexcept;
 // One number of the line, "%0.7e", as ASCII bytes for an ASCII `separator` (room for
 // exponent7_bytes); returns its length. The same characters as the UTF-16 form.
 inline constexpr std::size_t exponent7_bytes = 15;
-std::size_t write_exponent7_ascii(char* out, const long double& value, char separator) noexcept;
+std::size_t write_exponent7_ascii(char* out, const arith::xf& value, char separator) noexcept;
 
 // Floating-point reading: blanks (U+0020), optional sign, digits, optional separator and digits,
 // optional exponent ("E"/"e", sign, digits taken while the exponent is below 500), blanks, end.
@@ -74,11 +77,12 @@ std::size_t write_exponent7_ascii(char* out, const long double& value, char sepa
 // (ties to even; subnormal results and underflow to zero are accepted); a value beyond the
 // 80-bit range is refused. A "-" before a zero value gives -0. Linear in the text's length;
 // leaves the floating-point flags and rounding mode as it found them.
-long double read_float(std::u16string_view text, char16_t separator = decimal_separator());
+arith::xf read_float(std::u16string_view text, char16_t separator = decimal_separator());
 
 // Integer reading: blanks, optional sign, then decimal digits in -2147483648..2147483647, or a
 // hexadecimal prefix ("$", "x", "X", "0x", "0X") and up to eight significant hexadecimal digits
 // taken as a 32-bit two's-complement pattern (negated after "-"). Nothing may follow.
 std::int32_t read_int(std::u16string_view text);
 
+}  // namespace PMM_ARITH_TAG
 }  // namespace text
