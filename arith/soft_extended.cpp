@@ -196,10 +196,16 @@ soft_xf unchecked_divide(const soft_xf& a, const soft_xf& b) noexcept {
         soft_xf::of_parts({true, max_field, integer_bit | (integer_bit >> 1)});
     const soft_xf infinity = soft_xf::of_parts({sign != 0, max_field, integer_bit});
     if (a.is_nan() || b.is_nan()) {
-        if (a.is_nan() && b.is_nan()) {  // the larger significand; of equal ones, the positive
-            const std::uint64_t qa = a.significand_ | (integer_bit >> 1);
-            const std::uint64_t qb = b.significand_ | (integer_bit >> 1);
-            return quiet(qa > qb || (qa == qb && !a.negative()) ? a : b);
+        if (a.is_nan() && b.is_nan()) {
+            // A quiet NaN before a signalling one; of two alike, the larger significand, and of
+            // equal ones the positive.
+            const bool a_quiet = (a.significand_ & (integer_bit >> 1)) != 0;
+            const bool b_quiet = (b.significand_ & (integer_bit >> 1)) != 0;
+            if (a_quiet != b_quiet)
+                return a_quiet ? a : b;
+            const bool take_a = a.significand_ > b.significand_ ||
+                                (a.significand_ == b.significand_ && !a.negative());
+            return quiet(take_a ? a : b);
         }
         return quiet(a.is_nan() ? a : b);
     }

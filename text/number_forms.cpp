@@ -1,17 +1,14 @@
 #include "text/number_forms.h"
 
-#include <locale.h>  // newlocale, uselocale (POSIX 2008)
-#include <stdlib.h>  // strtold_l (GNU)
-
 #include <array>
 #include <atomic>
-#include <cfenv>  // the fallbacks of the x87 build only
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "arith/errors.h"
+#include "exact_decimal.h"
 #include "number_forms_detail.h"
 
 namespace text {
@@ -112,77 +109,9 @@ bool round18_fast_decoded(std::uint64_t m, int x, detail::rounded_18& out) noexc
     return false;
 }
 
-#if defined(PMM_HARDWARE_EXTENDED)
-locale_t c_locale() noexcept {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-// Restores the thread's locale (if it was switched) and rounding mode on scope exit.
-class c_numeric_scope {
-  public:
-    c_numeric_scope() noexcept {
-        if (const locale_t c = c_locale())
-            old_locale_ = uselocale(c);
-        old_round_ = std::fegetround();
-        if (old_round_ != FE_TONEAREST)
-            std::fesetround(FE_TONEAREST);
-    }
-    ~c_numeric_scope() {
-        if (old_round_ != FE_TONEAREST)
-            std::fesetround(old_round_);
-        if (old_locale_)
-            uselocale(old_locale_);
-    }
-    c_numeric_scope(const c_numeric_scope&) = delete;
-    c_numeric_scope& operator=(const c_numeric_scope&) = delete;
-
-  private:
-    locale_t old_locale_ = static_cast<locale_t>(nullptr);
-    int old_round_ = FE_TONEAREST;
-};
-
-detail::rounded_18 round18_fallback_positive(long double magnitude) noexcept {
-    char buffer[64];
-    int length;
-    {
-        c_numeric_scope scope;
-        length = std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
-    }
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return {};
-    // "d.ddddddddddddddddde[+-]x...": the digits are read without regard to the point character.
-    std::uint64_t digits = 0;
-    int count = 0;
-    int i = 0;
-    for (; i < length && buffer[i] != 'e' && buffer[i] != 'E'; ++i) {
-        if (buffer[i] >= '0' && buffer[i] <= '9' && count < 18) {
-            digits = digits * 10 + static_cast<std::uint64_t>(buffer[i] - '0');
-            ++count;
-        }
-    }
-    if (count != 18 || i >= length)
-        return {};
-    ++i;
-    bool negative = false;
-    if (i < length && (buffer[i] == '+' || buffer[i] == '-'))
-        negative = buffer[i++] == '-';
-    int exponent = 0;
-    for (; i < length && buffer[i] >= '0' && buffer[i] <= '9' && exponent < 100000; ++i) {
-        exponent = exponent * 10 + (buffer[i] - '0');
-    }
-    return {digits, (negative ? -exponent : exponent) + 1};
-}
-
-// The magnitude of a normal value, built from its parts (exact), so that the C library sees the
-// canonical encoding even when the value came as a pseudo-denormal.
-long double magnitude_of(const decoded_value& d) noexcept {
-    return std::ldexp(static_cast<long double>(d.mantissa), d.exponent - 63);
-}
-#endif
-
+// Any normal magnitude, exactly, on big integers (exact_decimal.h).
 detail::rounded_18 round18_slow(const decoded_value& d) noexcept {
-    return round18_fallback_positive(magnitude_of(d));
+    return detail::round18_exact(d.mantissa, d.exponent);
 }
 
 detail::rounded_18 round18_decoded(const decoded_value& d) noexcept {
@@ -389,24 +318,14 @@ bool is_digit(char16_t c) noexcept {
     return c >= u'0' && c <= u'9';
 }
 
-#if defined(PMM_HARDWARE_EXTENDED)
-// glibc's strtold_l under the "C" locale and rounding to nearest, flags kept as they were.
+// Any number of digits, exactly, on big integers (exact_decimal.h).
 bool nearest_slow(const std::string& digits, std::int64_t point, arith::xf& result) {
-    std::string s = digits;
-    s += 'e';
-    s += std::to_string(point - static_cast<std::int64_t>(digits.size()));
-    std::fenv_t env;
-    std::feholdexcept(&env);  // no trap, no flag of our own left behind
-    std::fesetround(FE_TONEAREST);
-    const locale_t c = c_locale();
-    const long double v = c ? strtold_l(s.c_str(), nullptr, c) : std::strtold(s.c_str(), nullptr);
-    std::fesetenv(&env);
-    if (std::isinf(v))
+    const std::optional<arith::xf_parts> p = detail::nearest_parts(digits, point);
+    if (!p)
         return false;  // beyond the largest 80-bit value
-    result = arith::from_parts(arith::parts(arith::hard_xf(v)));
+    result = arith::from_parts(*p);
     return true;
 }
-#endif
 
 // 10^0 ... 10^27, each exact at 80 bits (5^27 < 2^64): 10^k = 5^k x 2^k.
 constexpr std::array<arith::soft_xf, 28> exact_powers = [] {

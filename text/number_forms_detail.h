@@ -5,8 +5,8 @@
 // binary value). Two ways compute it and must agree on every value:
 //   round18_fast     exact 128-bit integer arithmetic for the common magnitudes (about 1.2e-10 up
 //                    to 1e18); returns false, leaving `out` alone, for any other value;
-//   round18_fallback glibc's snprintf("%.17Le") (exact, ties to even) under the "C" locale and
-//                    rounding to nearest; any normal positive value.
+//   round18_fallback the exact conversion on big integers (round18_exact, exact_decimal.h); any
+//                    normal positive value, the same digits on every processor.
 //
 //   round18_fast(243.48L)                 -> {243480000000000000, 3}
 //   round18_fallback(0.004L)              -> {400000000000000000, -2}

@@ -66,6 +66,7 @@ std::vector<xf_parts> edge_values() {
         12345.678L,
         std::numeric_limits<long double>::infinity(),
         std::numeric_limits<long double>::quiet_NaN(),
+        std::numeric_limits<long double>::signaling_NaN(),
     };
     std::vector<xf_parts> values;
     for (const long double v : from_hardware) {
