@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QFrame>
@@ -24,8 +25,10 @@
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
+#include "ui/check_loads.h"
 #include "ui/image_control.h"
 #include "ui_TForm1.h"
+#include "widgets/accessible_factory.h"
 
 calc::growable_array axial_forces;
 calc::growable_array moments;
@@ -55,6 +58,12 @@ class busy_cursor {
 
   private:
     bool on_;
+};
+
+// The main window to assistive technologies: a window (a plain widget would be a filler).
+class form_accessible final : public QAccessibleWidget {
+  public:
+    explicit form_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
 };
 
 }  // namespace
@@ -97,6 +106,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     resize(design_client_size);
     Memo1->setFocus(Qt::OtherFocusReason);
     Memo1->on_out_of_memory = ui::report_out_of_memory;
+
+    // The result box: screen readers hear it as read-only (the program writes it).
+    Edit9->set_accessible_read_only(true);
+    // The diagram follows Edit9 in the Tab chain once it is drawn (draw_image).
+    QWidget::setTabOrder(Edit9, Image1);
+    widgets::install_accessible_factory<TForm1, form_accessible>();
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Image1->set_description_source([this] { return diagram_description(); });
@@ -211,15 +226,32 @@ void TForm1::calculate() {
         show_results(false);  // the store no longer matches the diagram
     sink.show_lines();
     if (run.failed) {
+        if (run.steps && loads_dialog_ != nullptr) {
+            // The loads lost their section to this failure: the dialog says so.
+            loads_dialog_->model().clear_section(
+                QString::fromStdString(run.failed->class_name) + QStringLiteral(": ") +
+                picture::to_qstring(arith::failure_text(run.failed->message)));
+        }
         ui::report_failure(run.failed->message);
         return;
     }
     draw_image();
-    shown_ = shown_results{texts, separator, Edit9->text(), *run.capacities, sink.take_listed()};
+    // The section the loads are checked against and its control points: what this calculation
+    // read and formed, taken once here rather than read again from the texts at each use.
+    calc::load_check section(run, in, separator);
+    std::optional<calc::control_points> points;
+    if (const std::optional<calc::setup> su = section.section_setup())
+        points = calc::find_control_points(*su);
+    shown_ = shown_results{texts,           separator,          Edit9->text(),
+                           *run.capacities, sink.take_listed(), std::move(section),
+                           points};
     show_results(true);
 }
 
 void TForm1::draw_image() {
+    // A drawn diagram is a stop of the Tab chain (its menu and its description are reached
+    // from the keyboard); before the first drawing there is nothing to reach.
+    Image1->setFocusPolicy(Qt::TabFocus);
     const ui::image_control::drawing repaint(*Image1);
     marks_drawn_ = false;  // the background covers them
     plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
@@ -264,6 +296,8 @@ void TForm1::apply_dpi(int dots_per_inch) {
     QFont f = font();
     f.setPixelSize(picture::mul_div(f.pixelSize(), dots_per_inch, from));
     setFont(f);
+    if (loads_dialog_ != nullptr)
+        loads_dialog_->apply_dpi(f, dots_per_inch);
     Image1->set_canvas_dpi(dots_per_inch);
     resize(picture::mul_div(width(), dots_per_inch, from),
            picture::mul_div(height(), dots_per_inch, from));

@@ -13,12 +13,17 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTableView>
+#include <QUndoCommand>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -26,6 +31,7 @@
 
 #include "arith/errors.h"
 #include "formats/table.h"
+#include "picture/scaling.h"
 #include "picture/utf16.h"
 #include "plot/load_marks.h"
 #include "text/number_forms.h"
@@ -141,10 +147,13 @@ class file_source final : public formats::byte_source {
 };
 
 // The table view of the dialog: Ctrl+V pastes, Insert adds a row, Delete removes the rows of
-// the selection (while no cell is being edited: the editor takes its own keys).
+// the selection (while no cell is being edited: the editor takes its own keys). Tab and
+// Shift+Tab leave the table; the arrow keys move between its cells.
 class loads_view final : public QTableView {
   public:
     std::function<void()> on_paste, on_insert, on_delete;
+
+    loads_view() { setTabKeyNavigation(false); }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -160,6 +169,36 @@ class loads_view final : public QTableView {
             return;
         }
         e->accept();
+    }
+};
+
+// A label of plain lines that never widens its window: each line shows as much of its text as
+// the width holds, then "…"; text() stays the whole text.
+class elided_label final : public QLabel {
+  public:
+    QSize minimumSizeHint() const override { return {0, lines_height()}; }
+    QSize sizeHint() const override { return {0, lines_height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QFontMetrics fm = fontMetrics();
+        int y = r.top();
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            const QString shown = fm.elidedText(line, Qt::ElideRight, r.width());
+            style()->drawItemText(&p, QRect(r.left(), y, r.width(), fm.height()), int(alignment()),
+                                  palette(), isEnabled(), shown, foregroundRole());
+            y += fm.lineSpacing();
+        }
+    }
+
+  private:
+    int lines_height() const {
+        const QFontMetrics fm = fontMetrics();
+        const int lines = text().isEmpty() ? 1 : int(text().count(QLatin1Char('\n'))) + 1;
+        const QMargins m = contentsMargins();
+        return fm.height() + (lines - 1) * fm.lineSpacing() + m.top() + m.bottom();
     }
 };
 
@@ -290,10 +329,8 @@ QString loads_model::verdict_text(std::size_t row) const {
     const std::optional<calc::load_result>& r = result(row);
     if (!r)
         return {};
-    if (r->v == calc::verdict::failed && r->failed) {
-        return QString::fromStdString(r->failed->class_name) + QStringLiteral(": ") +
-               to_qstring(arith::failure_text(r->failed->message));
-    }
+    if (r->v == calc::verdict::failed)
+        return to_qstring(calc::problem_text(*r));  // "N: 'x' is not a number", ...
     return qstring_of(calc::verdict_name(r->v));
 }
 
@@ -333,8 +370,14 @@ QVariant loads_model::data(const QModelIndex& index, int role) const {
             }
             if (role == Qt::EditRole)
                 return s;
-            if (role == Qt::ToolTipRole)
-                return s.size() > shown_length ? shown_failure_text(s) : QVariant();
+            if (role == Qt::ToolTipRole) {
+                // The whole text of a cell that may be elided (names and verdicts).
+                if (s.size() > shown_length)
+                    return shown_failure_text(s);
+                if (index.column() == name_column || index.column() == verdict_column)
+                    return s.isEmpty() ? QVariant() : QVariant(s);
+                return {};
+            }
             return shown_cell(s);
         }
         case Qt::ForegroundRole:
@@ -397,35 +440,60 @@ Qt::ItemFlags loads_model::flags(const QModelIndex& index) const {
     return f;
 }
 
+// One step on the undo stack: a change to the loads and its inverse.
+class loads_model::edit final : public QUndoCommand {
+  public:
+    edit(const QString& text, std::function<void()> redo, std::function<void()> undo)
+        : QUndoCommand(text), redo_(std::move(redo)), undo_(std::move(undo)) {}
+    void redo() override { guarded(redo_); }
+    void undo() override { guarded(undo_); }
+
+  private:
+    std::function<void()> redo_, undo_;
+};
+
 bool loads_model::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.column() > M_column ||
         std::size_t(index.row()) >= loads_.size())
         return false;
     const std::size_t row = std::size_t(index.row());
+    const int col = index.column();
+    const load_entry& load = loads_[row];
+    const QString before = col == name_column ? load.name : col == N_column ? load.N : load.M;
+    const QString after = value.toString();
+    if (after == before)
+        return true;
+    undo_.push(new edit(
+        QStringLiteral("Typing"), [this, row, col, after] { set_cell(row, col, after); },
+        [this, row, col, before] { set_cell(row, col, before); }));
+    return true;
+}
+
+void loads_model::set_cell(std::size_t row, int col, const QString& text) {
     load_entry& load = loads_[row];
-    QString& cell = index.column() == name_column ? load.name
-                    : index.column() == N_column  ? load.N
-                                                  : load.M;
-    cell = value.toString();
+    QString& cell = col == name_column ? load.name : col == N_column ? load.N : load.M;
+    cell = text;
+    read_[row] = {};
     check_rows(row, row + 1);
     summarise();
     // The governing load may have moved: every row's font may change.
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, column_count - 1));
     emit results_changed();
-    return true;
 }
 
 bool loads_model::insertRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || std::size_t(row) > loads_.size() || count <= 0 ||
         loads_.size() + std::size_t(count) > max_loads)
         return false;
-    beginInsertRows(parent, row, row + count - 1);
-    loads_.insert(loads_.begin() + row, std::size_t(count), load_entry{});
-    if (check_)
-        results_.insert(results_.begin() + row, std::size_t(count), std::nullopt);
-    endInsertRows();
-    summarise();
-    emit results_changed();
+    const std::size_t at = std::size_t(row), n = std::size_t(count);
+    undo_.push(new edit(
+        QStringLiteral("Add"), [this, at, n] { insert_loads(at, std::vector<load_entry>(n)); },
+        [this, at, n] {
+            std::vector<int> rows;
+            for (std::size_t k = at; k < at + n; ++k)
+                rows.push_back(int(k));
+            remove_rows(rows);
+        }));
     return true;
 }
 
@@ -439,25 +507,22 @@ bool loads_model::removeRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
-bool loads_model::append(std::vector<load_entry> loads) {
+bool loads_model::append(std::vector<load_entry> loads, const QString& what) {
     if (loads.empty())
         return true;
     if (loads.size() > max_loads - loads_.size())
         return false;
-    const std::size_t first = loads_.size();
-    loads_.reserve(first + loads.size());
-    if (check_)
-        results_.reserve(first + loads.size());
-    beginInsertRows({}, int(first), int(first + loads.size() - 1));
-    for (load_entry& l : loads)
-        loads_.push_back(std::move(l));
-    if (check_) {
-        results_.resize(loads_.size());
-        check_rows(first, loads_.size());
-    }
-    endInsertRows();
-    summarise();
-    emit results_changed();
+    const std::size_t at = loads_.size(), n = loads.size();
+    // The step keeps the loads (their texts shared) to put them back on each redo.
+    auto kept = std::make_shared<std::vector<load_entry>>(std::move(loads));
+    undo_.push(new edit(
+        what, [this, at, kept] { insert_loads(at, *kept); },
+        [this, at, n, kept] {
+            std::vector<int> rows(n);
+            for (std::size_t k = 0; k < n; ++k)
+                rows[k] = int(at + k);
+            *kept = remove_rows(rows);
+        }));
     return true;
 }
 
@@ -469,12 +534,43 @@ void loads_model::remove(std::vector<int> rows) {
                rows.end());
     if (rows.empty())
         return;
+    auto kept = std::make_shared<std::vector<load_entry>>();
+    undo_.push(new edit(
+        QStringLiteral("Remove"), [this, rows, kept] { *kept = remove_rows(rows); },
+        [this, rows, kept] { restore_rows(rows, std::move(*kept)); }));
+}
+
+void loads_model::insert_loads(std::size_t at, std::vector<load_entry> loads) {
+    if (loads.empty())
+        return;
+    const std::size_t n = loads.size();
+    beginInsertRows({}, int(at), int(at + n - 1));
+    loads_.insert(loads_.begin() + std::ptrdiff_t(at), std::make_move_iterator(loads.begin()),
+                  std::make_move_iterator(loads.end()));
+    read_.insert(read_.begin() + std::ptrdiff_t(at), n, read_values{});
+    if (check_) {
+        results_.insert(results_.begin() + std::ptrdiff_t(at), n, std::nullopt);
+        check_rows(at, at + n);
+    }
+    endInsertRows();
+    rows_changed();
+}
+
+std::vector<load_entry> loads_model::remove_rows(const std::vector<int>& rows) {
+    std::vector<load_entry> removed;
+    if (rows.empty())
+        return removed;
+    removed.reserve(rows.size());
     const bool one_run = rows.back() - rows.front() + 1 == int(rows.size());
     if (one_run) {
+        const auto first = std::ptrdiff_t(rows.front()), end = std::ptrdiff_t(rows.back()) + 1;
         beginRemoveRows({}, rows.front(), rows.back());
-        loads_.erase(loads_.begin() + rows.front(), loads_.begin() + rows.back() + 1);
+        removed.assign(std::make_move_iterator(loads_.begin() + first),
+                       std::make_move_iterator(loads_.begin() + end));
+        loads_.erase(loads_.begin() + first, loads_.begin() + end);
+        read_.erase(read_.begin() + first, read_.begin() + end);
         if (!results_.empty())
-            results_.erase(results_.begin() + rows.front(), results_.begin() + rows.back() + 1);
+            results_.erase(results_.begin() + first, results_.begin() + end);
         endRemoveRows();
     } else {
         // Scattered rows: the table is rebuilt at once rather than closed up row by row.
@@ -484,18 +580,54 @@ void loads_model::remove(std::vector<int> rows) {
             gone[std::size_t(r)] = true;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < loads_.size(); ++i) {
-            if (gone[i])
+            if (gone[i]) {
+                removed.push_back(std::move(loads_[i]));
                 continue;
+            }
             loads_[kept] = std::move(loads_[i]);
+            read_[kept] = read_[i];
             if (!results_.empty())
                 results_[kept] = std::move(results_[i]);
             ++kept;
         }
         loads_.resize(kept);
+        read_.resize(kept);
         if (!results_.empty())
             results_.resize(kept);
         endResetModel();
     }
+    rows_changed();
+    return removed;
+}
+
+void loads_model::restore_rows(const std::vector<int>& rows, std::vector<load_entry> loads) {
+    if (rows.empty() || loads.size() != rows.size())
+        return;
+    if (rows.back() - rows.front() + 1 == int(rows.size())) {
+        insert_loads(std::size_t(rows.front()), std::move(loads));
+        return;
+    }
+    beginResetModel();
+    std::vector<load_entry> all;
+    all.reserve(loads_.size() + loads.size());
+    std::size_t old = 0, back = 0;
+    while (all.size() < loads_.size() + loads.size()) {
+        if (back < rows.size() && std::size_t(rows[back]) == all.size())
+            all.push_back(std::move(loads[back++]));
+        else
+            all.push_back(std::move(loads_[old++]));
+    }
+    loads_ = std::move(all);
+    read_.assign(loads_.size(), read_values{});
+    if (check_) {
+        results_.assign(loads_.size(), std::nullopt);
+        check_rows(0, loads_.size());
+    }
+    endResetModel();
+    rows_changed();
+}
+
+void loads_model::rows_changed() {
     summarise();
     // Unnamed rows are named by their new positions, and the governing load may have moved.
     if (!loads_.empty())
@@ -507,7 +639,12 @@ void loads_model::set_section(const std::array<QString, 7>& inputs, char16_t sep
     calc::input_texts texts;
     for (std::size_t k = 0; k < calc::inputs.size(); ++k)
         texts.*calc::inputs[k].text = utf16_of(inputs[k]);
-    check_.emplace(texts, separator);
+    set_section(calc::load_check(texts, separator), separator);
+}
+
+void loads_model::set_section(calc::load_check check, char16_t separator) {
+    unchecked_reason_.clear();
+    check_.emplace(std::move(check));
     separator_ = separator;
     results_.assign(loads_.size(), std::nullopt);
     check_rows(0, loads_.size());
@@ -517,9 +654,10 @@ void loads_model::set_section(const std::array<QString, 7>& inputs, char16_t sep
     emit results_changed();
 }
 
-void loads_model::clear_section() {
-    if (!check_)
+void loads_model::clear_section(const QString& why) {
+    if (!check_ && why == unchecked_reason_)
         return;
+    unchecked_reason_ = why;
     check_.reset();
     results_.clear();
     summarise();
@@ -528,27 +666,54 @@ void loads_model::clear_section() {
     emit results_changed();
 }
 
-std::optional<calc::load_result> loads_model::check_one(const load_entry& load) {
+namespace {
+
+std::u16string_view view_of(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())};
+}
+
+}  // namespace
+
+std::optional<calc::load_result> loads_model::check_one(std::size_t row) {
+    const load_entry& load = loads_[row];
     if (load.N.isEmpty() && load.M.isEmpty())
         return std::nullopt;  // a blank row, not yet typed
-    return check_->check({utf16_of(load.N), utf16_of(load.M)}, text::decimal_separator());
+    // The numbers are read once for the separator of the moment and kept, so the check after
+    // a calculation forms M_u only; a text that does not read is read (and refused) each time,
+    // as load_check::check(texts) reads it.
+    const char16_t separator = text::decimal_separator();
+    read_values& read = read_[row];
+    if (read.separator != separator) {
+        try {
+            read.N_kN = calc::read_double(view_of(load.N), separator);
+            read.M_kNm = calc::read_double(view_of(load.M), separator);
+            read.separator = separator;
+        } catch (const arith::Exception&) {
+            read = {};
+            return check_->check({view_of(load.N), view_of(load.M)}, separator);
+        }
+    }
+    return check_->check(read.N_kN, read.M_kNm);
 }
 
 void loads_model::check_rows(std::size_t first, std::size_t end) {
     if (!check_)
         return;
     for (std::size_t i = first; i < end; ++i)
-        results_[i] = check_one(loads_[i]);
+        results_[i] = check_one(i);
 }
 
 void loads_model::summarise() {
     governing_.reset();
     checked_ = 0;
     not_ok_ = 0;
+    summary_ = {};
     if (!check_)
         return;
     std::vector<calc::load_result> checked;
     std::vector<std::size_t> rows;
+    checked.reserve(results_.size());
+    rows.reserve(results_.size());
     for (std::size_t i = 0; i < results_.size(); ++i) {
         if (!results_[i])
             continue;
@@ -558,11 +723,49 @@ void loads_model::summarise() {
             ++not_ok_;
     }
     checked_ = checked.size();
-    if (const std::optional<std::size_t> g = calc::governing_load(checked))
-        governing_ = rows[*g];
+    summary_ = calc::summarize_loads(checked);
+    if (summary_.governing)
+        governing_ = rows[*summary_.governing];
+}
+
+loads_model::warning_list loads_model::warnings(std::size_t most_loads) const {
+    warning_list out;
+    if (!check_)
+        return out;
+    const std::optional<calc::setup> su = check_->section_setup();
+    if (!su || check_->section_failure())
+        return out;  // a section that cannot be computed has its failure, not warnings
+    out.shown = calc::section_warnings(*su, separator_);
+    out.total = out.shown.size();
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+        const std::optional<calc::load_result>& r = results_[i];
+        if (!r || !r->checked())
+            continue;
+        const QString label = loads_[i].name.isEmpty() ? QStringLiteral("load %1").arg(i + 1)
+                                                       : loads_[i].name.left(shown_length);
+        const QByteArray utf8 = label.toUtf8();
+        if (std::optional<calc::warning> w = calc::load_warning(
+                *su, *r, std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                separator_)) {
+            if (out.load_shown < most_loads) {
+                out.shown.push_back(std::move(*w));
+                ++out.load_shown;
+            }
+            ++out.total;
+        }
+    }
+    return out;
 }
 
 // --- the dialog ---
+
+namespace {
+
+// The dialog's design at 96 dpi.
+constexpr QSize design_size(720, 420);
+constexpr int design_font_height = 11;  // pixels, as the main window's
+
+}  // namespace
 
 check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model_(this) {
     setWindowTitle(QStringLiteral("Check Loads"));
@@ -578,14 +781,10 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
     // Fixed row heights and column widths: nothing measures every row of a long table.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const int char_width = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {10, 12, 12, 14, 10, 22};
-    for (int c = 0; c < loads_model::column_count; ++c)
-        table->setColumnWidth(c, widths[c] * char_width);
     table->horizontalHeader()->setStretchLastSection(true);
     view->on_paste = [this] { paste(); };
     view->on_insert = [this] { add_row(); };
@@ -595,7 +794,7 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     remove_button = new QPushButton(QStringLiteral("&Remove"));
     paste_button = new QPushButton(QStringLiteral("&Paste"));
     import_button = new QPushButton(QStringLiteral("&Import CSV..."));
-    close_button = new QPushButton(QStringLiteral("Close"));
+    close_button = new QPushButton(QStringLiteral("&Close"));
     for (QPushButton* b : {add_button, remove_button, paste_button, import_button, close_button})
         b->setAutoDefault(false);  // Enter in the table ends an edit, never closes the dialog
     connect(add_button, &QPushButton::clicked, this, [this] { add_row(); });
@@ -604,13 +803,33 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     connect(import_button, &QPushButton::clicked, this, [this] { import_csv(); });
     connect(close_button, &QPushButton::clicked, this, &QDialog::close);
 
-    governing_label = new QLabel;
+    // Undo and redo of the loads, anywhere in the dialog; an open cell editor takes the keys
+    // for its own text first (it overrides the shortcuts).
+    undo_action = model_.undo_stack().createUndoAction(this, QStringLiteral("&Undo"));
+    undo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    redo_action = model_.undo_stack().createRedoAction(this, QStringLiteral("&Redo"));
+    redo_action->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* a : {undo_action, redo_action}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+
+    governing_label = new elided_label;
     governing_label->setObjectName(QStringLiteral("governing_label"));
     governing_label->setTextFormat(Qt::PlainText);
     governing_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    overall_label = new QLabel;
+    overall_label = new elided_label;
     overall_label->setObjectName(QStringLiteral("overall_label"));
     overall_label->setTextFormat(Qt::PlainText);
+    verdict_label = new elided_label;
+    verdict_label->setObjectName(QStringLiteral("verdict_label"));
+    verdict_label->setTextFormat(Qt::PlainText);
+    warnings_label = new elided_label;
+    warnings_label->setObjectName(QStringLiteral("warnings_label"));
+    warnings_label->setTextFormat(Qt::PlainText);
+    warnings_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warnings_label->hide();
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add_button, remove_button, paste_button, import_button})
@@ -620,12 +839,66 @@ check_loads_dialog::check_loads_dialog(QWidget* parent) : QDialog(parent), model
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(overall_label);
+    layout->addWidget(verdict_label);
     layout->addWidget(governing_label);
+    layout->addWidget(warnings_label);
     layout->addLayout(buttons);
-    resize(720, 420);
+
+    QFont f = font();
+    f.setPixelSize(design_font_height);
+    setFont(f);
+    fit_columns();
+    resize(design_size);
 
     connect(&model_, &loads_model::results_changed, this, &check_loads_dialog::update_summary);
     update_summary();
+}
+
+void check_loads_dialog::apply_dpi(const QFont& f, int dots_per_inch) {
+    if (dots_per_inch < 30)
+        return;
+    const int from = dpi_;
+    QFont scaled = f;
+    scaled.setPixelSize(picture::mul_div(design_font_height, dots_per_inch, 96));
+    setFont(scaled);
+    dpi_ = dots_per_inch;
+    fit_columns();
+    if (from != dots_per_inch) {
+        resize(picture::mul_div(width(), dots_per_inch, from),
+               picture::mul_div(height(), dots_per_inch, from));
+    }
+}
+
+void check_loads_dialog::fit_columns() {
+    const QFontMetrics fm(font());
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics bold_fm(bold);
+    table->verticalHeader()->setDefaultSectionSize(fm.height() + picture::mul_div(6, dpi_, 96));
+    // A cell's text has the style's focus-frame margin and one pixel on each side, and the grid
+    // line takes one more; a header's text has the header margins.
+    const int cell_margin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1 +
+        picture::mul_div(4, dpi_, 96);
+    const int header_margin =
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table->horizontalHeader()) +
+        picture::mul_div(4, dpi_, 96);
+    // The widest texts of each column: the numbers in bold, as the governing row has them.
+    const QString number = QStringLiteral("-1.084936E+003");
+    const QString samples[] = {QStringLiteral("0000000000"), number, number, number,
+                               QStringLiteral("10000.000")};
+    for (int c = 0; c < loads_model::verdict_column; ++c) {
+        const QString header = model_.headerData(c, Qt::Horizontal).toString();
+        const int w = std::max(
+            bold_fm.horizontalAdvance(samples[c]) + cell_margin,
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(header) + header_margin);
+        table->setColumnWidth(c, w);
+    }
+}
+
+void check_loads_dialog::select_only(const QModelIndex& at) {
+    table->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    table->scrollTo(at);
 }
 
 void check_loads_dialog::update_summary() {
@@ -635,6 +908,10 @@ void check_loads_dialog::update_summary() {
     };
     if (model_.loads().empty()) {
         overall_label->setText(QStringLiteral("No loads: add, paste or import them."));
+    } else if (!model_.has_section() && !model_.unchecked_reason().isEmpty()) {
+        overall_label->setText(QStringLiteral("Not checked: the section's calculation failed "
+                                              "(%1); no load is verified.")
+                                   .arg(shown_cell(model_.unchecked_reason())));
     } else if (!model_.has_section()) {
         overall_label->setText(
             QStringLiteral("Not checked: press Calculation to draw the diagram "
@@ -648,8 +925,11 @@ void check_loads_dialog::update_summary() {
             QStringLiteral("%1 of %2 not ok.").arg(model_.not_ok_count()).arg(loads(n)));
     }
     const std::optional<std::size_t> g = model_.governing();
+    overall_label->setToolTip(overall_label->text());
+    update_verdict_and_warnings();
     if (!g) {
         governing_label->clear();
+        governing_label->setToolTip({});
         return;
     }
     const QString utilisation = model_.utilisation_text(*g);
@@ -660,6 +940,35 @@ void check_loads_dialog::update_summary() {
                  utilisation.isEmpty()
                      ? verdict
                      : QStringLiteral("utilisation %1, %2").arg(utilisation, verdict)));
+    governing_label->setToolTip(governing_label->text());
+}
+
+void check_loads_dialog::update_verdict_and_warnings() {
+    // The overall verdict and the counts by verdict, as the summary gives them.
+    const calc::load_summary& summary = model_.summary();
+    if (model_.has_section() && summary.total > 0) {
+        verdict_label->setText(QStringLiteral("Overall: %1 (%2).")
+                                   .arg(qstring_of(summary.overall_text()),
+                                        QString::fromStdString(summary.counts_text())));
+    } else {
+        verdict_label->clear();
+    }
+    verdict_label->setToolTip(verdict_label->text());
+    // The warnings: the section's, then the first loads'.
+    constexpr std::size_t most_loads = 3;
+    const loads_model::warning_list w = model_.warnings(most_loads);
+    QStringList lines;
+    for (const calc::warning& one : w.shown)
+        lines << QStringLiteral("Warning: ") + QString::fromStdString(one.text);
+    if (w.total > w.shown.size())
+        lines << QStringLiteral("Warning: %1 more loads as above.").arg(w.total - w.shown.size());
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text != warnings_label->text()) {
+        warnings_label->setText(text);
+        warnings_label->setToolTip(text);
+        warnings_label->setVisible(!text.isEmpty());
+        warnings_label->updateGeometry();
+    }
 }
 
 void check_loads_dialog::add_row() {
@@ -670,9 +979,7 @@ void check_loads_dialog::add_row() {
                 utf16_of(QStringLiteral("The table holds at most %1 loads").arg(max_loads)));
             return;
         }
-        const QModelIndex at = model_.index(row, loads_model::N_column);
-        table->setCurrentIndex(at);
-        table->scrollTo(at);
+        select_only(model_.index(row, loads_model::N_column));
         table->setFocus();
     });
 }
@@ -717,8 +1024,8 @@ void check_loads_dialog::paste_text(const QString& text) {
         const int first = model_.rowCount();
         if (p.loads.empty() || !model_.append(std::move(p.loads)))
             return;
-        table->setCurrentIndex(model_.index(first, loads_model::N_column));
         table->scrollTo(model_.index(model_.rowCount() - 1, 0));
+        select_only(model_.index(first, loads_model::N_column));
     });
 }
 
@@ -772,7 +1079,7 @@ void check_loads_dialog::import_file(const QString& path) {
         loads.reserve(rows.size());
         for (const formats::load_row& r : rows)
             loads.push_back({qstring_of(r.name), to_qstring(r.N), to_qstring(r.M)});
-        model_.append(std::move(loads));
+        model_.append(std::move(loads), QStringLiteral("Import"));
     });
 }
 
@@ -785,17 +1092,56 @@ QSettings settings() {
 }
 
 const QString geometry_key = QStringLiteral("check_loads/geometry");
+const QString geometry_dpi_key = QStringLiteral("check_loads/dpi");  // the place's resolution
 
 }  // namespace
 
 void check_loads_dialog::show_again() {
-    if (geometry_.isEmpty())
-        geometry_ = settings().value(geometry_key).toByteArray();
-    if (!geometry_.isEmpty())
+    if (geometry_.isEmpty()) {
+        const QSettings kept = settings();
+        geometry_ = kept.value(geometry_key).toByteArray();
+        geometry_dpi_ = kept.value(geometry_dpi_key, 96).toInt();
+    }
+    if (!geometry_.isEmpty()) {
         restoreGeometry(geometry_);
+        // A place kept at another resolution: its size scaled as the layout is.
+        if (geometry_dpi_ >= 30 && geometry_dpi_ != dpi_) {
+            resize(picture::mul_div(width(), dpi_, geometry_dpi_),
+                   picture::mul_div(height(), dpi_, geometry_dpi_));
+        }
+    }
+    fit_to_screen();
     show();
     raise();
     activateWindow();
+}
+
+void check_loads_dialog::fit_to_screen() {
+    const QScreen* s = screen();
+    if (s == nullptr)
+        return;
+    const QRect room = s->availableGeometry();
+    // A size wider or taller than the screen's room shrinks to it, its frame included, and then
+    // starts at the room's edge; a corner off the room moves into it. A place that fits is kept.
+    const QRect frame = frameGeometry(), client = geometry();
+    const int extra_w = frame.width() - client.width();
+    const int extra_h = frame.height() - client.height();
+    QSize size = client.size();
+    QPoint at = pos();  // the frame's top-left corner
+    if (client.width() > room.width()) {
+        size.setWidth(std::max(1, room.width() - extra_w));
+        at.setX(room.left());
+    }
+    if (client.height() > room.height()) {
+        size.setHeight(std::max(1, room.height() - extra_h));
+        at.setY(room.top());
+    }
+    at.setX(std::clamp(at.x(), room.left(), room.right()));
+    at.setY(std::clamp(at.y(), room.top(), room.bottom()));
+    if (size != client.size())
+        resize(size);
+    if (at != pos())
+        move(at);
 }
 
 void check_loads_dialog::hideEvent(QHideEvent* event) {
@@ -803,7 +1149,10 @@ void check_loads_dialog::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;  // minimised with its window: it stays where it was
     geometry_ = saveGeometry();
-    settings().setValue(geometry_key, geometry_);
+    geometry_dpi_ = dpi_;
+    QSettings kept = settings();
+    kept.setValue(geometry_key, geometry_);
+    kept.setValue(geometry_dpi_key, geometry_dpi_);
 }
 
 }  // namespace ui

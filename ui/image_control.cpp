@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 
 #include "picture/diagram_picture.h"
 #include "widgets/accessible_factory.h"
@@ -69,6 +70,18 @@ void image_control::paintEvent(QPaintEvent* event) {
         return;
     QPainter p(this);
     p.drawImage(event->rect().topLeft(), bitmap_, event->rect());
+    if (hasFocus()) {
+        // The focus frame: two pixels of the highlight colour along the edge, over the bitmap
+        // as shown only while the control has the focus; the bitmap itself (and every picture
+        // taken from it) never holds it.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setWidth(2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 }  // namespace ui

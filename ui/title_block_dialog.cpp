@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <array>
 
 #include "picture/utf16.h"
 
@@ -23,6 +24,17 @@ QString key_of(const formats::title_field& f) {
     return QString::fromLatin1(f.key.data(), qsizetype(f.key.size()));
 }
 
+// A field's label with its access key, each letter used once in the dialog (C and O are the
+// buttons' in some styles): "&Project", "&Member", "C&alculated by", "C&hecked by",
+// "&Revision", "&Date".
+QString mnemonic_label(std::size_t k) {
+    static constexpr std::array<std::size_t, formats::title_fields.size()> key_at{0, 0, 1, 1, 0, 0};
+    const formats::title_field& f = formats::title_fields[k];
+    QString label = QString::fromLatin1(f.label.data(), qsizetype(f.label.size()));
+    label.insert(qsizetype(key_at[k]), QLatin1Char('&'));
+    return label;
+}
+
 }  // namespace
 
 title_block_dialog::title_block_dialog(const formats::title_block& initial, QWidget* parent)
@@ -34,10 +46,7 @@ title_block_dialog::title_block_dialog(const formats::title_block& initial, QWid
         auto* box = new QLineEdit(picture::to_qstring(initial.*f.text), this);
         box->setObjectName(key_of(f));
         box->setMinimumWidth(280);
-        auto* label = new QLabel(
-            QStringLiteral("&") + QString::fromLatin1(f.label.data(), qsizetype(f.label.size())) +
-                QLatin1Char(':'),
-            this);
+        auto* label = new QLabel(mnemonic_label(k) + QLatin1Char(':'), this);
         label->setBuddy(box);
         form->addRow(label, box);
         boxes[k] = box;

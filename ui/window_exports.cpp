@@ -46,6 +46,7 @@ void TForm1::set_up_exports() {
         {save_picture_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         {save_report_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
         {save_list_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        {check_loads_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);
@@ -127,8 +128,8 @@ QByteArray TForm1::picture_svg() const {
                                 palette().color(QPalette::WindowText));
     plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
                        axial_forces.values(), step_count, shown_->separator);
-    plot::draw_load_marks(canvas, bitmap.width(), bitmap.height(), moments.values(),
-                          axial_forces.values(), step_count, load_marks(), load_mark_size());
+    plot::draw_load_marks_on(canvas, bitmap.width(), bitmap.height(), moments.values(),
+                             axial_forces.values(), step_count, load_marks(), load_mark_size());
     const std::string svg = canvas.document();
     return QByteArray(svg.data(), qsizetype(svg.size()));
 }

@@ -2,7 +2,6 @@
 // the loads' marks on Image1 and their words in the diagram's description.
 #include <QAction>
 #include <array>
-#include <map>
 #include <new>
 #include <string>
 
@@ -22,6 +21,10 @@ void TForm1::check_loads() {
     try {
         if (loads_dialog_ == nullptr) {
             loads_dialog_ = new ui::check_loads_dialog(this);
+            loads_dialog_->apply_dpi(font(), dpi_);
+            // The window's keys work in the dialog too.
+            loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
+                                       save_list_action, check_loads_action});
             connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
                     &TForm1::show_load_marks);
             update_load_section();
@@ -36,7 +39,7 @@ void TForm1::update_load_section() {
     if (loads_dialog_ == nullptr)
         return;
     if (shown_)
-        loads_dialog_->model().set_section(shown_->inputs, shown_->separator);
+        loads_dialog_->model().set_section(*shown_->check, shown_->separator);
     else
         loads_dialog_->model().clear_section();
 }
@@ -52,6 +55,19 @@ std::vector<plot::load_mark> TForm1::load_marks() const {
             marks.push_back({*r->N, *r->M, r->ok()});
     }
     return marks;
+}
+
+std::vector<std::size_t> TForm1::load_mark_rows() const {
+    std::vector<std::size_t> rows;
+    if (loads_dialog_ == nullptr || !shown_)
+        return rows;
+    const ui::loads_model& model = loads_dialog_->model();
+    for (std::size_t i = 0; i < model.loads().size(); ++i) {
+        const std::optional<calc::load_result>& r = model.result(i);
+        if (r && r->N && r->M)
+            rows.push_back(i);
+    }
+    return rows;
 }
 
 std::int32_t TForm1::load_mark_size() const {
@@ -75,9 +91,9 @@ void TForm1::show_load_marks() {
                                    moments.values(), axial_forces.values(), step_count,
                                    shown_->separator);
             }
-            plot::draw_load_marks(Image1->canvas(), bitmap.width(), bitmap.height(),
-                                  moments.values(), axial_forces.values(), step_count, marks,
-                                  load_mark_size());
+            plot::draw_load_marks_on(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                     moments.values(), axial_forces.values(), step_count, marks,
+                                     load_mark_size());
             marks_drawn_ = !marks.empty();
         }
     } catch (const arith::Exception& failure) {
@@ -110,17 +126,12 @@ QString TForm1::describe_load_check() const {
                  : QStringLiteral("none");
     };
     QString out;
-    calc::input_texts texts;
-    for (std::size_t k = 0; k < calc::inputs.size(); ++k)
-        texts.*calc::inputs[k].text = picture::utf16_of(shown_->inputs[k]);
-    const calc::load_check section(texts, sep);
-    if (const std::optional<calc::setup> su = section.section_setup()) {
-        const calc::control_points cp = calc::find_control_points(*su);
+    if (const std::optional<calc::control_points>& cp = shown_->points) {
         out = QStringLiteral("Control points: N_b %1, M_b %2; M0 %3; ")
-                  .arg(kn(cp.N_b), knm(cp.M_b), knm(cp.M0));
-        if (cp.N_max && cp.M_max)
-            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp.N_max), knm(cp.M_max));
-        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp.N0), knm(cp.M_N0));
+                  .arg(kn(cp->N_b), knm(cp->M_b), knm(cp->M0));
+        if (cp->N_max && cp->M_max)
+            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp->N_max), knm(cp->M_max));
+        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp->N0), knm(cp->M_N0));
     }
     if (loads_dialog_ == nullptr)
         return out;
@@ -128,25 +139,33 @@ QString TForm1::describe_load_check() const {
     const std::size_t n = model.checked_count();
     if (n == 0)
         return out;
-    // The verdicts in the order of calc::verdict, each with its count.
-    std::map<calc::verdict, std::size_t> counts;
-    for (std::size_t i = 0; i < model.loads().size(); ++i) {
-        if (const std::optional<calc::load_result>& r = model.result(i))
-            ++counts[r->v];
-    }
-    QStringList parts;
-    for (const auto& [v, count] : counts) {
-        const std::string_view name = calc::verdict_name(v);
-        parts << QStringLiteral("%1 %2").arg(count).arg(
-            name.empty() ? QStringLiteral("failed")
-                         : QString::fromUtf8(name.data(), qsizetype(name.size())));
-    }
+    // The counts by verdict, as the summary writes them ("1 ok, 1 exceeds M_u").
     out += QStringLiteral(" %1 design %2: %3")
                .arg(n)
                .arg(n == 1 ? QStringLiteral("load") : QStringLiteral("loads"))
-               .arg(parts.join(QStringLiteral(", ")));
+               .arg(QString::fromStdString(model.summary().counts_text()));
     if (const std::optional<std::size_t> g = model.governing())
         out += QStringLiteral("; governing load %1").arg(model.shown_name(*g).left(200));
     out += QLatin1Char('.');
+    // The loads the bitmap shows at its edge, as the table names them.
+    const QImage& bitmap = Image1->bitmap();
+    const std::vector<plot::load_mark> marks = load_marks();
+    const std::vector<std::size_t> outside =
+        plot::load_marks_outside(bitmap.width(), bitmap.height(), moments.values(),
+                                 axial_forces.values(), step_count, marks, load_mark_size());
+    if (!outside.empty()) {
+        const std::vector<std::size_t> rows = load_mark_rows();
+        QStringList names;
+        for (const std::size_t k : outside) {
+            if (names.size() == 20) {
+                names << QStringLiteral("and %1 more").arg(outside.size() - 20);
+                break;
+            }
+            names << model.shown_name(rows[k]).left(200);
+        }
+        out += QStringLiteral(" Outside the diagram, drawn at its edge with an arrow: %1 %2.")
+                   .arg(outside.size() == 1 ? QStringLiteral("load") : QStringLiteral("loads"),
+                        names.join(QStringLiteral(", ")));
+    }
     return out;
 }

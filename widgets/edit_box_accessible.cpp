@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <algorithm>
 
 #include "widgets/accessible_factory.h"
@@ -19,6 +20,7 @@ class edit_box_accessible : public QAccessibleWidget,
     explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
 
     edit_box* box() const { return static_cast<edit_box*>(widget()); }
+    bool writable() const { return !box()->isReadOnly() && !box()->is_accessible_read_only(); }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface)
@@ -37,12 +39,24 @@ class edit_box_accessible : public QAccessibleWidget,
             QAccessibleWidget::setText(t, s);
             return;
         }
-        if (!box()->isReadOnly())
+        if (writable())
             box()->setText(s);
+    }
+    // Labelled by the labels whose buddy the box is; the group box around it is its container
+    // (read as its parent), not a second label.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> out =
+            QAccessibleWidget::relations(match);
+        out.removeIf([](const QPair<QAccessibleInterface*, QAccessible::Relation>& r) {
+            return r.second == QAccessible::Label && r.first != nullptr &&
+                   qobject_cast<QLabel*>(r.first->object()) == nullptr;
+        });
+        return out;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (box()->isReadOnly())
+        if (!writable())
             s.readOnly = true;
         else
             s.editable = true;
@@ -93,12 +107,17 @@ class edit_box_accessible : public QAccessibleWidget,
         return {};
     }
 
-    void deleteText(int start, int end) override { box()->replace(start, end, QString()); }
+    void deleteText(int start, int end) override {
+        if (writable())
+            box()->replace(start, end, QString());
+    }
     void insertText(int offset, const QString& text) override {
-        box()->replace(offset, offset, text);
+        if (writable())
+            box()->replace(offset, offset, text);
     }
     void replaceText(int start, int end, const QString& text) override {
-        box()->replace(start, end, text);
+        if (writable())
+            box()->replace(start, end, text);
     }
 };
 

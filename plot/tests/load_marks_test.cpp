@@ -162,4 +162,103 @@ TEST(draw_load_marks, offsets_wrap_at_the_int32_limits) {
                   line(max - 4, 9), line(max, 5)});
 }
 
+std::vector<call> draw_on(const store& s, const std::vector<load_mark>& marks, std::int32_t w = 624,
+                          std::int32_t h = 523, std::int32_t r = 4) {
+    recording_canvas c;
+    plot::draw_load_marks_on(c, w, h, s.moments, s.forces, s.n, marks, r);
+    return std::move(c.calls);
+}
+
+// The arrow of load_marks.h from the mark at `at` in the direction (dx, dy), r = 4.
+std::vector<call> arrow(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+    const std::int32_t tx = x + 14 * dx, ty = y + 14 * dy;
+    return {move(x + 6 * dx, y + 6 * dy),
+            line(tx + dx, ty + dy),
+            move(tx, ty),
+            line(tx - 4 * dx - 4 * dy, ty - 4 * dy + 4 * dx),
+            move(tx, ty),
+            line(tx - 4 * dx + 4 * dy, ty - 4 * dy - 4 * dx)};
+}
+
+// On the surface of the diagram's own size a load inside is drawn as draw_load_marks draws it;
+// one off the surface sits at the edge, 14 pixels in, with its arrow out to the edge pixel.
+TEST(draw_load_marks_on, loads_off_the_surface_sit_at_its_edge_with_an_arrow) {
+    struct edge_case {
+        const char* name;
+        std::vector<load_mark> marks;
+        std::vector<call> expected;
+    };
+    const edge_case cases[] = {
+        {"inside: the calls of draw_load_marks",
+         {{0, 3e8, false}, {1e6, 4e8, true}, {2.5e6, 2e7, false}},
+         draw(worked_example, {{0, 3e8, false}, {1e6, 4e8, true}, {2.5e6, 2e7, false}})},
+        {"the header's example: beyond the right edge",
+         {{1e6, 1e10, true}},
+         joined({{pen(ok_mark_color)}, diamond(609, 303), arrow(609, 303, 1, 0)})},
+        {"left of the surface, not ok",
+         {{1e6, -1e10, false}},
+         joined({{pen(not_ok_mark_color)}, cross(14, 303), arrow(14, 303, -1, 0)})},
+        {"above the top edge (a large force)",
+         {{1e9, 4e8, true}},
+         joined({{pen(ok_mark_color)}, diamond(588, 14), arrow(588, 14, 0, -1)})},
+        {"below the bottom edge (tension)",
+         {{-1e9, 4e8, false}},
+         joined({{pen(not_ok_mark_color)}, cross(588, 508), arrow(588, 508, 0, 1)})},
+        {"off a corner: an arrow on the diagonal",
+         {{1e9, 1e10, true}},
+         joined({{pen(ok_mark_color)}, diamond(609, 14), arrow(609, 14, 1, -1)})},
+        {"an inside load and one outside keep the order ok first",
+         {{1e6, 1e10, false}, {1e6, 4e8, true}},
+         joined({{pen(ok_mark_color)},
+                 diamond(588, 303),
+                 {pen(not_ok_mark_color)},
+                 cross(609, 303),
+                 arrow(609, 303, 1, 0)})},
+        {"beyond the 64-bit range: left out as before", {{1e6, 1e300, true}}, {}},
+        {"a mark on the spot of one drawn before in its group: drawn once",
+         {{1e6, 4e8, true},
+          {1e6, 4e8, false},
+          {1e6, 4e8 + 1, true},
+          {1e6, 2e10, true},
+          {1e6, 1e10, true}},
+         joined({{pen(ok_mark_color)},
+                 diamond(588, 303),
+                 diamond(609, 303),
+                 arrow(609, 303, 1, 0),
+                 {pen(not_ok_mark_color)},
+                 cross(588, 303)})},
+    };
+    for (const edge_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        expect_calls(draw_on(worked_example, k.marks), k.expected);
+    }
+    EXPECT_TRUE(draw_on({{}, {}, 0}, {{1e6, 1e10, true}}).empty());
+}
+
+// The edge pixel is the arrow's tip: the arrow is inside the surface and reaches its edge.
+TEST(draw_load_marks_on, the_arrow_tip_is_the_edge_pixel) {
+    const plot::marker_placement place(624, 523, worked_example.moments, worked_example.forces, 3);
+    const auto spot = plot::spot_on_surface(place, 624, 523, {1e6, 1e10, true});
+    ASSERT_TRUE(spot.has_value());
+    EXPECT_EQ(spot->at, (plot::pixel{609, 303}));
+    EXPECT_EQ(spot->dx, 1);
+    EXPECT_EQ(spot->dy, 0);
+    EXPECT_EQ(spot->at.x + 14, 623);
+    const auto inside = plot::spot_on_surface(place, 624, 523, {1e6, 4e8, true});
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_FALSE(inside->outside());
+    EXPECT_EQ(inside->at, (plot::pixel{588, 303}));
+}
+
+TEST(load_marks_outside, names_the_loads_drawn_at_the_edge) {
+    const std::vector<load_mark> marks{
+        {1e6, 4e8, true}, {1e6, 1e10, false}, {1e6, 1e300, true}, {-1e9, 4e8, false}};
+    EXPECT_EQ(
+        plot::load_marks_outside(624, 523, worked_example.moments, worked_example.forces, 2, marks),
+        (std::vector<std::size_t>{1, 3}));
+    EXPECT_TRUE(
+        plot::load_marks_outside(624, 523, worked_example.moments, worked_example.forces, 2, {})
+            .empty());
+}
+
 }  // namespace

@@ -229,23 +229,21 @@ class tst_check_loads : public QObject {
                                   << ""
                                   << ""
                                   << "exceeds N0";
-        QTest::newRow("text that is no number")
-            << QChar('.') << "x"
-            << "1"
-            << ""
-            << ""
-            << "EConvertError: 'x' is not a valid floating point value.";
+        QTest::newRow("text that is no number") << QChar('.') << "x"
+                                                << "1"
+                                                << ""
+                                                << ""
+                                                << "N: 'x' is not a number";
         QTest::newRow("decimal comma") << QChar(',') << "2434,8"
                                        << "1084,936031"
                                        << "1,084936E+003"
                                        << "1,000"
                                        << "ok";
-        QTest::newRow("point under a decimal comma")
-            << QChar(',') << "2434.8"
-            << "1"
-            << ""
-            << ""
-            << "EConvertError: '2434.8' is not a valid floating point value.";
+        QTest::newRow("point under a decimal comma") << QChar(',') << "2434.8"
+                                                     << "1"
+                                                     << ""
+                                                     << ""
+                                                     << "N: '2434.8' is not a number";
     }
     void loads_are_checked_against_the_shown_section() {
         QFETCH(QChar, separator);
@@ -276,8 +274,7 @@ class tst_check_loads : public QObject {
         add_load(d, QStringLiteral("x"), QStringLiteral("1"));
         QCOMPARE(cell(d, 0, loads_model::verdict_column), QStringLiteral("ok"));
         QCOMPARE(cell(d, 1, loads_model::verdict_column), QStringLiteral("exceeds M_u"));
-        QCOMPARE(cell(d, 2, loads_model::verdict_column),
-                 QStringLiteral("EConvertError: 'x' is not a valid floating point value."));
+        QCOMPARE(cell(d, 2, loads_model::verdict_column), QStringLiteral("N: 'x' is not a number"));
         // A load whose text does not read is not checked: it never governs.
         QCOMPARE(d->governing_label->text(),
                  QStringLiteral("Governing load: 2 (utilisation 1.071, exceeds M_u)"));

@@ -594,7 +594,8 @@ class tst_window_exports : public QObject {
         QApplication::sendEvent(form->Image1, &event);
         QCOMPARE(shown, (QStringList{QStringLiteral("&Copy Picture\tCtrl+Shift+C"),
                                      QStringLiteral("&Save Picture As...\tCtrl+Shift+S"),
-                                     QStringLiteral("Save &Report As PDF...\tCtrl+Shift+R")}));
+                                     QStringLiteral("Save &Report As PDF...\tCtrl+Shift+R"),
+                                     QStringLiteral("Chec&k Loads...\tCtrl+Shift+K")}));
     }
 
     // Shift+F10 and the Menu key open the context menu of the control that has the focus.

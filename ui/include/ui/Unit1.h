@@ -10,6 +10,7 @@
 
 #include "calc/curve.h"
 #include "calc/growable_array.h"
+#include "calc/loads.h"
 #include "formats/title_block.h"
 #include "plot/load_marks.h"
 #include "widgets/edit_box.h"
@@ -105,19 +106,23 @@ class TForm1 : public QWidget {
     void save_picture_as();
     void save_report_as();
     void save_list_as();
-    // Each has a shortcut that works anywhere in the window while the action is enabled, shown
-    // in the menus: Ctrl+Shift+C, Ctrl+Shift+S, Ctrl+Shift+R and Ctrl+Shift+L. Shift+F10 and the
-    // Menu key open the context menu of the control that has the focus.
+    // Each has a shortcut that works anywhere in the window and in the Check Loads dialog while
+    // the action is enabled, shown in the menus: Ctrl+Shift+C, Ctrl+Shift+S, Ctrl+Shift+R and
+    // Ctrl+Shift+L (Check Loads...: Ctrl+Shift+K). Shift+F10 and the Menu key open the context
+    // menu of the control that has the focus, Image1 among them: once a diagram is drawn, Tab
+    // reaches it (after Edit9), and it shows its focus frame while it has the focus.
     QAction* copy_picture_action;
     QAction* save_picture_action;
     QAction* save_report_action;
     QAction* save_list_action;
 
-    // The design-load check (ui/check_loads.h): "Check Loads..." in Image1's context menu opens
-    // the dialog, made at the first opening and kept until the window closes, so its loads live
-    // for the program's run. The loads are checked against the section of the diagram after
-    // each calculation that draws it, and shown on it as marks (plot/load_marks.h) while they
-    // have results. The dialog, or null before it was first opened.
+    // The design-load check (ui/check_loads.h): "Check Loads..." in Image1's context menu or
+    // Ctrl+Shift+K opens the dialog, laid out at the window's resolution, made at the first opening
+    // and kept until the window closes, so its loads live for the program's run. The loads are
+    // checked against the section of the diagram after each calculation that draws it, and shown on
+    // it as marks (plot/load_marks.h) while they have results; a load off the bitmap is drawn at
+    // its edge with an arrow pointing out (the axes stay the curve's). The dialog, or null before
+    // it was first opened.
     void check_loads();
     ui::check_loads_dialog* loads_dialog() const { return loads_dialog_; }
     QAction* check_loads_action;
@@ -126,6 +131,8 @@ class TForm1 : public QWidget {
     //   "Control points: N_b 2.221863E+003 kN, M_b 1.120153E+003 kN·m; M0 7.988160E+002 kN·m;
     //    N_max 2.145000E+003 kN, M_max 1.120566E+003 kN·m; N0 7.304400E+003 kN, M_u(N0)
     //    9.530441E-001 kN·m. 2 design loads: 1 ok, 1 exceeds M_u; governing load 2."
+    // and, when loads lie off Image1 (drawn at its edge with an arrow, plot/load_marks.h),
+    //   " Outside the diagram, drawn at its edge with an arrow: loads 2, C3." (the first 20).
     // Empty while no results are shown.
     QString load_check_description() const;
 
@@ -150,6 +157,8 @@ class TForm1 : public QWidget {
         QString rebar_ratio;
         calc::capacities capacities;
         std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
+        std::optional<calc::load_check> check;   // the loads' section, from the calculation
+        std::optional<calc::control_points> points;
     };
     std::optional<shown_results> shown_;
 
@@ -157,6 +166,7 @@ class TForm1 : public QWidget {
     // diagram drawn again first when marks are on it already). Called whenever the loads or
     // their results change.
     std::vector<plot::load_mark> load_marks() const;
+    std::vector<std::size_t> load_mark_rows() const;  // the table's row of each mark
     std::int32_t load_mark_size() const;  // the marks' half-size at the window's resolution
     void show_load_marks();
     // Hands the section of the shown results to the loads' check, or takes it away.

@@ -6,6 +6,9 @@
 //
 // To assistive technologies the control is a picture (role Graphic) named by its accessible
 // name, described by what its description source says when asked (empty without a source).
+//
+// While it has the keyboard focus a frame two pixels wide in the palette's highlight colour is
+// drawn along its edge, over the bitmap as shown; without the focus it shows the bitmap alone.
 #pragma once
 
 #include <QFont>

@@ -61,7 +61,8 @@
 // gives.
 //
 // Accessibility (edit_box_accessible.cpp): role EditableText with the text and editable-text
-// interfaces; text changes, caret moves and selections are announced.
+// interfaces; text changes, caret moves and selections are announced. Its Label relations are
+// the labels whose buddy it is (not the group box around it).
 #pragma once
 
 #include <QBasicTimer>
@@ -103,6 +104,12 @@ class edit_box : public QWidget {
     void setMaxLength(int) {}
     bool isReadOnly() const { return read_only_; }
     void setReadOnly(bool read_only);
+    // A box that shows a result the program writes: assistive technologies see it read-only
+    // (state readOnly, not editable) and cannot change its text through its accessible
+    // interface, while the keyboard edits it as any box (the window's result box always took
+    // typing).
+    bool is_accessible_read_only() const { return accessible_read_only_; }
+    void set_accessible_read_only(bool read_only) { accessible_read_only_ = read_only; }
 
     int cursorPosition() const { return int(cursor_); }
     // Moves the caret to `pos` (ignored beyond the text) and drops the selection.
@@ -269,6 +276,7 @@ class edit_box : public QWidget {
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     bool read_only_ = false;
+    bool accessible_read_only_ = false;
     bool edited_ = false;  // edited since the last editingFinished
 
     lines::box_history history_;
