@@ -109,6 +109,7 @@ struct row_state {
     std::uint64_t failed = 0;
     std::uint64_t not_ok = 0;  // rows whose load is not ok
     std::u16string load_name, load_N, load_M;
+    std::vector<std::string> stems;  // of the group's rows computed so far (pictures, reports)
 };
 
 struct slot {
@@ -118,6 +119,7 @@ struct slot {
     std::size_t record_bytes = 0;
     std::uint64_t rows = 0, failed = 0, not_ok = 0;
     std::uint64_t end_offset = 0;
+    std::vector<std::string> stems;  // of the rows computed (pictures, reports), once done
     bool done = false;
     // What stopped the group after its output (a picture that cannot be written): the run
     // stops once the groups before it and its own output are written.
@@ -169,6 +171,11 @@ class engine {
     void wake_waiters();
     slot& slot_of(std::uint64_t seq) { return slots_[std::size_t(seq - first_seq_)]; }
     void stop_with(std::exception_ptr e);
+    // Tells settle_files whether the output of the rows of `stems` went out, and forgets them.
+    void settle(std::vector<std::string>& stems, bool output_written);
+    // Where a row's message begins: "line 7 (C3), column fcu: " (the name and the column
+    // when there are).
+    std::string where_of(const table_row& row, std::string_view name, std::string_view field) const;
     std::string_view name_of(const table_row& row) const {
         return name_index_ >= 0 ? row.field(std::size_t(name_index_)) : std::string_view();
     }
@@ -241,6 +248,10 @@ batch_summary engine::run() {
         work();  // the groups still queued
     for (std::thread& t : workers)
         t.join();
+    // The groups after the one that stopped the run never write their output: their files go.
+    // The first keeps its own when its output began (the rows up to the failing one).
+    for (slot& s : slots_)
+        settle(s.stems, &s == &slots_.front() && (s.failure || s.emitted > 0));
     if (s_.progress != nullptr)
         s_.progress->clear();
     if (error_) {
@@ -383,6 +394,7 @@ bool engine::compute_group(const job& j, row_state& state) {
         state.errors.clear();
         state.failed = 0;
         state.not_ok = 0;
+        state.stems.clear();
         for (const row_job& row : j.rows) {
             try {
                 compute(j.seq, row, state);
@@ -394,7 +406,8 @@ bool engine::compute_group(const job& j, row_state& state) {
             }
         }
         finish(j.seq, state, failure);
-    } catch (const stopped&) {
+    } catch (const stopped&) {  // the run stopped before this group: its output never goes out
+        settle(state.stems, false);
         return false;
     } catch (...) {
         stop_with(std::current_exception());
@@ -403,7 +416,17 @@ bool engine::compute_group(const job& j, row_state& state) {
     return !failure;
 }
 
+void engine::settle(std::vector<std::string>& stems, bool output_written) {
+    if (s_.settle_files) {
+        for (const std::string& stem : stems)
+            s_.settle_files(stem, output_written);
+    }
+    stems.clear();
+}
+
 void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
+    if (!j.stem.empty())  // before anything of the row is written
+        state.stems.push_back(j.stem);
     section_store& store = state.store;
     store.reset();  // as a fresh window computes it, whatever row came before on this thread
     section_texts& texts = state.texts;
@@ -418,7 +441,7 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
     std::string prefix;
     if (s_.format == output_format::csv) {
         if (name_index_ >= 0)
-            formats::append_csv_field(prefix, name, delimiter_);
+            formats::append_csv_text(prefix, name, delimiter_, s_.separator);
         else
             prefix += std::to_string(row.line);
         prefix += delimiter_;
@@ -491,6 +514,8 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
             const calc::load_texts t{state.load_N, state.load_M};
             const calc::load_result lr = check.check(t, s_.separator);
             writer.load(state.load_name, t, lr);
+            if (std::string line = load_text_line(where_of(row, name, {}), lr); !line.empty())
+                state.errors.push_back({state.handed + state.buffer.size(), std::move(line)});
             row_load = lr;
             if (!lr.ok())
                 ++state.not_ok;
@@ -500,29 +525,16 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
     if (!writer.warnings().empty()) {
-        std::string where = "line " + std::to_string(row.line);
-        if (!name.empty())
-            where += " (" + std::string(name) + ")";
+        const std::string where = where_of(row, name, {});
         for (const calc::warning& w : writer.warnings()) {
             state.errors.push_back(
                 {state.handed + state.buffer.size(),
-                 "pmmcurve-cli: " + printable(where + ": warning: " + w.text) + "\n"});
+                 "pmmcurve-cli: " + printable(where + "warning: " + w.text) + "\n"});
         }
     }
     if (r.failure) {
-        std::string where = "line " + std::to_string(row.line);
-        if (!name.empty()) {
-            where += " (";
-            where += name;
-            where += ')';
-        }
-        if (!r.field.empty()) {
-            where += ", column ";
-            where += r.field;
-        }
-        where += ": ";
-        state.errors.push_back(
-            {state.handed + state.buffer.size(), failure_line(where, *r.failure)});
+        state.errors.push_back({state.handed + state.buffer.size(),
+                                failure_line(where_of(row, name, r.field), *r.failure)});
         ++state.failed;
     } else if (s_.reports && r.run.stopped == calc::stage::finished) {
         const std::string row_name =
@@ -531,6 +543,23 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
                             store.axial_forces.values(), store.step_count, state.load_name,
                             state.load_N, state.load_M, row_load, row_name});
     }
+}
+
+std::string engine::where_of(const table_row& row, std::string_view name,
+                             std::string_view field) const {
+    std::string where = s_.table_name.empty() ? "line " + std::to_string(row.line)
+                                              : s_.table_name + ":" + std::to_string(row.line);
+    if (!name.empty()) {
+        where += " (";
+        where += formats::shortened(name);
+        where += ')';
+    }
+    if (!field.empty()) {
+        where += ", column ";
+        where += field;
+    }
+    where += ": ";
+    return where;
 }
 
 void engine::emit_errors_up_to(slot& s, std::size_t at) {
@@ -604,6 +633,8 @@ void engine::finish(std::uint64_t group, row_state& state, std::exception_ptr fa
     }
     slot& s = slot_of(group);
     s.failure = std::move(failure);
+    s.stems.swap(state.stems);
+    state.stems.clear();
     for (error_mark& e : state.errors)
         s.errors.push_back(std::move(e));
     state.errors.clear();
@@ -659,6 +690,7 @@ void engine::drain() {
         }
         recycle(s.chunks);
         emit_errors_up_to(s, SIZE_MAX);
+        settle(s.stems, true);
         summary_.rows += s.rows;
         summary_.failed += s.failed;
         summary_.not_ok += s.not_ok;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace cli {
 
@@ -70,28 +71,54 @@ void fd_sink::flush() {
     buffer_.clear();  // its room stays for the next bytes
 }
 
+namespace {
+
+std::string cannot_read(std::string_view option, const std::string& name) {
+    std::string what;
+    if (!option.empty()) {
+        what = option;
+        what += ": ";
+    }
+    return what + "cannot read " + name;
+}
+
+}  // namespace
+
 std::size_t fd_source::read(char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno != EINTR)
-            fail("cannot read " + name_, errno);
+            fail(cannot_read(option_, name_), errno);
     }
 }
 
-int open_for_reading(const std::string& path) {
+int open_for_reading(const std::string& path, std::string_view option) {
     if (path == "-")
         return STDIN_FILENO;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        fail("cannot read " + path, errno);
+        fail(cannot_read(option, path), errno);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        fail("cannot read " + path, EISDIR);
+        fail(cannot_read(option, path), EISDIR);
     }
     return fd;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code ec_a, ec_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(a, ec_a), ec_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(b, ec_b), ec_b);
+    if (!ec_a && !ec_b && full_a == full_b)
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
 }
 
 void write_file(int folder_fd, const std::string& path, std::string_view bytes,

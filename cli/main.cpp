@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "arith/errors.h"
@@ -57,25 +59,63 @@ int plain_failure(const std::string& message) {
     return 2;
 }
 
+// The files a table's run wrote for each row (by its stem), until the row's output went out:
+// those of a row whose output never goes out (the run stopped at an earlier row while later
+// ones were computed) are removed, so that the folders hold only files the output names.
+class row_files {
+  public:
+    void wrote(const std::string& stem, int folder, const std::string& name) {
+        std::lock_guard lock(m_);
+        files_[stem].emplace_back(folder, name);
+    }
+    void settle(const std::string& stem, bool output_written) {
+        std::vector<std::pair<int, std::string>> files;
+        {
+            std::lock_guard lock(m_);
+            const auto at = files_.find(stem);
+            if (at == files_.end())
+                return;
+            files = std::move(at->second);
+            files_.erase(at);
+        }
+        if (!output_written) {
+            for (const auto& [folder, name] : files)
+                ::unlinkat(folder, name.c_str(), 0);
+        }
+    }
+
+  private:
+    std::mutex m_;
+    std::unordered_map<std::string, std::vector<std::pair<int, std::string>>> files_;
+};
+
 // The pictures, drawn by the picture module (loaded at the first picture); a drawing failure
 // is thrown as the calculation's failures are, after the files are written with what was
 // drawn before it.
 class pictures {
   public:
+    // `record`, when given, is told each file written, under `stem`.
     void draw_and_write(int folder, const std::string& png, const std::string& svg,
                         const std::string& shown_base, cli::picture_size size,
                         std::span<const double> moments, std::span<const double> forces,
-                        std::int32_t n, char16_t separator) {
+                        std::int32_t n, char16_t separator, row_files* record = nullptr,
+                        const std::string& stem = {}) {
         cli::picture_drawer& d = drawer();
         const cli::drawn_pictures p = d.draw(!png.empty(), !svg.empty(), size.width, size.height,
                                              moments, forces, n, separator);
         if (!p.error.empty())
             throw cli::io_error(p.error);
         const bool drawn = !(p.failure && p.png.empty() && p.svg.empty());
-        if (drawn && !png.empty())
+        if (drawn && !png.empty()) {
             cli::write_file(folder, png, p.png, shown_base.empty() ? "" : shown_base + ".png");
-        if (drawn && !svg.empty())
+            if (record != nullptr)
+                record->wrote(stem, folder, png);
+        }
+        if (drawn && !svg.empty()) {
             cli::write_file(folder, svg, p.svg, shown_base.empty() ? "" : shown_base + ".svg");
+            if (record != nullptr)
+                record->wrote(stem, folder, svg);
+        }
         if (p.failure)
             throw cli::drawing_failed{*p.failure};
     }
@@ -83,13 +123,16 @@ class pictures {
     // The calculation sheet of `request`, written to `path` (inside `folder` when >= 0); a
     // drawing failure is thrown as the pictures' are, and no file is written.
     void report_and_write(int folder, const std::string& path, const std::string& shown,
-                          const cli::report_request& request) {
+                          const cli::report_request& request, row_files* record = nullptr,
+                          const std::string& stem = {}) {
         const cli::drawn_report r = drawer().report(request);
         if (!r.error.empty())
             throw cli::io_error(r.error);
         if (r.failure)
             throw cli::drawing_failed{*r.failure};
         cli::write_file(folder, path, r.pdf, shown);
+        if (record != nullptr)
+            record->wrote(stem, folder, path);
     }
 
     // Loads the module now: its Qt application belongs to the thread that makes it, which
@@ -121,6 +164,16 @@ unsigned available_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A table's error: "FILE:LINE: MESSAGE", then `tab_hint` when the header did not read
+// because the table is tab-separated.
+std::string table_error_text(const std::string& shown, const formats::table_error& e,
+                             std::string_view tab_hint) {
+    std::string text = shown + ":" + std::to_string(e.line()) + ": " + e.what();
+    if (e.tab_separated())
+        text += tab_hint;
+    return text;
+}
+
 // One section's loads: those of --load, then those of --loads, read as they are checked.
 class section_loads {
   public:
@@ -133,7 +186,7 @@ class section_loads {
             return {};
         shown_ = o_.loads_file == "-" ? "standard input" : o_.loads_file;
         try {
-            source_.emplace(cli::open_for_reading(o_.loads_file), shown_);
+            source_.emplace(cli::open_for_reading(o_.loads_file, "--loads"), shown_, "--loads");
             table_.emplace(*source_, std::nullopt, formats::table_kind::loads);
         } catch (const formats::table_error& e) {
             return table_message(e);
@@ -164,6 +217,8 @@ class section_loads {
             const calc::load_result r = check.check(t, o_.separator);
             writer.load(name, t, r);
             not_ok_ += !r.ok();
+            problems_ +=
+                cli::load_text_line("load " + formats::shortened(utf::to_utf8(name)) + ": ", r);
             if (collect_)
                 checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), r});
         };
@@ -188,13 +243,18 @@ class section_loads {
 
     std::uint64_t not_ok() const { return not_ok_; }
     const std::string& error() const { return error_; }
+    // The lines for standard error of the loads whose texts did not read, for after their
+    // output; take_problems() hands them over and forgets them.
+    const std::string& problems() const { return problems_; }
+    std::string take_problems() { return std::exchange(problems_, {}); }
     // Keeps every load's texts and check, for a report.
     void collect() { collect_ = true; }
     const std::vector<cli::report_load>& checked() const { return checked_; }
 
   private:
     std::string table_message(const formats::table_error& e) const {
-        return shown_ + ":" + std::to_string(e.line()) + ": " + e.what();
+        // --delimiter is a table of sections' only.
+        return table_error_text(shown_, e, " (separate the fields of --loads with \",\" or \";\")");
     }
     const cli::options& o_;
     std::string shown_;
@@ -202,6 +262,7 @@ class section_loads {
     std::optional<formats::table_reader> table_;
     std::uint64_t not_ok_ = 0;
     std::string error_;
+    std::string problems_;
     bool collect_ = false;
     std::vector<cli::report_load> checked_;
 };
@@ -212,7 +273,8 @@ std::string read_title_block(const cli::options& o, formats::title_block& block)
     if (!o.title_block_file.empty()) {
         std::string text;
         try {
-            cli::fd_source source(cli::open_for_reading(o.title_block_file), o.title_block_file);
+            cli::fd_source source(cli::open_for_reading(o.title_block_file, "--title-block-file"),
+                                  o.title_block_file, "--title-block-file");
             char chunk[65536];
             while (const std::size_t n = source.read(chunk, sizeof chunk))
                 text.append(chunk, n);
@@ -267,6 +329,10 @@ int run_section(const cli::options& o) {
         [&] {
             out.write(buffer);
             buffer.clear();
+            if (!loads.problems().empty()) {  // the loads' lines follow theirs, in bounded memory
+                out.flush();
+                write_error(loads.take_problems());
+            }
         },
         check_memory);
     std::function<void(const calc::outcome&)> check_loads;
@@ -294,6 +360,8 @@ int run_section(const cli::options& o) {
     }
     out.write(buffer);
     out.flush();
+    if (!loads.problems().empty())
+        write_error(loads.take_problems());
     if (!loads.error().empty())
         return plain_failure(loads.error());
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
@@ -319,14 +387,18 @@ int run_section(const cli::options& o) {
     return loads.not_ok() > 0 ? 3 : 0;
 }
 
-// A table's folder of pictures or reports, made when missing and opened into `fd`, and the
-// picture module loaded on this (the main) thread; the error's message, or "".
-std::string open_output_folder(const std::string& path, int& fd, pictures& drawing) {
+// A table's folder of pictures or reports (given by `option`), made when missing and opened
+// into `fd`, and the picture module loaded on this (the main) thread; the error's message
+// (naming the option and the system's reason), or "".
+std::string open_output_folder(const std::string& option, const std::string& path, int& fd,
+                               pictures& drawing) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
+    if (ec)  // the reason it could not be made, not that it is not there
+        return option + ": cannot create the folder " + path + ": " + std::strerror(ec.value());
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return "cannot use the folder " + path + ": " + std::strerror(errno);
+        return option + ": cannot use the folder " + path + ": " + std::strerror(errno);
     try {
         drawing.load();
     } catch (const cli::io_error& e) {
@@ -339,13 +411,13 @@ int run_table(const cli::options& o) {
     const std::string shown = o.batch == "-" ? "standard input" : o.batch;
     int fd = -1;
     try {
-        fd = cli::open_for_reading(o.batch);
+        fd = cli::open_for_reading(o.batch, "--batch");
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
-    cli::fd_source source(fd, shown);
+    cli::fd_source source(fd, shown, "--batch");
     const auto table_failure = [&](const formats::table_error& e) {
-        return plain_failure(shown + ":" + std::to_string(e.line()) + ": " + e.what());
+        return plain_failure(table_error_text(shown, e, " (read it with --delimiter tab)"));
     };
 
     std::optional<formats::table_reader> table;
@@ -364,20 +436,28 @@ int run_table(const cli::options& o) {
                              "\" (separate the fields with \";\")");
 
     cli::batch_settings settings;
+    if (o.batch != "-")
+        settings.table_name = o.batch;
     settings.format = o.format;
     settings.separator = o.separator;
     settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
     settings.reserve_hook = check_memory;
 
     pictures drawing;
+    row_files written;
+    settings.settle_files = [&](const std::string& stem, bool output_written) {
+        written.settle(stem, output_written);
+    };
     int folder = -1;
     if (!o.pictures.empty()) {
-        if (const std::string e = open_output_folder(o.pictures, folder, drawing); !e.empty())
+        if (const std::string e = open_output_folder("--pictures", o.pictures, folder, drawing);
+            !e.empty())
             return plain_failure(e);
         settings.pictures = [&](const std::string& stem, std::span<const double> m,
                                 std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(folder, stem + ".png", o.svg_pictures ? stem + ".svg" : "",
-                                   o.pictures + "/" + stem, o.size, m, f, n, o.separator);
+                                   o.pictures + "/" + stem, o.size, m, f, n, o.separator, &written,
+                                   stem);
         };
     }
 
@@ -386,7 +466,9 @@ int run_table(const cli::options& o) {
     if (!o.reports.empty()) {
         if (const std::string e = read_title_block(o, title); !e.empty())
             return plain_failure(e);
-        if (const std::string e = open_output_folder(o.reports, report_folder, drawing); !e.empty())
+        if (const std::string e =
+                open_output_folder("--reports", o.reports, report_folder, drawing);
+            !e.empty())
             return plain_failure(e);
         settings.reports = [&](const std::string& stem, const cli::row_report& row) {
             std::vector<cli::report_load> load;
@@ -412,7 +494,7 @@ int run_table(const cli::options& o) {
             request.version = PMM_VERSION;
             try {
                 drawing.report_and_write(report_folder, stem + ".pdf",
-                                         o.reports + "/" + stem + ".pdf", request);
+                                         o.reports + "/" + stem + ".pdf", request, &written, stem);
             } catch (const cli::drawing_failed& e) {
                 // The row's own drawing succeeded; the sheet's, at its size, did not.
                 const std::string why(e.failure.class_name + ": " +

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/io.h"
+#include "formats/messages.h"
 #include "formats/title_block.h"
 #include "utf/utf.h"
 
@@ -64,8 +66,9 @@ const option_rule* find_option_rule(std::string_view name) {
     return nullptr;
 }
 
+// A value quoted back in a message, cut when long (formats::shortened).
 std::string quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + formats::shortened(s) + "\"";
 }
 
 std::u16string text_value(std::string_view option, std::string_view value) {
@@ -268,8 +271,8 @@ options parse_options(const std::vector<std::string_view>& args) {
                 // "--B --H 400" is a forgotten value, not the text "--H".
                 if (value.size() >= 2 && value.substr(0, 2) == "--")
                     throw usage_error("option " + name + " needs a value (a value that begins " +
-                                      "with \"--\" is written " + name + "=" + std::string(value) +
-                                      ")");
+                                      "with \"--\" is written " + name + "=" +
+                                      formats::shortened(value) + ")");
             }
         } else if (w->inline_value) {
             throw usage_error("option " + name + " takes no value");
@@ -399,6 +402,17 @@ options parse_options(const std::vector<std::string_view>& args) {
         o.format = format.value_or(output_format::list);
         if (size_given && o.png.empty() && o.svg.empty())
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
+        // Two outputs into one file: the second would replace the first.
+        const std::pair<const char*, const std::string*> files[] = {
+            {"--png", &o.png}, {"--svg", &o.svg}, {"--report", &o.report}};
+        for (std::size_t a = 0; a < std::size(files); ++a) {
+            for (std::size_t b = a + 1; b < std::size(files); ++b) {
+                if (!files[a].second->empty() && !files[b].second->empty() &&
+                    same_file(*files[a].second, *files[b].second))
+                    throw usage_error(std::string(files[a].first) + " and " + files[b].first +
+                                      " name the same file " + quoted(*files[b].second));
+            }
+        }
         const char16_t between = char16_t(formats::csv_delimiter(o.separator));
         for (const std::u16string& v : load_values) {
             const std::size_t at = v.find(between);
@@ -410,6 +424,8 @@ options parse_options(const std::vector<std::string_view>& args) {
             o.loads.push_back({v.substr(0, at), v.substr(at + 1)});
         }
     }
+    if (o.loads_file == "-" && o.title_block_file == "-")
+        throw usage_error("--loads and --title-block-file cannot both read standard input");
     if ((!o.title_block.empty() || !o.title_block_file.empty()) && o.report.empty() &&
         o.reports.empty()) {
         throw usage_error(

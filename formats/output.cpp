@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "arith/errors.h"
+#include "formats/messages.h"
 #include "text/number_forms.h"
 #include "utf/utf.h"
 
@@ -122,6 +123,56 @@ void append_csv_field(std::string& out, std::string_view field, char delimiter) 
         return;
     }
     out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+bool csv_formula_like(std::string_view field, char16_t separator) {
+    if (field.empty())
+        return false;
+    switch (field[0]) {
+        case '=':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        case '+':
+        case '-':
+            break;
+        default:
+            return false;
+    }
+    // A sign followed by a number's characters only stays a number (a load's "-5").
+    std::size_t i = 0;
+    while (i < field.size()) {
+        const std::size_t n = utf::sequence_length(field, i);
+        const char c = field[i];
+        const bool number_character =
+            n == 1 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',' ||
+                       c == 'e' || c == 'E' || c == ' ');
+        if (!number_character) {
+            if (n == 0)
+                return true;
+            std::u16string unit;
+            utf::assign_utf16(unit, field.substr(i, n));
+            if (unit.size() != 1 || unit[0] != separator || separator == u'=' || separator == u'@')
+                return true;
+        }
+        i += n == 0 ? 1 : n;
+    }
+    return false;
+}
+
+void append_csv_text(std::string& out, std::string_view field, char delimiter, char16_t separator) {
+    if (!csv_formula_like(field, separator)) {
+        append_csv_field(out, field, delimiter);
+        return;
+    }
+    out += "\"'";
     for (const char c : field) {
         if (c == '"')
             out += '"';
@@ -403,13 +454,20 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
                       : std::nullopt;
     const std::u16string verdict = verdict_text(r);
     switch (format_) {
-        case output_format::list:
+        case output_format::list: {
+            // What the user gave is escaped: the lines go to a terminal as often as not.
+            std::string given;
+            const auto put_given = [&](std::u16string_view t) {
+                given.clear();
+                utf::append_utf8(given, t);
+                append_printable(out_, given);
+            };
             out_ += "load ";
-            utf::append_utf8(out_, name);
+            put_given(name);
             out_ += ": N ";
-            utf::append_utf8(out_, texts.N);
+            put_given(texts.N);
             out_ += ", M ";
-            utf::append_utf8(out_, texts.M);
+            put_given(texts.M);
             out_ += ": ";
             if (M_u) {
                 out_ += "M_u ";
@@ -421,24 +479,30 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
                     out_ += ", ";
                 }
             }
-            utf::append_utf8(out_, verdict);
+            put_given(verdict);
             out_ += '\n';
             break;
+        }
         case output_format::csv: {
             out_ += prefix_;
             std::string field;
-            const auto put = [&](std::u16string_view t) {
+            // The texts given and the verdict are text fields; M_u and the utilisation are the
+            // program's numbers.
+            const auto put = [&](std::u16string_view t, bool given) {
                 out_ += delimiter_;
                 field.clear();
                 utf::append_utf8(field, t);
-                append_csv_field(out_, field, delimiter_);
+                if (given)
+                    append_csv_text(out_, field, delimiter_, separator_);
+                else
+                    append_csv_field(out_, field, delimiter_);
             };
-            put(texts.N);
-            put(texts.M);
-            put(name);
-            put(M_u ? std::u16string_view(*M_u) : std::u16string_view());
-            put(utilisation ? std::u16string_view(*utilisation) : std::u16string_view());
-            put(verdict);
+            put(texts.N, true);
+            put(texts.M, true);
+            put(name, true);
+            put(M_u ? std::u16string_view(*M_u) : std::u16string_view(), false);
+            put(utilisation ? std::u16string_view(*utilisation) : std::u16string_view(), false);
+            put(verdict, true);
             out_ += '\n';
             break;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/messages.h"
 #include "utf/utf.h"
 
 namespace formats {
@@ -80,16 +81,41 @@ table_reader::table_reader(byte_source& in, std::optional<char> delimiter, table
     if (!read_record(header))
         fail(line_, "the table is empty; its first line must name the columns (" +
                         column_list(kind) + ")");
+    const auto known_column = [&](std::string_view name) {
+        const auto known = std::find(column_names.begin(), column_names.end(), name);
+        return known != column_names.end() && allowed(column(known - column_names.begin()), kind)
+                   ? std::optional(static_cast<std::size_t>(known - column_names.begin()))
+                   : std::nullopt;
+    };
+    // A first line of several fields (or of one that holds tabs) none of which is a column is
+    // rather a row than a header (a table without one): said as such. One unknown name among
+    // known ones, or alone, is rather a typing error.
+    bool names_a_column = header.size() < 2 && header.field(0).find('\t') == std::string_view::npos;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        names_a_column = names_a_column || known_column(trimmed(header.field(i)));
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string_view name = trimmed(header.field(i));
-        const auto known = std::find(column_names.begin(), column_names.end(), name);
-        if (known == column_names.end() || !allowed(column(known - column_names.begin()), kind)) {
-            fail(header.line, "unknown column \"" + std::string(name) + "\" (the columns are " +
-                                  column_list(kind) + ")");
+        const std::optional<std::size_t> known = known_column(name);
+        if (!known) {
+            // Fields run together by tabs: the table is tab-separated, read with another
+            // delimiter.
+            const bool tabs = delimiter_ != '\t' && name.find('\t') != std::string_view::npos;
+            std::string message;
+            if (names_a_column)
+                message.append("unknown column ");
+            message.append(1, '"').append(shortened(name)).append(1, '"');
+            if (names_a_column)
+                message.append(" (the columns are ");
+            else
+                message.append(" is not a column: the first line of a table names its columns (");
+            message.append(column_list(kind)).append(1, ')');
+            if (tabs)
+                message.append("; the line's fields are separated by tabs");
+            throw table_error(header.line, message, true, tabs);
         }
-        const auto c = static_cast<std::size_t>(known - column_names.begin());
+        const std::size_t c = *known;
         if (index_[c] >= 0)
-            fail(header.line, "column \"" + std::string(name) + "\" named twice");
+            fail(header.line, "column \"" + shortened(name) + "\" named twice");
         index_[c] = static_cast<int>(i);
         columns_.push_back(static_cast<column>(c));
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "formats/messages.h"
 #include "utf/utf.h"
 
 namespace formats {
@@ -35,14 +36,14 @@ std::string key_list() {
 std::string set_title_field(title_block& block, std::string_view key_value) {
     const std::size_t eq = key_value.find('=');
     if (eq == std::string_view::npos)
-        return "a title-block field is KEY=VALUE, not \"" + std::string(key_value) + "\"";
+        return "a title-block field is KEY=VALUE, not \"" + shortened(key_value) + "\"";
     const std::string_view key = trimmed(key_value.substr(0, eq));
     const title_field* f = find_title_field(key);
     if (f == nullptr)
-        return "unknown title-block key \"" + std::string(key) + "\" (" + key_list() + ")";
+        return "unknown title-block key \"" + shortened(key) + "\" (" + key_list() + ")";
     std::optional<std::u16string> value = utf::utf16_from_utf8(trimmed(key_value.substr(eq + 1)));
     if (!value)
-        return "the title-block field " + std::string(key) + " is not valid UTF-8";
+        return "the title-block field " + shortened(key) + " is not valid UTF-8";
     block.*(f->text) = std::move(*value);
     return {};
 }

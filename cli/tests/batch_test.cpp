@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -176,6 +177,41 @@ TEST(batch, csv_names_are_quoted_when_they_must_be) {
     EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm\n" + csv_rows("\"say \"\"x\"\"\"", one));
     EXPECT_EQ(seen.err,
               "pmmcurve-cli: line 2 (a,b): EInvalidOp: Invalid floating point operation.\n");
+}
+
+TEST(batch, csv_names_never_read_as_formulas) {
+    // A row's name, and the load named after it, begin with what a spreadsheet takes for a
+    // formula: csv puts a "'" before them inside quotes; json and the numbers stay as they are.
+    struct case_t {
+        std::string name_field;  // as the table holds it
+        std::string csv_name;    // as the csv writes it
+        std::string json_name;   // as the json writes it
+    };
+    const case_t cases[] = {
+        {"\"=cmd|' /C calc'!A0\"", "\"'=cmd|' /C calc'!A0\"", "\"=cmd|' /C calc'!A0\""},
+        {"+1", "+1", "\"+1\""},  // a number's text: no formula runs
+        {"+A1", "\"'+A1\"", "\"+A1\""},
+        {"-2+3", "-2+3", "\"-2+3\""},
+        {"-C1", "\"'-C1\"", "\"-C1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\"", "\"@SUM(A1)\""},
+        {"\"\t=1\"", "\"'\t=1\"", "\"\\t=1\""},
+        {"\"\r=1\"", "\"'\r=1\"", "\"\\r=1\""},
+        {"C=1", "C=1", "\"C=1\""},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name_field);
+        const std::string table = "name,steps,N,M\n" + c.name_field + ",1,-5,1\n";
+        const batch_seen csv = run_table(table, settings_of(output_format::csv));
+        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict\n" + c.csv_name +
+                               ",0,0.000000E+000,7.988160E+002,,,,\n" + c.csv_name +
+                               ",1,7.304400E+003,9.530441E-001,,,,\n" + c.csv_name + ",,-5,1," +
+                               c.csv_name + ",,,tension\n");
+        const batch_seen json = run_table(table, settings_of(output_format::json));
+        EXPECT_EQ(json.out.rfind("{\"name\":" + c.json_name + ",", 0), 0u) << json.out;
+        EXPECT_NE(json.out.find("\"loads\":[{\"name\":" + c.json_name + ",\"N\":\"-5\""),
+                  std::string::npos)
+            << json.out;
+    }
 }
 
 TEST(batch, a_table_error_comes_after_the_rows_before_it) {
@@ -458,6 +494,58 @@ TEST(batch, a_picture_that_cannot_be_written_stops_after_the_rows_before_it) {
             EXPECT_EQ(seen.err, "");
         }
     }
+}
+
+TEST(batch, files_of_rows_after_a_failing_picture_are_settled_as_never_written) {
+    // Rows after the failing one that other threads computed drew their pictures; their output
+    // never goes out, so their files are to go: each row drawn is told once, and only those up
+    // to the failing one as written.
+    std::string table = "name,steps\n";
+    for (int i = 0; i < 300; ++i)
+        table += "r" + std::to_string(i) + "," + std::to_string(1 + i % 3) + "\n";
+    bool later_rows_drawn = false;
+    for (const int failing : {0, 1, 40, 150, 299}) {
+        for (const unsigned jobs : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::to_string(failing) + " with " + std::to_string(jobs) + " jobs");
+            std::mutex m;
+            std::set<std::string> on_disk;    // the files the fake pictures wrote and kept
+            std::map<std::string, int> told;  // how often each stem was settled
+            std::set<std::string> drawn;
+            cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
+            const std::string failing_stem = "r" + std::to_string(failing);
+            s.pictures = [&](const std::string& stem, std::span<const double>,
+                             std::span<const double>, std::int32_t) {
+                if (stem == failing_stem) {
+                    // A failing disk is slow: the other threads go on with later rows meanwhile.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    throw cli::io_error("cannot write " + stem + ".png: No space left on device");
+                }
+                std::lock_guard lock(m);
+                on_disk.insert(stem);
+                drawn.insert(stem);
+            };
+            s.settle_files = [&](const std::string& stem, bool output_written) {
+                std::lock_guard lock(m);
+                ++told[stem];
+                if (!output_written)
+                    on_disk.erase(stem);
+            };
+            const batch_seen seen = run_table(table, s);
+            ASSERT_EQ(seen.io_error,
+                      "cannot write " + failing_stem + ".png: No space left on device");
+            std::set<std::string> expected;
+            for (int i = 0; i < failing; ++i)
+                expected.insert("r" + std::to_string(i));
+            EXPECT_EQ(on_disk, expected);
+            for (const auto& [stem, times] : told)
+                EXPECT_EQ(times, 1) << stem;
+            for (int i = 0; i <= failing; ++i)
+                EXPECT_EQ(told.count("r" + std::to_string(i)), 1u) << i;
+            later_rows_drawn = later_rows_drawn || drawn.size() > expected.size();
+        }
+    }
+    // The case this is about happened: rows after a failing one were drawn.
+    EXPECT_TRUE(later_rows_drawn);
 }
 
 TEST(batch, long_stores_are_taken_one_at_a_time) {

@@ -160,6 +160,7 @@ TEST(options, each_argument_list_sets_what_it_names) {
 }
 
 TEST(options, usage_errors_name_the_offending_argument) {
+    const std::string long_value(1000, '9');
     struct error_case {
         std::vector<std::string_view> args;
         std::string message;
@@ -239,6 +240,21 @@ TEST(options, usage_errors_name_the_offending_argument) {
          "--title-block is for a report (--report FILE, or --reports DIR with --batch)"},
         {{"--batch", "t", "--title-block-file", "tb.txt"},
          "--title-block-file is for a report (--report FILE, or --reports DIR with --batch)"},
+        // One file for two outputs, however it is spelt; standard input read twice.
+        {{"--png", "x.png", "--svg", "x.png"}, "--png and --svg name the same file \"x.png\""},
+        {{"--png", "a/../x.png", "--svg", "./x.png"},
+         "--png and --svg name the same file \"./x.png\""},
+        {{"--svg", "r.pdf", "--report", "r.pdf"},
+         "--svg and --report name the same file \"r.pdf\""},
+        {{"--loads", "-", "--report", "r.pdf", "--title-block-file", "-"},
+         "--loads and --title-block-file cannot both read standard input"},
+        // A long value is cut, its length stated.
+        {{"--batch", "t", "--jobs", std::string_view(long_value)},
+         "--jobs is a number from 1 to 4096, not \"" + std::string(200, '9') +
+             "\xE2\x80\xA6 (1000 characters)\""},
+        {{"--report", "r.pdf", "--title-block", std::string_view(long_value)},
+         "--title-block: a title-block field is KEY=VALUE, not \"" + std::string(200, '9') +
+             "\xE2\x80\xA6 (1000 characters)\""},
         // A size without a picture would be ignored.
         {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
         {{"--batch", "t", "--size", "9x9"},

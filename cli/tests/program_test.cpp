@@ -316,6 +316,7 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         std::vector<std::string> args;
         std::string first_line;
         bool usage;  // the usage lines follow; a file or table error is said alone
+        std::string input = {};
     };
     const case_t cases[] = {
         {{"--Bx", "1"}, "pmmcurve-cli: unknown option --Bx\n", true},
@@ -334,9 +335,49 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
          "pmmcurve-cli: --format is list, csv or json, not \"\\x1B[31mx\"\n",
          true},
         {{"--batch", "/nonexistent/t.csv"},
-         "pmmcurve-cli: cannot read /nonexistent/t.csv: No such file or directory\n",
+         "pmmcurve-cli: --batch: cannot read /nonexistent/t.csv: No such file or directory\n",
          false},
-        {{"--batch", "/"}, "pmmcurve-cli: cannot read /: Is a directory\n", false},
+        {{"--batch", "/"}, "pmmcurve-cli: --batch: cannot read /: Is a directory\n", false},
+        // The option that gave a file is named.
+        {{"--loads", "/nonexistent/l.csv"},
+         "pmmcurve-cli: --loads: cannot read /nonexistent/l.csv: No such file or directory\n",
+         false},
+        {{"--report", "/tmp/r.pdf", "--title-block-file", "/"},
+         "pmmcurve-cli: --title-block-file: cannot read /: Is a directory\n",
+         false},
+        // One file for two outputs, however it is spelt.
+        {{"--png", "x", "--svg", "x"},
+         "pmmcurve-cli: --png and --svg name the same file \"x\"\n",
+         true},
+        {{"--svg", "/tmp/x", "--png", "/tmp/../tmp/./x"},
+         "pmmcurve-cli: --png and --svg name the same file \"/tmp/x\"\n",
+         true},
+        {{"--png", "r.pdf", "--report", "./r.pdf"},
+         "pmmcurve-cli: --png and --report name the same file \"./r.pdf\"\n",
+         true},
+        // A long value is cut, its length stated.
+        {{"--format", std::string(100000, 'x')},
+         "pmmcurve-cli: --format is list, csv or json, not \"" + std::string(200, 'x') +
+             "\xE2\x80\xA6 (100000 characters)\"\n",
+         true},
+        // A table without its header, a tab-separated one read with ",".
+        {{"--batch", "-"},
+         "pmmcurve-cli: standard input:1: \"c1\" is not a column: the first line of a table "
+         "names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
+         false,
+         "c1,400,600\nc2,500,700\n"},
+        {{"--batch", "-"},
+         "pmmcurve-cli: standard input:1: \"name\\tB\" is not a column: the first line of a "
+         "table names its columns (name, B, H, as1, As, fcu, Fy, steps, N, M); the line's fields "
+         "are separated by tabs (read it with --delimiter tab)\n",
+         false,
+         "name\tB\nc1\t400\n"},
+        {{"--loads", "-"},
+         "pmmcurve-cli: standard input:1: \"N\\tM\" is not a column: the first line of a "
+         "table names its columns (name, N, M); the line's fields are separated by tabs "
+         "(separate the fields of --loads with \",\" or \";\")\n",
+         false,
+         "N\tM\n1\t2\n"},
         {{"--batch", "-"},
          "pmmcurve-cli: standard input:1: the table is empty; its first line must name the "
          "columns (name, B, H, as1, As, fcu, Fy, steps, N, M)\n",
@@ -344,7 +385,7 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.first_line);
-        const result r = cli(c.args);
+        const result r = cli(c.args, c.input);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(first_line(r.err), c.first_line);
@@ -353,6 +394,76 @@ TEST(program, usage_errors_exit_2_with_one_line_and_the_usage) {
         else
             EXPECT_EQ(r.err, c.first_line);
     }
+}
+
+// Runs the program as a user whom file permissions bind: as root, through setpriv without the
+// capabilities that override them (nullopt when that cannot be done here).
+std::optional<result> cli_bound_by_permissions(std::vector<std::string> args,
+                                               const std::string& input = {}) {
+    args.insert(args.begin(), PMM_CLI);
+    if (geteuid() != 0)
+        return run_program(std::move(args), input);
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv))
+        return std::nullopt;
+    args.insert(args.begin(),
+                {setpriv, "--bounding-set=-dac_override,-dac_read_search", "--inh-caps=-all"});
+    result r = run_program(std::move(args), input);
+    if (r.err.rfind("setpriv:", 0) == 0)
+        return std::nullopt;
+    return r;
+}
+
+TEST(program, a_folder_that_cannot_be_made_says_why) {
+    scratch files;
+    const fs::path locked = files / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    write_text(files / "plain", "");
+    struct case_t {
+        std::string option;
+        fs::path folder;
+        std::string reason;
+    };
+    const case_t cases[] = {
+        {"--pictures", locked / "pictures", "Permission denied"},
+        {"--reports", locked / "a" / "b", "Permission denied"},
+        {"--pictures", files / "plain" / "pictures", "Not a directory"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const std::optional<result> r =
+            cli_bound_by_permissions({"--batch", "-", c.option, c.folder.string()}, "name\nC1\n");
+        if (!r)
+            GTEST_SKIP() << "no way to run without the capabilities that override permissions";
+        EXPECT_EQ(r->status, 2);
+        EXPECT_EQ(r->out, "");
+        EXPECT_EQ(r->err, "pmmcurve-cli: " + c.option + ": cannot create the folder " +
+                              c.folder.string() + ": " + c.reason + "\n");
+    }
+}
+
+TEST(program, a_long_field_is_cut_in_its_message) {
+    // A field of 10 MB is said in 200 characters and its length, wherever a message quotes it.
+    const std::string big(10'000'000, '7');
+    const std::string cut = std::string(200, '7') + "\xE2\x80\xA6 (10000001 characters)";
+    const result row = cli({"--batch", "-"}, "name,fcu,steps\nC1," + big + "x,1\n");
+    EXPECT_EQ(row.status, 1);
+    EXPECT_EQ(row.err, "pmmcurve-cli: line 2 (C1), column fcu: EConvertError: '" + cut +
+                           "' is not a valid floating point value.\n");
+    const result name = cli({"--batch", "-"}, "name,B\n" + big + "x,0\n");
+    EXPECT_EQ(name.status, 1);
+    EXPECT_EQ(name.err, "pmmcurve-cli: line 2 (" + cut +
+                            "): EZeroDivide: Floating point division by zero.\n");
+    const result load = cli({"--loads", "-", "--steps", "1"}, "N,M\n1," + big + "x\n");
+    EXPECT_EQ(load.status, 3);
+    // (A load's words cut its text as the core cuts it: calc::problem_text.)
+    EXPECT_EQ(load.err, "pmmcurve-cli: load 1: M: '" + std::string(32, '7') +
+                            "\xE2\x80\xA6' is not a number (10000001 chars)\n");
+    // The output holds the texts whole.
+    EXPECT_NE(load.out.find(big), std::string::npos);
 }
 
 TEST(program, help_and_version) {
@@ -391,8 +502,11 @@ TEST(program, a_table_from_a_file_or_standard_input) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out.rfind(expected_out, 0), 0u) << r.out;
         EXPECT_EQ(lines_in(r.out), 6u);
+        // A row's message names its file.
         EXPECT_EQ(r.err,
-                  "pmmcurve-cli: line 4 (C2): EZeroDivide: Floating point division by zero.\n");
+                  "pmmcurve-cli: " +
+                      (from_stdin ? std::string("line ") : (files / "t.csv").string() + ":") +
+                      "4 (C2): EZeroDivide: Floating point division by zero.\n");
     }
     const result json =
         cli({"--batch", "-", "--format", "json", "--separator", ","}, "name;steps\nA;0\nB;1\n");
@@ -442,6 +556,36 @@ TEST(program, pictures_of_one_section) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err, "pmmcurve-cli: cannot write " + (files / "no" / "d.png").string() +
                                   ": No such file or directory\n");
+}
+
+TEST(program, a_picture_that_cannot_be_written_leaves_no_files_of_later_rows) {
+    // r5.png cannot be written (a folder is in its place): the output ends with r5, and the
+    // pictures that other threads drew meanwhile for later rows are removed; a file of a row
+    // the run never reached stays as it was.
+    std::string table = "name,steps\n";
+    for (int i = 0; i < 300; ++i)
+        table += "r" + std::to_string(i) + ",2\n";
+    for (const std::string jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs + " jobs");
+        scratch files;
+        const fs::path pictures = files / "pictures";
+        fs::create_directories(pictures / "r5.png");
+        write_text(pictures / "r299.svg", "earlier");
+        const result r =
+            cli({"--batch", "-", "--pictures", pictures.string(), "--svg", "-j", jobs}, table);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "r5.png").string() +
+                             ": Is a directory\n");
+        EXPECT_EQ(lines_in(r.out), 1u + 6u * 3u);  // the header, rows r0 to r5
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(pictures))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"r0.png", "r0.svg", "r1.png", "r1.svg", "r2.png",
+                                                   "r2.svg", "r299.svg", "r3.png", "r3.svg",
+                                                   "r4.png", "r4.svg", "r5.png"}));
+        EXPECT_EQ(file_text(pictures / "r299.svg"), "earlier");
+    }
 }
 
 TEST(program, pictures_of_a_table_stay_in_their_folder) {
@@ -668,12 +812,38 @@ TEST(program, design_loads) {
          3,
          "load 2: N 2191.32, M -1200: M_u 1.120416E+003, utilisation 1.071, exceeds M_u\n",
          ""},
-        {"a text that does not read is that load's verdict",
+        {"a text that does not read is that load's verdict, and said on standard error",
          {"--load", "2434.8,1084.936031", "--load", "x,1"},
          "",
          3,
          "load 2: N x, M 1: EConvertError: 'x' is not a valid floating point value.\n",
-         ""},
+         "pmmcurve-cli: load 2: N: 'x' is not a number\n"},
+        {"the field that did not read is named",
+         {"--load", "1,x"},
+         "",
+         3,
+         "load 1: N 1, M x: EConvertError: 'x' is not a valid floating point value.\n",
+         "pmmcurve-cli: load 1: M: 'x' is not a number\n"},
+        {"a load of a table by its name",
+         {"--loads", "-"},
+         "name,N,M\nC\x1b[2J,1,1\xc2\x9b\n",
+         3,
+         "load C\\x1B[2J: N 1, M 1\\u009B: EConvertError: '1\\u009B' is not a valid floating "
+         "point value.\n",
+         "pmmcurve-cli: load C\\x1B[2J: M: '1\\u009B' is not a number\n"},
+        {"the list escapes what the user gave",
+         {"--load", "1\x1b[2J,2"},
+         "",
+         3,
+         "load 1: N 1\\x1B[2J, M 2: EConvertError: '1\\x1B[2J' is not a valid floating point "
+         "value.\n",
+         "pmmcurve-cli: load 1: N: '1\\x1B[2J' is not a number\n"},
+        {"a table's row names its load's field",
+         {"--batch", "-"},
+         "name,steps,N,M\nA,1,1,q\n",
+         3,
+         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.\n",
+         "pmmcurve-cli: line 2 (A): M: 'q' is not a number\n"},
         {"a failing calculation comes first, and checks no load",
          {"--B", "0", "--load", "1,1"},
          "",

@@ -71,6 +71,87 @@ TEST(output_pieces, csv_fields_are_quoted_when_they_must_be) {
     EXPECT_EQ(formats::csv_header(true, ';'), "name;step;N_kN;M_kNm\n");
 }
 
+TEST(output_pieces, csv_text_fields_never_read_as_formulas) {
+    struct case_t {
+        std::string field;
+        char delimiter;
+        char16_t separator;
+        std::string written;
+    };
+    const case_t cases[] = {
+        // The header's examples.
+        {"=1+1", ',', u'.', "\"'=1+1\""},
+        {"@SUM(A1)", ',', u'.', "\"'@SUM(A1)\""},
+        {"-5", ',', u'.', "-5"},
+        {"-x", ',', u'.', "\"'-x\""},
+        {"C=1", ',', u'.', "C=1"},
+        // The classic: a command through a formula, its quotes doubled inside the field.
+        {"=cmd|' /C calc'!A0", ',', u'.', "\"'=cmd|' /C calc'!A0\""},
+        {"=HYPERLINK(\"http://x\",\"y\")", ';', u',',
+         "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1+cmd|' /C calc'!A0", ',', u'.', "\"'+1+cmd|' /C calc'!A0\""},
+        {"\t=1", ',', u'.', "\"'\t=1\""},
+        {"\r=1", ';', u',', "\"'\r=1\""},
+        {"@", ',', u'.', "\"'@\""},
+        {"=", ',', u'.', "\"'=\""},
+        // A number's text keeps its form, with the decimal separator given.
+        {"+2434.8", ',', u'.', "+2434.8"},
+        {"-1,5E+2", ';', u',', "-1,5E+2"},
+        {"-1\u00b75", ',', u'\u00b7', "-1\u00b75"},
+        {"-1\u00b75", ',', u'.', "\"'-1\u00b75\""},
+        {"- 1", ',', u'.', "- 1"},
+        // Not at the start: plain text, quoted only for the delimiter.
+        {" =1", ',', u'.', " =1"},
+        {"a,=b", ',', u'.', "\"a,=b\""},
+        {"", ',', u'.', ""},
+        {"\xe2\x88\x92"
+         "5",
+         ',', u'.',
+         "\xe2\x88\x92"
+         "5"},  // U+2212: no spreadsheet's sign
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string out;
+        formats::append_csv_text(out, c.field, c.delimiter, c.separator);
+        EXPECT_EQ(out, c.written);
+        EXPECT_EQ(formats::csv_formula_like(c.field, c.separator), c.written.rfind("\"'", 0) == 0);
+    }
+}
+
+TEST(section_writer, hostile_load_texts_in_each_form) {
+    // csv neutralises the texts given, the list escapes them as messages do, json keeps them.
+    const calc::setup su = calc::form_setup({14.3, 500, 600, 35, 5024, 300});
+    calc::load_check check(su);
+    const auto written = [&](formats::output_format f) {
+        std::string out;
+        formats::section_writer w(f, u'.', out);
+        w.expect_loads();
+        w.begin();
+        w.list_emptied();
+        w.begin_loads(std::nullopt);
+        const std::u16string N = u"1\x1b[2J", M = u"2";
+        w.load(u"=cmd|' /C calc'!A0", {N, M}, check.check({N, M}, u'.'));
+        w.load(u"-5", {u"-5", u"@1"}, check.check({u"-5", u"@1"}, u'.'));
+        w.end(std::nullopt);
+        return out;
+    };
+    EXPECT_EQ(written(formats::output_format::list),
+              "control points: -\n"
+              "load =cmd|' /C calc'!A0: N 1\\x1B[2J, M 2: EConvertError: '1\\x1B[2J' is not a "
+              "valid floating point value.\n"
+              "load -5: N -5, M @1: EConvertError: '@1' is not a valid floating point value.\n");
+    EXPECT_EQ(written(formats::output_format::csv),
+              ",1\x1b[2J,2,\"'=cmd|' /C calc'!A0\",,,EConvertError: '1\x1b[2J' is not a valid "
+              "floating point value.\n"
+              ",-5,\"'@1\",-5,,,EConvertError: '@1' is not a valid floating point value.\n");
+    const std::string json = written(formats::output_format::json);
+    EXPECT_NE(json.find("{\"name\":\"=cmd|' /C calc'!A0\",\"N\":\"1\\u001b[2J\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"name\":\"-5\",\"N\":\"-5\",\"M\":\"@1\""), std::string::npos);
+}
+
 TEST(output_pieces, json_strings_are_escaped_and_always_valid_utf8) {
     struct case_t {
         std::u16string text;

@@ -272,6 +272,62 @@ TEST(table, rows_and_errors_whatever_the_reads) {
     }
 }
 
+TEST(table, a_first_line_that_names_no_column_says_it_names_the_columns) {
+    struct header_case {
+        std::string input;
+        std::optional<char> delimiter;
+        std::string message;
+        bool tab_separated;
+    };
+    const std::string first_line =
+        " is not a column: the first line of a table names its columns (" + all_columns + ")";
+    const header_case cases[] = {
+        // The header's examples: a table without its header, a tab-separated one.
+        {"c1,400\n", {}, "\"c1\"" + first_line, false},
+        {"name\tB\n",
+         {},
+         "\"name\tB\"" + first_line + "; the line's fields are separated by tabs",
+         true},
+        {"c1;400;600\nc2;500;700\n", {}, "\"c1\"" + first_line, false},
+        {"C1\t400\t600\n", ';',
+         "\"C1\t400\t600\"" + first_line + "; the line's fields are separated by tabs", true},
+        // A known column among them: an unknown column, the tabs still said.
+        {"name,B\tH\n",
+         {},
+         "unknown column \"B\tH\" (the columns are " + all_columns +
+             "); the line's fields are separated by tabs",
+         true},
+        {"name,Bx\n", {}, "unknown column \"Bx\" (the columns are " + all_columns + ")", false},
+        // The tab given as the delimiter: no tabs said.
+        {"c1\t400\n", '\t', "\"c1\"" + first_line, false},
+        // A long name is cut, its length stated.
+        {std::string(5000, 'x') + ",1\n",
+         {},
+         "\"" + std::string(200, 'x') + "\xE2\x80\xA6 (5000 characters)\"" + first_line,
+         false},
+        {"B," + std::string(300, 'y') + "\n",
+         {},
+         "unknown column \"" + std::string(200, 'y') +
+             "\xE2\x80\xA6 (300 characters)\" (the columns "
+             "are " +
+             all_columns + ")",
+         false},
+    };
+    for (const header_case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        formats::string_source in(c.input);
+        try {
+            formats::table_reader table(in, c.delimiter);
+            ADD_FAILURE() << "read";
+        } catch (const formats::table_error& e) {
+            EXPECT_EQ(e.line(), 1);
+            EXPECT_TRUE(e.in_header());
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.tab_separated(), c.tab_separated);
+        }
+    }
+}
+
 TEST(table, rows_tell_how_far_the_input_is_read) {
     const std::string input =
         "\xEF\xBB\xBF"

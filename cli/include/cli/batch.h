@@ -2,12 +2,22 @@
 // computed on several threads at once and written in the table's order.
 //
 // Output (cli/output.h): csv -- the header "name,step,N_kN,M_kNm", then each row's points with
-// the row's name first; json -- one object a row ("name" first), one a line. The name is the
-// row's name field, or its line number (a JSON number) when the table has no name column. A
+// the row's name first (a csv text field: one that a spreadsheet would take for a formula gets
+// a "'" before it, formats::append_csv_text); json -- one object a row ("name" first), one a
+// line. The name is the row's name field, or its line number (a JSON number) when the table
+// has no name column. A
 // failing row writes what came before its failure, as one section does, and adds one line
 // on the error stream, after its output:
 //   pmmcurve-cli: line 7 (C3): EZeroDivide: Floating point division by zero.
 //   pmmcurve-cli: line 7: EZeroDivide: ...          (no name column, or an empty name)
+//   pmmcurve-cli: t.csv:7 (C3): EZeroDivide: ...    (the table named t.csv: table_name)
+//   pmmcurve-cli: line 7 (C3), column fcu: EConvertError: 'x' is not a valid floating point
+//     value.                                        (a text of the section that did not read)
+//   pmmcurve-cli: line 7 (C3): N: 'x' is not a number
+//                                                   (the row's load's text did not read,
+//                                                   calc::problem_text; the row is not failed
+//                                                   for it)
+// A name longer than 200 characters is cut, stating its length (formats::shortened).
 // A failing row never stops the others and never changes what they write: each row has its own
 // store and its own texts, and the separator is passed to every reading and writing.
 //
@@ -24,7 +34,9 @@
 //
 // Errors: a table_error (the table's form) stops the reading; the rows before it are computed
 // and written, then it is thrown. An io_error (output or pictures that cannot be written) stops
-// everything and is thrown. Anything else thrown by a row is thrown after the rows stop.
+// everything and is thrown, after the rows before it and its own row are written; rows after
+// it that other threads computed are told to settle_files as never written. Anything else
+// thrown by a row is thrown after the rows stop.
 #pragma once
 
 #include <chrono>
@@ -88,6 +100,8 @@ struct row_report {
 
 struct batch_settings {
     output_format format = output_format::csv;  // csv or json
+    // The table's file, named in a row's message ("t.csv:7 (C3): ..."); empty: "line 7 (C3)".
+    std::string table_name;
     char16_t separator = u'.';
     unsigned jobs = 1;
     // Draws a finished row's pictures under the file stem (cli/file_names.h) given; empty: no
@@ -100,6 +114,13 @@ struct batch_settings {
     // rows' threads, after the row's output; an io_error it throws stops the run as a picture's
     // does.
     std::function<void(const std::string& stem, const row_report& row)> reports;
+    // Told once for each row that `pictures` or `reports` was called for (the row's stem)
+    // whether the row's output went out (true), or never will because the run stopped before
+    // it (false: a picture or a report of an earlier row could not be written, or the output
+    // failed, while later rows were computed on other threads). With false the files written
+    // for that stem in this run are to be removed, so that a folder holds only files the output
+    // names. Called on the rows' threads; empty: nothing is told.
+    std::function<void(const std::string& stem, bool output_written)> settle_files;
     // The memory check before a row's store takes `length` entries (throws EOutOfMemory).
     std::function<void(std::int32_t length)> reserve_hook;
     progress_meter* progress = nullptr;

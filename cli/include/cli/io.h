@@ -50,20 +50,31 @@ class fd_sink final : public byte_sink {
     std::string buffer_;
 };
 
-// A descriptor read as it comes (a file, a pipe, standard input).
+// A descriptor read as it comes (a file, a pipe, standard input). A failed read throws
+// io_error("OPTION: cannot read NAME: REASON"), the option that gave the file first when there
+// is one.
 class fd_source final : public byte_source {
   public:
-    fd_source(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    fd_source(int fd, std::string name, std::string option = {})
+        : fd_(fd), name_(std::move(name)), option_(std::move(option)) {}
     std::size_t read(char* buffer, std::size_t size) override;
 
   private:
     int fd_;
     std::string name_;
+    std::string option_;
 };
 
-// Opens a table's file for reading ("-": standard input, not opened); throws io_error
-// ("cannot read FILE: REASON"), also for a folder.
-int open_for_reading(const std::string& path);
+// Opens a file for reading ("-": standard input, not opened); throws io_error naming the option
+// that gave it, when there is one: "--batch: cannot read FILE: REASON", also for a folder.
+int open_for_reading(const std::string& path, std::string_view option = {});
+
+// Whether two paths name the same file: the same text, the same path once made absolute with
+// "." and ".." and symbolic links of its existing part resolved, or the same existing file
+// (st_dev and st_ino: a hard link).
+//   same_file("x.png", "./x.png") -> true;  same_file("a/../x", "x") -> true
+//   same_file("x.png", "x.svg")   -> false
+bool same_file(const std::string& a, const std::string& b);
 
 // Writes `bytes` to the file at `path` (created or replaced). `folder_fd` >= 0: `path` is a
 // name inside that folder. The bytes are written to a new file beside it (".NAME.PID-K.tmp")

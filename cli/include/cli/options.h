@@ -34,6 +34,7 @@
 //   --load        N and M with csv_delimiter(separator) between them, split once the separator
 //                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
 //   --report      one section's calculation sheet (PDF); --reports DIR: a table's, one a row
+//   --png, --svg, --report: each its own file (cli::same_file: "x" and "./x" are one file)
 //   --title-block KEY=VALUE (formats/title_block.h), checked here, applied in order after the
 //                 fields of --title-block-file; both only with --report or --reports
 //
@@ -44,6 +45,8 @@
 //                               two ways (use \".\", \",\" or another mark)"
 //   {"--separator", ",,"}    -> "--separator takes one character, not \",,\""
 //   {"--batch", "t", "--B", "1"} -> "--B is for one section; a table gives B in its column"
+//   {"--png", "x", "--svg", "./x"} -> "--png and --svg name the same file \"./x\""
+// A value quoted back is cut after 200 characters, its length stated (formats::shortened).
 #pragma once
 
 #include <cstdint>

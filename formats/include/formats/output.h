@@ -8,7 +8,10 @@
 //   the step index and the line's two numbers as the line writes them. The fields are
 //   separated by "," or, when the decimal separator is ",", by ";" (so "2,434800E+002" needs
 //   no quotes); a field that holds the field separator, a quote, CR or LF is quoted (RFC 4180).
-//   Rows end with "\n".
+//   Rows end with "\n". A text field (a table's row name, a load's name, texts and verdict) that
+//   a spreadsheet would take for a formula, one that begins with "=", "+", "-", "@", a tab or a
+//   CR, is written quoted with a "'" before it (append_csv_text); the numbers the program
+//   writes never are.
 //   0,0.000000E+000,7.988160E+002             (separator ".")
 //   C1;0;0,000000E+000;7,988160E+002          (a table's row C1, separator ",")
 // json: one object and "\n":
@@ -26,7 +29,8 @@
 //
 // Loads (a section checked against design loads, calc/loads.h) come after the points and the
 // drawing, before the end:
-//   list: a line of control points, then a line a load:
+//   list: a line of control points, then a line a load, its name and texts (and the texts
+//     a failure's message quotes) escaped as messages are (formats/messages.h: printable):
 //     control points: N_b 2.221863E+003, M_b 1.120153E+003, M0 7.988160E+002, N_max
 //       2.145000E+003, M_max 1.120566E+003, N0 7.304400E+003, M_N0 9.530441E-001   (one line)
 //     load 1: N 2434.8, M 1084.936031: M_u 1.084936E+003, utilisation 1.000, ok
@@ -37,8 +41,9 @@
 //   csv: the header gains "load,M_u_kNm,utilisation,verdict" after "M_kNm"; point rows leave
 //     those four fields empty, and a load's row leaves the step empty, holds the load's N and
 //     M texts as given in N_kN and M_kNm, then its name, M_u, utilisation (empty when none) and
-//     verdict:
+//     verdict; the name, the texts and the verdict are text fields (append_csv_text):
 //     ,2434.8,1084.936031,1,1.084936E+003,1.000,ok
+//     ,-5,1,"'=HYPERLINK(1)",,,tension
 //   json: after "points", "control_points":{"N_b":"2.221863E+003","M_b":...,"M0","N_max","M_max",
 //     "N0","M_N0"} (null for a moment whose formula fails; the whole member null when the
 //     section does not read), then "loads":[{"name":"1","N":"2434.8","M":"1084.936031",
@@ -90,6 +95,20 @@ std::u16string verdict_text(const calc::load_result& r);
 //   append_csv_field(s, "C 1", ',') appends C 1;  append_csv_field(s, "a,\"b\"", ',') appends
 //   "a,""b"""
 void append_csv_field(std::string& out, std::string_view utf8, char delimiter);
+
+// Appends a text field of csv output so that a spreadsheet takes it as text: a field that
+// begins with "=", "+", "-", "@", a tab or a CR is quoted, with a "'" before it (and its quotes
+// doubled), else as append_csv_field. A text of a number's characters only (digits, blanks,
+// "+", "-", ".", ",", "e", "E" and the decimal separator `separator`: a load's "-5" or "-1,5E2")
+// is left as it is: no spreadsheet runs it.
+//   append_csv_text(s, "=1+1", ',', u'.')      appends "'=1+1"
+//   append_csv_text(s, "@SUM(A1)", ',', u'.')  appends "'@SUM(A1)"
+//   append_csv_text(s, "-5", ',', u'.')        appends -5
+//   append_csv_text(s, "-x", ',', u'.')        appends "'-x"
+//   append_csv_text(s, "C=1", ',', u'.')       appends C=1
+void append_csv_text(std::string& out, std::string_view utf8, char delimiter, char16_t separator);
+// Whether append_csv_text puts a "'" before `utf8`.
+bool csv_formula_like(std::string_view utf8, char16_t separator);
 
 // Appends a JSON string with its quotes.
 //   append_json_string(s, u"a\"b\\\n") appends "a\"b\\\n" (escaped)

@@ -16,14 +16,25 @@
 //   "fcu\n\"1\n2\"\n7\n"         -> row line 2: "1\n2"; row line 4: "7"
 //
 // Errors (table_error, with the line they are on; each stops the reading):
-//   the header: no header at all, an unknown column, a column named twice;
+//   the header: no header at all, an unknown column, a column named twice; a first line of
+//   several fields that names no column at all (a table without its header) says that the
+//   first line names the columns, and a name that holds tabs (a tab-separated table read with
+//   "," or ";", which is one field) says so
+//   (table_error::tab_separated); a name quoted back is cut after 200 characters
+//   (formats::shortened);
 //   a row: a field count other than the header's, a quote inside an unquoted field, text
 //   after a closing quote, a quoted field still open at the end, bytes that are not UTF-8,
 //   a row longer than max_row_bytes.
-//   "B,Bx\n"       -> line 1: unknown column "Bx" (the columns are name, B, H, as1, As, fcu, Fy,
-//   steps, N, M) "B,H\n1\n"     -> line 2: 1 field where the header has 2 "B\n1\"2\n"    -> line 2:
-//   a quote inside a field that does not begin with one "B\n\"1\"2\n"  -> line 2: text after the
-//   closing quote of a field "B\n\"12\n"    -> line 2: a quoted field that is not closed
+//   "c1,400\n"     -> line 1: "c1" is not a column: the first line of a table names its
+//                     columns (name, B, H, as1, As, fcu, Fy, steps, N, M)
+//   "name\tB\n"    -> line 1: "name\tB" is not a column: ... (...); the line's fields are
+//                     separated by tabs
+//   "B,Bx\n"       -> line 1: unknown column "Bx" (the columns are name, B, H, as1, As, fcu,
+//                     Fy, steps, N, M)
+//   "B,H\n1\n"     -> line 2: 1 field where the header has 2
+//   "B\n1\"2\n"    -> line 2: a quote inside a field that does not begin with one
+//   "B\n\"1\"2\n"  -> line 2: text after the closing quote of a field
+//   "B\n\"12\n"    -> line 2: a quoted field that is not closed
 // The reading takes time linear in the input and memory bounded by the longest row.
 #pragma once
 
@@ -70,16 +81,24 @@ inline constexpr std::size_t max_row_bytes = std::size_t(64) << 20;
 
 class table_error : public std::runtime_error {
   public:
-    table_error(std::int64_t line, const std::string& message, bool in_header)
-        : std::runtime_error(message), line_(line), in_header_(in_header) {}
+    table_error(std::int64_t line, const std::string& message, bool in_header,
+                bool tab_separated = false)
+        : std::runtime_error(message),
+          line_(line),
+          in_header_(in_header),
+          tab_separated_(tab_separated) {}
     // The line of the input the error is on, from 1.
     std::int64_t line() const noexcept { return line_; }
     // Whether the header is at fault (a usage error: the table does not fit the tool).
     bool in_header() const noexcept { return in_header_; }
+    // The header did not read because its fields are separated by tabs and the delimiter is
+    // another (a front end names its way to give the tab).
+    bool tab_separated() const noexcept { return tab_separated_; }
 
   private:
     std::int64_t line_;
     bool in_header_;
+    bool tab_separated_;
 };
 
 // Where the table's bytes come from.
