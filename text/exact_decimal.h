@@ -24,17 +24,17 @@
 //       nearest_parts("1", 4933)    -> {false, 0x7FFE, 0xD72CB2A95C7EF6CD}   (1e4932)
 //       nearest_parts("1", 4934)    -> nullopt                               (1e4933)
 //
-// Time: round18_exact a few microseconds at the ends of the exponent range, less inside;
-// nearest_parts grows with the square of the digits' count (about a millisecond for the longest
-// text the reading keeps, 12001 digits at the ends of the range), a microsecond or two for a
-// typed number. Neither allocates.
+// Time: round18_exact a microsecond or two at the ends of the exponent range, less inside;
+// nearest_parts a microsecond or two for a typed number, growing with the square of the digits'
+// count to about half a millisecond for the longest text the reading keeps (12001 digits at the
+// ends of the range). Neither allocates.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "arith/extended.h"
+#include "arith/extended.h"  // arith::xf_parts
 #include "number_forms_detail.h"
 
 namespace text::detail {
