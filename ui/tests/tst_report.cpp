@@ -548,8 +548,8 @@ class tst_report : public QObject {
         picture::report_data d = report_of(r, QStringLiteral("30"));
         QList<std::pair<QString, QString>> texts;
         for (int i = 0; i < count; ++i)
-            texts.append(
-                {QString::number((i * 7919) % 9000 - 500), QString::number((i * 104729) % 1300)});
+            texts.append({QString::number((qint64(i) * 7919) % 9000 - 500),
+                          QString::number((qint64(i) * 104729) % 1300)});
         d.loads = loads_of(d, texts);
         const QString pdf = write(d, QStringLiteral("many.pdf"));
         QVERIFY(pages_of(pdf) <= 10);
