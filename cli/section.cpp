@@ -9,29 +9,9 @@
 
 namespace cli {
 
-namespace {
-
-// The drawing's sequence without a picture: every rule of the drawing runs (its ranges, its
-// scales, every coordinate), nothing is kept.
-class null_canvas final : public plot::canvas {
-  public:
-    void set_pen_color(plot::rgb) override {}
-    void set_brush_color(plot::rgb) override {}
-    void set_brush_clear() override {}
-    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-    void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
-    std::int32_t text_width(std::u16string_view) override { return 0; }
-    std::int32_t text_height(std::u16string_view) override { return 0; }
-    bool wants_texts() const override { return false; }
-};
-
-}  // namespace
-
 void draw_without_picture(std::span<const double> moments, std::span<const double> axial_forces,
                           std::int32_t n, char16_t separator) {
-    null_canvas canvas;
+    plot::null_canvas canvas;
     const picture_size size;
     plot::draw_diagram(canvas, size.width, size.height, moments, axial_forces, n, separator);
 }

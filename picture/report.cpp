@@ -758,21 +758,6 @@ content content_of(const report_data& d) {
     return c;
 }
 
-// A canvas that keeps nothing: the window's drawing run for its failures alone.
-class null_canvas final : public plot::canvas {
-  public:
-    void set_pen_color(plot::rgb) override {}
-    void set_brush_color(plot::rgb) override {}
-    void set_brush_clear() override {}
-    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-    void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
-    std::int32_t text_width(std::u16string_view) override { return 0; }
-    std::int32_t text_height(std::u16string_view) override { return 0; }
-    bool wants_texts() const override { return false; }
-};
-
 // Lays the sheet out and, with a painter, paints it: the same decisions (where a line goes,
 // where a page ends) in a first pass that only counts the pages and a second that paints them.
 class sheet {
@@ -1124,7 +1109,7 @@ void sheet::diagram() {
     if (p_ == nullptr) {
         // The window's drawing of the same store, for its failures: the sheet fails where the
         // window would.
-        null_canvas none;
+        plot::null_canvas none;
         plot::draw_diagram(none, diagram_w, diagram_h, d_.moments, d_.axial_forces, d_.step_count,
                            d_.separator);
     }

@@ -111,6 +111,13 @@ TEST(load_check, the_section_is_read_from_its_six_texts_only) {
               u"'?' is not a valid floating point value");
 }
 
+// A sink that keeps nothing of a calculation.
+struct quiet_sink final : calc::calculation_sink {
+    void rebar_ratio(double, std::u16string_view) override {}
+    void list_emptied() override {}
+    bool point(std::int32_t, const calc::point&, std::u16string_view) override { return true; }
+};
+
 // A calculation's section is the check's when the run finished; a run that failed anywhere,
 // even after the capacities (the step count, B = 0 at the ratio), leaves no section to check
 // against: every load carries the run's failure.
@@ -128,13 +135,7 @@ TEST(load_check, from_a_calculation) {
                          row{bad_Fy, false}}) {
         calc::growable_array forces, moments;
         std::int32_t n = 0;
-        struct quiet final : calc::calculation_sink {
-            void rebar_ratio(double, std::u16string_view) override {}
-            void list_emptied() override {}
-            bool point(std::int32_t, const calc::point&, std::u16string_view) override {
-                return true;
-            }
-        } sink;
+        quiet_sink sink;
         const calc::outcome run = calc::run_calculation(r.texts, u'.', {forces, moments, n}, sink);
         calc::load_check from_run(run, r.texts, u'.');
         EXPECT_EQ(from_run.section_setup().has_value(), r.section_reads);
@@ -414,13 +415,7 @@ TEST(load_check, no_verdict_on_a_section_that_cannot_be_computed) {
         SCOPED_TRACE(r.failure_class);
         calc::growable_array forces, moments;
         std::int32_t n = 0;
-        struct quiet final : calc::calculation_sink {
-            void rebar_ratio(double, std::u16string_view) override {}
-            void list_emptied() override {}
-            bool point(std::int32_t, const calc::point&, std::u16string_view) override {
-                return true;
-            }
-        } sink;
+        quiet_sink sink;
         const calc::outcome run = calc::run_calculation(r.texts, u'.', {forces, moments, n}, sink);
         ASSERT_TRUE(run.failed);
         EXPECT_EQ(run.failed->class_name, r.failure_class);

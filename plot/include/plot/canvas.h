@@ -57,4 +57,20 @@ class canvas {
     virtual void circle(std::int32_t x, std::int32_t y, std::int32_t r);
 };
 
+// A canvas that keeps nothing and measures no text: a drawing run for its rules and failures
+// alone (every range, scale and coordinate is formed; no label text is).
+class null_canvas final : public canvas {
+  public:
+    void set_pen_color(rgb) override {}
+    void set_brush_color(rgb) override {}
+    void set_brush_clear() override {}
+    void rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override {}
+    void text_out(std::int32_t, std::int32_t, std::u16string_view) override {}
+    std::int32_t text_width(std::u16string_view) override { return 0; }
+    std::int32_t text_height(std::u16string_view) override { return 0; }
+    bool wants_texts() const override { return false; }
+};
+
 }  // namespace plot
