@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#include "arith/hard_extended.h"  // long double is the x87 format
+#endif
+
 namespace arith {
 
 using soft_detail::bias;
@@ -224,18 +228,8 @@ soft_xf unchecked_divide(const soft_xf& a, const soft_xf& b) noexcept {
 }
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-// long double is the x87 format: the fields are its bytes.
-soft_xf::soft_xf(long double v) noexcept {
-    unsigned char raw[sizeof(long double)];
-    std::memcpy(raw, &v, sizeof raw);
-    xf_parts p;
-    std::uint16_t sign_exponent;
-    std::memcpy(&p.significand, raw, 8);
-    std::memcpy(&sign_exponent, raw + 8, 2);
-    p.negative = (sign_exponent & sign_bit) != 0;
-    p.biased_exponent = static_cast<std::uint16_t>(sign_exponent & max_field);
-    *this = of_parts(p);
-}
+// long double is the x87 format: the fields are its bytes, taken apart as hard_xf's are.
+soft_xf::soft_xf(long double v) noexcept : soft_xf(of_parts(parts(hard_xf(v)))) {}
 
 long double soft_xf::value() const noexcept {
     unsigned char raw[sizeof(long double)] = {};
