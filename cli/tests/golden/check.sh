@@ -83,7 +83,7 @@ if [ "$text_only" = 0 ]; then
   done
 fi
 
-rows=$(echo $ran | wc -w)
+rows=$(echo "$ran" | wc -w)
 if [ "$failed" -ne 0 ]; then
   echo "$failed of the outputs of $rows rows differ from expected/ (cli/tests/golden)"
   echo "(a PNG, SVG or PDF alone differing: are the fonts of scripts/setup.sh installed?)"

@@ -31,4 +31,4 @@ mkdir "$golden_dir/expected"
 for name in $ran; do
   cp -R "$scratch/$name" "$golden_dir/expected/$name"
 done
-echo "$0: wrote $(find "$golden_dir/expected" -type f | wc -l) files of$(echo $ran | wc -w | sed 's/^/ /') rows"
+echo "$0: wrote $(find "$golden_dir/expected" -type f | wc -l) files of $(echo "$ran" | wc -w) rows"
