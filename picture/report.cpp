@@ -526,32 +526,28 @@ void sheet::diagram() {
     const double h = dh * diagram_unit;
     need(h + 14);
     const double y0 = y_;
-    const plot::sheet_diagram_data data = c_.diagram();
-    plot::sheet_diagram_layout layout;
-    {
-        if (p_ != nullptr) {
-            p_->save();
-            p_->translate(left, y0);
-            p_->scale(diagram_unit, diagram_unit);
-            p_->setClipRect(QRectF(0, 0, dw, dh));
-        }
-        vector_canvas canvas(p_, device_, F.make("DejaVu Sans", diagram_pt, false, diagram_unit));
-        layout = plot::draw_sheet_diagram(canvas, dw, dh, data);
-        if (p_ != nullptr)
-            p_->restore();
+    // The drawing's calls, its texts measured in the diagram's font on this device.
+    const QFont font = F.make("DejaVu Sans", diagram_pt, false, diagram_unit);
+    vector_canvas measure(nullptr, device_, font);
+    const worksheet::drawn_diagram drawn = worksheet::draw_diagram(c_, measure, dw, dh, sw);
+    if (p_ != nullptr) {
+        p_->save();
+        p_->translate(left, y0);
+        p_->scale(diagram_unit, diagram_unit);
+        p_->setClipRect(QRectF(0, 0, dw, dh));
+        vector_canvas canvas(p_, device_, font);
+        worksheet::replay(drawn.diagram, canvas);
+        p_->restore();
     }
-    if (c_.sketch) {
-        if (p_ != nullptr) {
-            p_->save();
-            p_->translate(right - sw * diagram_unit, y0);
-            p_->scale(diagram_unit, diagram_unit);
-        }
-        vector_canvas canvas(p_, device_, F.make("DejaVu Sans", diagram_pt, false, diagram_unit));
-        const worksheet::section_sketch& s = *c_.sketch;
-        plot::draw_section_sketch(canvas, 0, 0, sw, dh, s.B, s.H, s.as1, s.block_depth, s.texts);
-        if (p_ != nullptr)
-            p_->restore();
+    if (p_ != nullptr && c_.sketch) {
+        p_->save();
+        p_->translate(right - sw * diagram_unit, y0);
+        p_->scale(diagram_unit, diagram_unit);
+        vector_canvas canvas(p_, device_, font);
+        worksheet::replay(drawn.sketch, canvas);
+        p_->restore();
     }
+    const plot::sheet_diagram_layout& layout = drawn.layout;
     y_ = y0 + h + 4;
     key(y_ + 8);
     y_ += 16;

@@ -99,8 +99,7 @@ TEST(sheet, failing_load_is_the_governing_one_and_the_sheet_says_not_ok) {
     // The stress block is shown at the governing load, its depth in the sketch.
     ASSERT_TRUE(c.sketch);
     EXPECT_GT(c.sketch->block_depth, 0);
-    EXPECT_EQ(utf8(c.sketch->texts.block).find("(load 2)") != std::string::npos, true);
-    EXPECT_FALSE(c.loads_note.empty() && false);
+    EXPECT_NE(utf8(c.sketch->texts.block).find("(load 2)"), std::string::npos);
 }
 
 // What the sheet says of loads that are not checked, and without loads.
@@ -284,6 +283,65 @@ TEST(sheet, drawing_failures_pass_on) {
         failed = e.class_name() == std::string("EZeroDivide");
     }
     EXPECT_TRUE(failed);
+}
+
+// Writes every call as a line, and measures a text as 6 units a character, 11 high.
+class log_canvas final : public plot::canvas {
+  public:
+    std::string log;
+    void set_pen_color(plot::rgb c) override { line("pen", c.r, c.g, c.b); }
+    void set_brush_color(plot::rgb c) override { line("brush", c.r, c.g, c.b); }
+    void set_brush_clear() override { line("clear"); }
+    void rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override {
+        line("rectangle", x1, y1, x2, y2);
+    }
+    void move_to(std::int32_t x, std::int32_t y) override { line("move", x, y); }
+    void line_to(std::int32_t x, std::int32_t y) override { line("line", x, y); }
+    void text_out(std::int32_t x, std::int32_t y, std::u16string_view s) override {
+        line("text " + utf8(s), x, y);
+    }
+    std::int32_t text_width(std::u16string_view s) override { return 6 * std::int32_t(s.size()); }
+    std::int32_t text_height(std::u16string_view) override { return 11; }
+    void circle(std::int32_t x, std::int32_t y, std::int32_t r) override {
+        line("circle", x, y, r);
+    }
+
+  private:
+    template <class... V>
+    void line(const std::string& what, V... v) {
+        log += what;
+        ((log += ' ', log += std::to_string(v)), ...);
+        log += "\n";
+    }
+};
+
+// The diagram and the sketch as calls, replayed, draw what the drawing draws on the canvas
+// itself, labels placed by the measuring canvas's sizes.
+TEST(sheet, diagram_calls_replay_the_drawing) {
+    section s;
+    s.add_loads({{u"2434.8", u"1084.936031"}, {u"2191.32", u"1200"}, {u"-100", u"10"}});
+    const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+    log_canvas measure;
+    const worksheet::drawn_diagram drawn = worksheet::draw_diagram(c, measure, 720, 500, 290);
+    EXPECT_TRUE(measure.log.empty());  // measured on, never drawn on
+
+    log_canvas direct, replayed;
+    const plot::sheet_diagram_layout layout =
+        plot::draw_sheet_diagram(direct, 720, 500, c.diagram());
+    ASSERT_TRUE(c.sketch);
+    const worksheet::section_sketch& k = *c.sketch;
+    log_canvas direct_sketch, replayed_sketch;
+    plot::draw_section_sketch(direct_sketch, 0, 0, 290, 500, k.B, k.H, k.as1, k.block_depth,
+                              k.texts);
+    worksheet::replay(drawn.diagram, replayed);
+    worksheet::replay(drawn.sketch, replayed_sketch);
+    EXPECT_EQ(replayed.log, direct.log);
+    EXPECT_EQ(replayed_sketch.log, direct_sketch.log);
+    EXPECT_EQ(drawn.layout.circles, layout.circles);
+    EXPECT_EQ(drawn.layout.load_labels, layout.load_labels);
+    for (const char* expected : {"circle ", "text M_b", "text 1 ", "text 2 ", "text x "})
+        EXPECT_NE((replayed.log + replayed_sketch.log).find(expected), std::string::npos)
+            << expected;
 }
 
 }  // namespace

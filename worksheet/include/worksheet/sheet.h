@@ -236,6 +236,40 @@ struct sheet_content {
     std::u16string widest_step;  // the largest step number shown
 };
 
+// A call of the diagram's or the sketch's drawing on its canvas, kept as data for a layout to
+// replay on its own canvas (plot/canvas.h): set_pen_color, set_brush_color (colour),
+// set_brush_clear, rectangle (x1 y1 x2 y2 in a b c d), move_to and line_to (x y in a b),
+// text_out (x y in a b, text) and circle (x y r in a b c).
+struct canvas_call {
+    enum class kind : std::uint8_t {
+        pen_color,
+        brush_color,
+        brush_clear,
+        rectangle,
+        move_to,
+        line_to,
+        text_out,
+        circle
+    } op = kind::move_to;
+    std::int32_t a = 0, b = 0, c = 0, d = 0;
+    plot::rgb colour;
+    std::u16string text;
+    friend bool operator==(const canvas_call&, const canvas_call&) = default;
+};
+void replay(std::span<const canvas_call> calls, plot::canvas& on);
+
+// The diagram (plot::draw_sheet_diagram in 0..width x 0..height) and the section sketch
+// (plot::draw_section_sketch in 0..sketch_width x 0..height; none when the section does not
+// read) of `content` as canvas calls. Where labels go depends on the texts' sizes, so the
+// texts are measured on `measure` (text_width and text_height alone are called): the
+// layout's canvas in its font.
+struct drawn_diagram {
+    std::vector<canvas_call> diagram, sketch;
+    plot::sheet_diagram_layout layout;
+};
+drawn_diagram draw_diagram(const sheet_content& content, plot::canvas& measure, std::int32_t width,
+                           std::int32_t height, std::int32_t sketch_width);
+
 // " 3 load marks carry no number: no free place beside them."
 std::u16string unlabelled_note(std::size_t n);
 
