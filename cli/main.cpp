@@ -30,6 +30,7 @@
 #include "cli/options.h"
 #include "cli/pictures.h"
 #include "cli/printable.h"
+#include "cli/report.h"
 #include "cli/section.h"
 #include "formats/output.h"
 #include "formats/table.h"
@@ -123,7 +124,7 @@ class pictures {
     // The calculation sheet of `request`, written to `path` (inside `folder` when >= 0); a
     // drawing failure is thrown as the pictures' are, and no file is written.
     void report_and_write(int folder, const std::string& path, const std::string& shown,
-                          const cli::report_request& request, row_files* record = nullptr,
+                          const worksheet::sheet_source& request, row_files* record = nullptr,
                           const std::string& stem = {}) {
         const cli::drawn_report r = drawer().report(request);
         if (!r.error.empty())
@@ -249,7 +250,7 @@ class section_loads {
     std::string take_problems() { return std::exchange(problems_, {}); }
     // Keeps every load's texts and check, for a report.
     void collect() { collect_ = true; }
-    const std::vector<cli::report_load>& checked() const { return checked_; }
+    std::vector<worksheet::sheet_load> take_checked() { return std::exchange(checked_, {}); }
 
   private:
     std::string table_message(const formats::table_error& e) const {
@@ -264,7 +265,7 @@ class section_loads {
     std::string error_;
     std::string problems_;
     bool collect_ = false;
-    std::vector<cli::report_load> checked_;
+    std::vector<worksheet::sheet_load> checked_;
 };
 
 // The reports' title block: the fields of --title-block-file, then those of --title-block.
@@ -287,27 +288,6 @@ std::string read_title_block(const cli::options& o, formats::title_block& block)
     for (const std::string& field : o.title_block)
         (void)formats::set_title_field(block, field);  // each checked with the options
     return {};
-}
-
-// The report of a finished calculation from its store (fresh before it).
-cli::report_request report_of(const calc::input_texts& texts, char16_t separator,
-                              const calc::outcome& run, const cli::section_store& store,
-                              const std::vector<std::int32_t>& listed,
-                              std::span<const cli::report_load> loads,
-                              const formats::title_block& title) {
-    cli::report_request r;
-    r.texts = texts;
-    r.separator = separator;
-    r.rebar_ratio = text::format_fixed3(run.rebar_ratio.value_or(0.0), separator);
-    r.capacities = run.capacities.value_or(calc::capacities{});
-    r.moments = store.moments.values();
-    r.axial_forces = store.axial_forces.values();
-    r.step_count = store.step_count;
-    r.listed_steps = listed;
-    r.loads = loads;
-    r.title = title;
-    r.version = PMM_VERSION;
-    return r;
 }
 
 int run_section(const cli::options& o) {
@@ -365,12 +345,12 @@ int run_section(const cli::options& o) {
     if (!loads.error().empty())
         return plain_failure(loads.error());
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
-        const std::vector<std::int32_t> listed =
-            cli::listed_steps(*r->run.capacities, store.axial_forces.values(), store.step_count);
         try {
-            drawing.report_and_write(-1, o.report, "",
-                                     report_of(o.texts.view(), o.separator, r->run, store, listed,
-                                               loads.checked(), title));
+            drawing.report_and_write(
+                -1, o.report, "",
+                cli::report_source(o.texts.view(), o.separator, r->run, store.moments.values(),
+                                   store.axial_forces.values(), store.step_count,
+                                   loads.take_checked(), title, PMM_VERSION));
         } catch (const cli::drawing_failed& e) {
             r->failure = e.failure;
         } catch (const cli::io_error& e) {
@@ -471,27 +451,8 @@ int run_table(const cli::options& o) {
             !e.empty())
             return plain_failure(e);
         settings.reports = [&](const std::string& stem, const cli::row_report& row) {
-            std::vector<cli::report_load> load;
-            if (row.load)
-                load.push_back({std::u16string(row.load_name), std::u16string(row.load_N),
-                                std::u16string(row.load_M), *row.load});
-            cli::report_request request;
-            request.texts = row.texts;
-            request.separator = o.separator;
-            request.rebar_ratio =
-                text::format_fixed3(row.run.rebar_ratio.value_or(0.0), o.separator);
-            request.capacities = row.run.capacities.value_or(calc::capacities{});
-            request.moments = row.moments;
-            request.axial_forces = row.axial_forces;
-            request.step_count = row.step_count;
-            const std::vector<std::int32_t> listed =
-                cli::listed_steps(request.capacities, row.axial_forces, row.step_count);
-            request.listed_steps = listed;
-            request.loads = load;
-            request.title = title;
-            if (request.title.member.empty())  // the row's own sheet names the row
-                utf::assign_utf16(request.title.member, row.name);
-            request.version = PMM_VERSION;
+            const worksheet::sheet_source request =
+                cli::row_report_source(row, o.separator, title, PMM_VERSION);
             try {
                 drawing.report_and_write(report_folder, stem + ".pdf",
                                          o.reports + "/" + stem + ".pdf", request, &written, stem);

@@ -92,29 +92,13 @@ class drawer final : public cli::picture_drawer {
         return p;
     }
 
-    cli::drawn_report report(const cli::report_request& r) override {
+    cli::drawn_report report(const worksheet::sheet_source& source) override {
         cli::drawn_report out;
         try {
-            picture::report_data d;
-            for (std::size_t k = 0; k < calc::inputs.size(); ++k)
-                d.inputs[k] = picture::to_qstring(r.texts.*calc::inputs[k].text);
-            d.separator = r.separator;
-            d.rebar_ratio = picture::to_qstring(r.rebar_ratio);
-            d.capacities = r.capacities;
-            d.axial_forces = r.axial_forces;
-            d.moments = r.moments;
-            d.step_count = r.step_count;
-            d.listed_steps.assign(r.listed_steps.begin(), r.listed_steps.end());
-            for (const cli::report_load& l : r.loads)
-                d.loads.push_back({picture::to_qstring(l.name), picture::to_qstring(l.N),
-                                   picture::to_qstring(l.M), l.result});
-            d.title = r.title;
-            d.version = QString::fromStdString(r.version);
-            d.made = picture::report_time();
             QByteArray pdf;
             {
                 std::lock_guard lock(drawing_);
-                pdf = picture::report_pdf(d);
+                pdf = picture::report_pdf(source);
             }
             if (pdf.isEmpty())
                 out.error = "cannot make the report as PDF";
@@ -142,6 +126,6 @@ class drawer final : public cli::picture_drawer {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) cli::picture_drawer*
-pmmcurve_make_picture_drawer_2() {
+pmmcurve_make_picture_drawer_3() {
     return new drawer();
 }

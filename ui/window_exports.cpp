@@ -137,27 +137,30 @@ QByteArray TForm1::picture_svg() const {
 QByteArray TForm1::report_pdf() const {
     if (!shown_)
         return {};
-    picture::report_data d;
-    d.inputs = shown_->inputs;
+    worksheet::sheet_source d;
+    for (std::size_t k = 0; k < d.inputs.size(); ++k)
+        d.inputs[k] = shown_->inputs[k].toStdU16String();
     d.separator = shown_->separator;
-    d.rebar_ratio = shown_->rebar_ratio;
+    d.rebar_ratio = shown_->rebar_ratio.toStdU16String();
     d.capacities = shown_->capacities;
     d.axial_forces = axial_forces.values();
     d.moments = moments.values();
     d.step_count = step_count;
     d.listed_steps = shown_->listed_steps;
-    d.version = QCoreApplication::applicationVersion().isEmpty()
-                    ? QStringLiteral(PMM_VERSION)
-                    : QCoreApplication::applicationVersion();
-    d.made = picture::report_time();
+    d.version =
+        (QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(PMM_VERSION)
+                                                          : QCoreApplication::applicationVersion())
+            .toStdU16String();
+    d.made = worksheet::sheet_time();
     d.title = report_title;
     if (loads_dialog_ != nullptr) {
         // The checked loads of "Check Loads...", named as its table names them.
         const ui::loads_model& model = loads_dialog_->model();
         for (std::size_t i = 0; i < model.loads().size(); ++i) {
             if (const std::optional<calc::load_result>& r = model.result(i))
-                d.loads.push_back(
-                    {model.shown_name(i), model.loads()[i].N, model.loads()[i].M, *r});
+                d.loads.push_back({model.shown_name(i).toStdU16String(),
+                                   model.loads()[i].N.toStdU16String(),
+                                   model.loads()[i].M.toStdU16String(), *r});
         }
     }
     return picture::report_pdf(d);

@@ -17,7 +17,7 @@
 
 #include "calc/calculation.h"
 #include "calc/loads.h"
-#include "formats/title_block.h"
+#include "worksheet/sheet.h"
 
 namespace cli {
 
@@ -29,28 +29,7 @@ struct drawn_pictures {
     std::string error;  // the pictures could not be made at all (their encoding), else ""
 };
 
-// A design load on a report: its name as the output names it, its texts as given, its check.
-struct report_load {
-    std::u16string name, N, M;
-    calc::load_result result;
-};
-
-// What a report shows (picture/report.h): one section's finished calculation and its loads.
-struct report_request {
-    calc::input_texts texts;  // the seven texts as typed
-    char16_t separator = u'.';
-    std::u16string rebar_ratio;  // as the ratio box shows it
-    calc::capacities capacities;
-    std::span<const double> moments;       // N*mm, entries 0..step_count
-    std::span<const double> axial_forces;  // N
-    std::int32_t step_count = 0;
-    std::span<const std::int32_t> listed_steps;  // empty: every step
-    std::span<const report_load> loads;
-    formats::title_block title;
-    std::string version;
-};
-
-// A report as PDF bytes (its date from SOURCE_DATE_EPOCH when set, picture::report_time).
+// A report as PDF bytes (dated by the source's `made`).
 struct drawn_report {
     std::string pdf;
     std::optional<calc::failure> failure;  // the diagram's drawing failed: no report
@@ -69,15 +48,16 @@ class picture_drawer {
                                 std::span<const double> moments,
                                 std::span<const double> axial_forces, std::int32_t n,
                                 char16_t separator) = 0;
-    // The calculation sheet of a finished section; one at a time, as the drawings.
-    virtual drawn_report report(const report_request& request) = 0;
+    // The calculation sheet of a finished section (picture::report_pdf; cli/report.h makes its
+    // source); one at a time, as the drawings.
+    virtual drawn_report report(const worksheet::sheet_source& source) = 0;
 };
 
 // The module's one entry, extern "C": a new drawer (its Qt application is made with it). Its name
 // carries the interface's revision, so that a module of another revision is refused when
 // loaded rather than called through a table of other functions.
 using make_picture_drawer_fn = picture_drawer*();
-inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer_2";
+inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer_3";
 inline constexpr const char* picture_module_file = "pmmcurve-pictures.so";
 
 // Loads the module and makes its drawer; throws io_error naming the module and the loader's

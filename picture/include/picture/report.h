@@ -1,7 +1,9 @@
 // The calculation sheet: one section's inputs, method, results, diagram, design-load check and
 // point table as an A4 PDF with its fonts embedded, for a checking engineer. The window's "Save
 // Report As PDF..." and pmmcurve-cli --report both make it here, so the same data give the same
-// bytes.
+// bytes. What the sheet says is worksheet/sheet.h's (worksheet::make_sheet, no Qt); this lays
+// that content out on the page (fonts, measuring, wrapping, cutting, page breaks) and writes
+// the PDF.
 //
 // Page 1:
 //   - a heading and the title block (formats/title_block.h: project, member, calculated by,
@@ -57,12 +59,28 @@
 #include "calc/curve.h"
 #include "calc/loads.h"
 #include "formats/title_block.h"
+#include "worksheet/sheet.h"
 
 class QPagedPaintDevice;
 
 namespace picture {
 
-// A design load as the sheet shows it.
+// Paints the report of `source` onto `device` (a QPdfWriter, or any paged device whose page is
+// A4 without margins). Throws the drawing's failures (arith::Exception) as the window's drawing
+// would (worksheet::make_sheet), before anything is painted.
+void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& source);
+
+// The report as a PDF file's bytes (A4, fonts embedded), the creation date set to `made`.
+// Throws what paint_report throws; an empty array when the writer could not write (it writes
+// into memory, so only when the memory is not to be had).
+QByteArray report_pdf(const worksheet::sheet_source& source);
+
+// The time a report is made (worksheet::sheet_time): SOURCE_DATE_EPOCH (seconds since 1970
+// UTC, digits only) when it is set, else the clock; in UTC, whole seconds.
+QDateTime report_time();
+
+// The same input with Qt's texts, for callers that hold QStrings (the tests of the sheet), and
+// the worksheet's functions over it.
 struct report_load {
     QString name;  // as the front end names it (its position "1", "2", ... when unnamed)
     QString N;     // kN, as typed
@@ -87,67 +105,32 @@ struct report_data {
     QString version;
     QDateTime made;  // shown and written in UTC, to the second
 };
+worksheet::sheet_source sheet_source_of(const report_data& data);
+void paint_report(QPagedPaintDevice& device, const report_data& data);
+QByteArray report_pdf(const report_data& data);
 
-// Points shown in the table: every one up to max_all_rows, else table_rows evenly spaced and
-// the marked ones.
-inline constexpr std::size_t max_all_rows = 210;
-inline constexpr std::size_t table_rows = 200;
+using worksheet::max_all_loads;
+using worksheet::max_all_rows;
+using worksheet::table_rows;
 
-// A row of the point table: its step and the control points it stands for ("N = 0", "< N_b",
-// "N_b", "> N_b", "< N at M_max", "N at M_max", "> N at M_max", "N0"; several joined by ", "),
-// empty for a plain row. "< N_b" is the step just below N_b, "> N_b" the one just above.
+// worksheet::point_table_rows, its marks as QStrings.
 struct table_row {
     std::int32_t step = 0;
     QString mark;
     friend bool operator==(const table_row&, const table_row&) = default;
 };
-
-// The rows of the point table, in the list's order. Of T listed points: every one when
-// T <= max_all_rows; else those at the positions k (T - 1) / (table_rows - 1) of the list,
-// rounded half up, k = 0 .. table_rows - 1 (the first and the last included), with every marked
-// row added. A step is marked by the listed forces: the one equal to 0 and the one equal to N0;
-// for N_b and (when formed) N_max, the one equal to it, else the one with the largest force
-// below it and the one with the smallest force above it (the first of equals).
-//   the worked example of calc/calculation.h (30 steps): 31 rows; step 0 "N = 0", step 8
-//   "< N at M_max", step 9 "< N_b, > N at M_max", step 10 "> N_b", step 30 "N0"
 std::vector<table_row> point_table_rows(const report_data& data,
                                         const calc::control_points& points);
 
-// The loads the table shows, by index into report_data::loads: every one up to max_all_loads;
-// beyond, those not ok (the first max_all_loads of them) and the governing one, in order.
-inline constexpr std::size_t max_all_loads = 200;
+// worksheet::sheet_load_rows.
 std::vector<std::size_t> sheet_load_rows(const report_data& data);
 
-// A figure of the sheet as its formula, with the values substituted, so that a checker
-// reproduces it by hand. `values` is an expression of numbers alone (each the shortest decimal
-// that reads back as the double the calculation holds; operators " + ", " - ", " × ", " / ",
-// parentheses and "²"), whose value is `value` up to the rounding of its terms; `shown` is the
-// figure as the results write it.
-//   N0 = alpha1 fcu B H + 2 As Fy
-//      = 1 × 14.3 × 500 × 600 + 2 × 5024 × 300    -> value 7304400 (N), shown "7.304400E+003 kN"
+// worksheet::sheet_formulas, its texts as QStrings.
 struct formula_line {
-    QString name;     // "N0", "M_b", "M_u at N of load 2", "xi", ...
-    QString symbols;  // the formula in the quantities' names
-    QString values;   // the same with the values substituted
+    QString name, symbols, values;
     double value = 0;
-    QString unit;   // of value: "N", "mm", "N·mm", "" (a ratio)
-    QString shown;  // "7.304400E+003 kN", empty for an intermediate
+    QString unit, shown;
 };
-// The formulas of h0, N0, N_b, M0, M_b, M at N0, N at M_max and M_max, then of M_u at the
-// governing load's N (its branch: x and the three terms up to N_b, D, xi's coefficients, xi and
-// the three terms above). Empty when the section does not read.
 std::vector<formula_line> sheet_formulas(const report_data& data);
-
-// The time a report is made: SOURCE_DATE_EPOCH (seconds since 1970 UTC, digits only) when it is
-// set, else the clock; in UTC, whole seconds.
-QDateTime report_time();
-
-// Paints the report onto `device` (a QPdfWriter, or any paged device whose page is A4 without
-// margins). Throws the drawing's failures (arith::Exception) as the window's drawing would,
-// before anything is painted.
-void paint_report(QPagedPaintDevice& device, const report_data& data);
-
-// Writes the report as a PDF file's bytes (A4, fonts embedded), the creation date set to `made`.
-QByteArray report_pdf(const report_data& data);
 
 }  // namespace picture
