@@ -216,8 +216,8 @@ class tst_loads_keyboard : public QObject {
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
             QCOMPARE(QApplication::focusWidget(), form->Image1);
-            const QStringList items = menu_items(
-                [&, k = key, m = modifiers] { QTest::keyClick(form->Image1, k, m); });
+            const QStringList items =
+                menu_items([&, k = key, m = modifiers] { QTest::keyClick(form->Image1, k, m); });
             QVERIFY2(items.contains(QStringLiteral("Chec&k Loads...\tCtrl+Shift+K")),
                      qPrintable(items.join(QLatin1Char('|'))));
             QVERIFY(items.contains(QStringLiteral("&Copy Picture\tCtrl+Shift+C")));

@@ -1,19 +1,12 @@
-// The one conversion between Qt's strings and the core's UTF-16 texts (no copy into the core,
-// one copy out of it). Both hold UTF-16 units as they are, unpaired surrogates included.
+// The UTF-16 helpers under the names the report's and the picture module's code still spell
+// (picture::to_qstring, picture::utf16_of). They live in qtext/utf16.h; new code includes that.
 #pragma once
 
-#include <QString>
-#include <string_view>
+#include "qtext/utf16.h"
 
 namespace picture {
 
-// A view of the string's units; valid while `s` lives unchanged.
-inline std::u16string_view utf16_of(const QString& s) noexcept {
-    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
-}
-
-inline QString to_qstring(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
+using qtext::to_qstring;
+using qtext::utf16_of;
 
 }  // namespace picture
