@@ -9,7 +9,7 @@
 #include "calc/calculation.h"
 #include "calc/loads.h"
 #include "picture/report.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "cli/pictures.h"
 #include "picture/diagram_picture.h"
 #include "picture/report.h"
-#include "picture/utf16.h"
 #include "plot/diagram.h"
 
 namespace {

@@ -13,12 +13,6 @@ namespace formats {
 
 namespace {
 
-void put_int(std::string& out, std::int64_t v) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, r.ptr);
-}
-
 constexpr char hex_digits[] = "0123456789abcdef";
 
 void put_unicode_escape(std::string& out, char16_t u) {
@@ -331,7 +325,7 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
         case output_format::csv: {
             const point_texts t = split_point_line(line);
             out_ += prefix_;
-            put_int(out_, i);
+            text::append_int(out_, i);
             for (const std::u16string_view number : {t.N, t.M}) {
                 out_ += delimiter_;
                 if (quote_numbers_) {
@@ -351,7 +345,7 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
             const point_texts t = split_point_line(line);
             out_ += first_point_ ? "{\"step\":" : ",{\"step\":";
             first_point_ = false;
-            put_int(out_, i);
+            text::append_int(out_, i);
             out_ += ",\"N\":";
             append_json_string(out_, t.N);
             out_ += ",\"M\":";
@@ -365,7 +359,9 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
     return true;
 }
 
-std::u16string verdict_text(const calc::load_result& r) {
+std::u16string verdict_text(const calc::load_result& r, verdict_form form) {
+    if (form == verdict_form::explained && r.v == calc::verdict::failed)
+        return calc::problem_text(r);  // "N: 'x' is not a number", ...
     if (r.v != calc::verdict::failed || !r.failed) {
         const std::string_view name = calc::verdict_name(r.v);
         return std::u16string(name.begin(), name.end());
@@ -376,9 +372,23 @@ std::u16string verdict_text(const calc::load_result& r) {
     return s;
 }
 
-namespace {
+std::u16string force_text(double N, char16_t separator) {
+    std::u16string s = text::format_exponent7(calc::kilonewtons(N), separator);
+    s += u' ';
+    s += force_unit;
+    return s;
+}
 
 std::u16string moment_text(double M, char16_t separator) {
+    std::u16string s = text::format_exponent7(calc::kilonewton_metres(M), separator);
+    s += u' ';
+    s += moment_unit;
+    return s;
+}
+
+namespace {
+
+std::u16string moment_number(double M, char16_t separator) {
     return text::format_exponent7(calc::kilonewton_metres(M), separator);
 }
 
@@ -389,7 +399,7 @@ void section_writer::begin_loads(const std::optional<calc::control_points>& poin
         return text::format_exponent7(calc::kilonewtons(N), separator_);
     };
     const auto moment = [&](const std::optional<double>& M) {
-        return M ? std::optional(moment_text(*M, separator_)) : std::nullopt;
+        return M ? std::optional(moment_number(*M, separator_)) : std::nullopt;
     };
     // In the order written: N_b, M_b, M0, N_max, M_max, N0, M_N0.
     std::array<std::pair<const char*, std::optional<std::u16string>>, 7> members{};
@@ -448,7 +458,7 @@ void section_writer::begin_loads(const std::optional<calc::control_points>& poin
 void section_writer::load(std::u16string_view name, const calc::load_texts& texts,
                           const calc::load_result& r) {
     const std::optional<std::u16string> M_u =
-        r.M_u ? std::optional(moment_text(*r.M_u, separator_)) : std::nullopt;
+        r.M_u ? std::optional(moment_number(*r.M_u, separator_)) : std::nullopt;
     const std::optional<std::u16string> utilisation =
         r.utilisation ? std::optional(text::format_fixed3(*r.utilisation, separator_))
                       : std::nullopt;

@@ -7,15 +7,15 @@
 #include <memory>
 
 #include "picture/qt_canvas.h"
-#include "picture/scaling.h"
-#include "picture/utf16.h"
 #include "plot/diagram.h"
+#include "plot/pixels.h"
+#include "qtext/utf16.h"
 
 namespace picture {
 
 QFont canvas_font(int dots_per_inch) {
     QFont font(QStringLiteral("MS Shell Dlg 2"));
-    font.setPixelSize(mul_div(8, dots_per_inch, 72));
+    font.setPixelSize(plot::mul_div(8, dots_per_inch, 72));
     // Grayscale smoothing, as the desktop draws text: without it the 11-pixel glyphs lose
     // strokes ("Moment" reads "Mament"). Lines and markers stay aliased (qt_canvas).
     font.setStyleStrategy(
@@ -60,7 +60,7 @@ plot::svg_font svg_font_of(const QFont& font) {
     list += "sans-serif";
     return {std::move(list), font.pixelSize(), metrics->ascent(), metrics->height(),
             [device, metrics](std::u16string_view s) {
-                return std::int32_t(metrics->horizontalAdvance(to_qstring(s)));
+                return std::int32_t(metrics->horizontalAdvance(qtext::to_qstring(s)));
             }};
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 
 namespace picture {
 
@@ -166,7 +166,7 @@ void qt_canvas::line_to(std::int32_t x, std::int32_t y) {
 }
 
 void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) {
-    const QString str = to_qstring(s);
+    const QString str = qtext::to_qstring(s);
     if (str.isEmpty())
         return;
     const long long lx = x, ly = y;
@@ -184,7 +184,7 @@ void qt_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s) 
 }
 
 std::int32_t qt_canvas::text_width(std::u16string_view s) {
-    return QFontMetrics(font_, &image_).horizontalAdvance(to_qstring(s));
+    return QFontMetrics(font_, &image_).horizontalAdvance(qtext::to_qstring(s));
 }
 
 std::int32_t qt_canvas::text_height(std::u16string_view s) {

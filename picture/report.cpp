@@ -13,7 +13,7 @@
 #include <cmath>
 #include <optional>
 
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "plot/load_marks.h"
 #include "plot/sheet_diagram.h"
 #include "worksheet/sheet.h"
@@ -43,7 +43,7 @@ const QColor band(238, 242, 248);
 const QColor control_point_color(0, 0, 0);
 
 QString qs(std::u16string_view s) {
-    return to_qstring(s);
+    return qtext::to_qstring(s);
 }
 
 QString latin(std::string_view s) {
@@ -249,7 +249,7 @@ class vector_canvas final : public plot::canvas {
             return QStringLiteral("Axial force N (kN)");
         if (s == u"Moment")
             return QStringLiteral("Moment M (kN\u00b7m)");
-        return to_qstring(s);
+        return qtext::to_qstring(s);
     }
     QPainter* p_;
     QFont font_;

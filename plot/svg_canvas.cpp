@@ -5,24 +5,19 @@
 #include <utility>
 
 #include "arith/errors.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 
 namespace plot {
 
 namespace {
 
-void put_int(std::string& out, std::int64_t v) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, r.ptr);
-}
-
 // v + 0.5, the centre of pixel v, exactly: "62.5", "-0.5".
 void put_centre(std::string& out, std::int64_t v) {
     const std::int64_t twice = 2 * v + 1;
     if (twice < 0)
         out += '-';
-    put_int(out, (twice < 0 ? -twice : twice) / 2);
+    text::append_int(out, (twice < 0 ? -twice : twice) / 2);
     out += ".5";
 }
 
@@ -83,13 +78,13 @@ void put_escaped(std::string& out, std::string_view s) {
 void put_rect(std::string& out, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
               rgb fill) {
     out += "<rect x=\"";
-    put_int(out, x);
+    text::append_int(out, x);
     out += "\" y=\"";
-    put_int(out, y);
+    text::append_int(out, y);
     out += "\" width=\"";
-    put_int(out, w);
+    text::append_int(out, w);
     out += "\" height=\"";
-    put_int(out, h);
+    text::append_int(out, h);
     out += "\" fill=\"";
     put_color(out, fill);
     out += "\"/>\n";
@@ -145,25 +140,25 @@ void svg_canvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
         return;
     }
     body_ += "<path d=\"M";
-    put_int(body_, l);
+    text::append_int(body_, l);
     body_ += ' ';
-    put_int(body_, t);
+    text::append_int(body_, t);
     body_ += 'H';
-    put_int(body_, r);
+    text::append_int(body_, r);
     body_ += 'V';
-    put_int(body_, b);
+    text::append_int(body_, b);
     body_ += 'H';
-    put_int(body_, l);
+    text::append_int(body_, l);
     body_ += "ZM";
-    put_int(body_, l + 1);
+    text::append_int(body_, l + 1);
     body_ += ' ';
-    put_int(body_, t + 1);
+    text::append_int(body_, t + 1);
     body_ += 'V';
-    put_int(body_, b - 1);
+    text::append_int(body_, b - 1);
     body_ += 'H';
-    put_int(body_, r - 1);
+    text::append_int(body_, r - 1);
     body_ += 'V';
-    put_int(body_, t + 1);
+    text::append_int(body_, t + 1);
     body_ += "Z\" fill=\"";
     put_color(body_, pen_);
     body_ += "\" fill-rule=\"evenodd\"/>\n";
@@ -203,9 +198,9 @@ void svg_canvas::text_out(std::int32_t x, std::int32_t y, std::u16string_view s)
     if (!brush_clear_)
         put_rect(body_, x, y, text_width(s), font_.height, brush_);
     body_ += "<text x=\"";
-    put_int(body_, x);
+    text::append_int(body_, x);
     body_ += "\" y=\"";
-    put_int(body_, std::int64_t{y} + font_.ascent);
+    text::append_int(body_, std::int64_t{y} + font_.ascent);
     body_ += "\" fill=\"";
     put_color(body_, text_color_);
     body_ += "\">";
@@ -227,17 +222,17 @@ std::string svg_canvas::document() {
     doc.reserve(body_.size() + 400);
     doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
-    put_int(doc, width_);
+    text::append_int(doc, width_);
     doc += "\" height=\"";
-    put_int(doc, height_);
+    text::append_int(doc, height_);
     doc += "\" viewBox=\"0 0 ";
-    put_int(doc, width_);
+    text::append_int(doc, width_);
     doc += ' ';
-    put_int(doc, height_);
+    text::append_int(doc, height_);
     doc += "\" shape-rendering=\"crispEdges\" font-family=\"";
     put_escaped(doc, std::string_view(font_.family));
     doc += "\" font-size=\"";
-    put_int(doc, font_.pixel_size);
+    text::append_int(doc, font_.pixel_size);
     doc += "\" xml:space=\"preserve\">\n";
     doc += body_;
     doc += "</svg>\n";

@@ -20,13 +20,13 @@
 #include "calc/calculation.h"
 #include "calc/memory.h"
 #include "picture/diagram_picture.h"
-#include "picture/scaling.h"
-#include "picture/utf16.h"
 #include "plot/diagram.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/check_loads.h"
 #include "ui/image_control.h"
+#include "ui/scaling.h"
 #include "ui_TForm1.h"
 #include "widgets/accessible_factory.h"
 
@@ -151,7 +151,7 @@ class window_sink final : public calc::calculation_sink {
         : ratio_box_(ratio_box), list_(list) {}
 
     void rebar_ratio(double, std::u16string_view text) override {
-        ratio_box_.setText(picture::to_qstring(text));
+        ratio_box_.setText(qtext::to_qstring(text));
     }
     void list_emptied() override {
         list_.clear();
@@ -216,7 +216,7 @@ void TForm1::calculate() {
     calc::input_texts in;
     for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
         texts[k] = input_box(k)->text();
-        in.*calc::inputs[k].text = picture::utf16_of(texts[k]);
+        in.*calc::inputs[k].text = qtext::utf16_of(texts[k]);
     }
     const char16_t separator = text::decimal_separator();
     window_sink sink(*Edit9, *Memo1);
@@ -230,7 +230,7 @@ void TForm1::calculate() {
             // The loads lost their section to this failure: the dialog says so.
             loads_dialog_->model().clear_section(
                 QString::fromStdString(run.failed->class_name) + QStringLiteral(": ") +
-                picture::to_qstring(arith::failure_text(run.failed->message)));
+                qtext::to_qstring(arith::failure_text(run.failed->message)));
         }
         ui::report_failure(run.failed->message);
         return;
@@ -271,10 +271,10 @@ QString TForm1::diagram_description() const {
         ranges = QStringLiteral(
                      " Moment M in kN\u00b7m across, from %1 to %2; axial force N in "
                      "kN up, from %3 to %4.")
-                     .arg(picture::to_qstring(labels.moments.front()),
-                          picture::to_qstring(labels.moments.back()),
-                          picture::to_qstring(labels.forces.front()),
-                          picture::to_qstring(labels.forces.back()));
+                     .arg(qtext::to_qstring(labels.moments.front()),
+                          qtext::to_qstring(labels.moments.back()),
+                          qtext::to_qstring(labels.forces.front()),
+                          qtext::to_qstring(labels.forces.back()));
     } catch (const arith::Exception&) {
     } catch (const std::bad_alloc&) {
     }
@@ -290,17 +290,16 @@ void TForm1::apply_dpi(int dots_per_inch) {
                                  Edit4, Label3,  Edit5,     Label4, Label5, Edit6,  Label6,
                                  Edit7, Edit8,   Label7,    Label8, Edit9,  Panel1, Label9};
     for (QWidget* c : controls) {
-        c->setGeometry(picture::scale_rect(c->geometry(), from, dots_per_inch));
+        c->setGeometry(ui::scale_rect(c->geometry(), from, dots_per_inch));
     }
     Image1->setGeometry(Panel1->contentsRect());
     QFont f = font();
-    f.setPixelSize(picture::mul_div(f.pixelSize(), dots_per_inch, from));
+    f.setPixelSize(ui::mul_div(f.pixelSize(), dots_per_inch, from));
     setFont(f);
     if (loads_dialog_ != nullptr)
         loads_dialog_->apply_dpi(f, dots_per_inch);
     Image1->set_canvas_dpi(dots_per_inch);
-    resize(picture::mul_div(width(), dots_per_inch, from),
-           picture::mul_div(height(), dots_per_inch, from));
+    resize(ui::mul_div(width(), dots_per_inch, from), ui::mul_div(height(), dots_per_inch, from));
     dpi_ = dots_per_inch;
 }
 

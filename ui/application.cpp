@@ -16,7 +16,7 @@
 #include <new>
 
 #include "arith/errors.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 
 namespace ui {
@@ -33,7 +33,7 @@ QString application_title() {
 }
 
 QString failure_text(const QString& message) {
-    return picture::to_qstring(arith::failure_text(picture::utf16_of(message)));
+    return qtext::to_qstring(arith::failure_text(qtext::utf16_of(message)));
 }
 
 QString shown_failure_text(const QString& text) {
@@ -114,7 +114,7 @@ void show_box(const QString& title, const QString& body) {
 }  // namespace
 
 void report_failure(std::u16string_view message) {
-    show_box(application_title(), picture::to_qstring(arith::failure_text(message)));
+    show_box(application_title(), qtext::to_qstring(arith::failure_text(message)));
 }
 
 void report_out_of_memory() noexcept {

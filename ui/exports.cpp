@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "ui/application.h"
 
 namespace ui {
@@ -81,7 +81,7 @@ bool save_or_report(const QString& path, const QByteArray& bytes) {
         return true;
     const QString message =
         QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
-    report_failure(picture::utf16_of(message));
+    report_failure(qtext::utf16_of(message));
     return false;
 }
 

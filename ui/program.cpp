@@ -7,7 +7,7 @@
 #include <new>
 
 #include "arith/errors.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 
@@ -25,7 +25,7 @@ std::unique_ptr<TForm1> create_main_window() {
         }
     } catch (const arith::Exception& e) {
         Form1 = nullptr;
-        report_startup_failure(e.class_name(), picture::to_qstring(e.message()), e.raised_at());
+        report_startup_failure(e.class_name(), qtext::to_qstring(e.message()), e.raised_at());
     } catch (const std::exception& e) {
         Form1 = nullptr;
         report_startup_failure("Exception", QString::fromUtf8(e.what()),

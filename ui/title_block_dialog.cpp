@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 
 namespace ui {
 
@@ -43,7 +43,7 @@ title_block_dialog::title_block_dialog(const formats::title_block& initial, QWid
     auto* form = new QFormLayout;
     for (std::size_t k = 0; k < formats::title_fields.size(); ++k) {
         const formats::title_field& f = formats::title_fields[k];
-        auto* box = new QLineEdit(picture::to_qstring(initial.*f.text), this);
+        auto* box = new QLineEdit(qtext::to_qstring(initial.*f.text), this);
         box->setObjectName(key_of(f));
         box->setMinimumWidth(280);
         auto* label = new QLabel(mnemonic_label(k) + QLatin1Char(':'), this);
@@ -86,7 +86,7 @@ void remember_title_block(const formats::title_block& block) {
     s.beginGroup(group);
     for (const formats::title_field& f : formats::title_fields) {
         if (f.key != "date")
-            s.setValue(key_of(f), picture::to_qstring(block.*f.text));
+            s.setValue(key_of(f), qtext::to_qstring(block.*f.text));
     }
 }
 

@@ -17,9 +17,9 @@
 #include "formats/output.h"
 #include "picture/diagram_picture.h"
 #include "picture/report.h"
-#include "picture/utf16.h"
 #include "plot/diagram.h"
 #include "plot/nearest.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -276,13 +276,11 @@ QString TForm1::readout_at(QPoint at) const {
                             axial_forces.values(), step_count, at.x(), at.y(), 12);
     if (!i)
         return {};
-    const auto number = [&](const arith::xf& v) {
-        return picture::to_qstring(text::format_exponent7(v, shown_->separator));
-    };
-    return QStringLiteral("Step %1\nN = %2 kN\nM = %3 kN\u00b7m")
+    const char16_t sep = shown_->separator;
+    return QStringLiteral("Step %1\nN = %2\nM = %3")
         .arg(*i)
-        .arg(number(calc::kilonewtons(axial_forces[std::size_t(*i)])),
-             number(calc::kilonewton_metres(moments[std::size_t(*i)])));
+        .arg(qtext::to_qstring(formats::force_text(axial_forces[std::size_t(*i)], sep)),
+             qtext::to_qstring(formats::moment_text(moments[std::size_t(*i)], sep)));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

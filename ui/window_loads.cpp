@@ -7,15 +7,16 @@
 
 #include "arith/errors.h"
 #include "calc/loads.h"
-#include "picture/scaling.h"
-#include "picture/utf16.h"
+#include "formats/output.h"
 #include "plot/diagram.h"
 #include "plot/load_marks.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/check_loads.h"
 #include "ui/image_control.h"
+#include "ui/scaling.h"
 
 void TForm1::check_loads() {
     try {
@@ -71,7 +72,7 @@ std::vector<std::size_t> TForm1::load_mark_rows() const {
 }
 
 std::int32_t TForm1::load_mark_size() const {
-    return picture::mul_div(plot::load_mark_size, dpi_, 96);
+    return ui::mul_div(plot::load_mark_size, dpi_, 96);
 }
 
 void TForm1::show_load_marks() {
@@ -116,14 +117,9 @@ QString TForm1::load_check_description() const {
 
 QString TForm1::describe_load_check() const {
     const char16_t sep = shown_->separator;
-    const auto kn = [&](double N) {
-        return picture::to_qstring(text::format_exponent7(calc::kilonewtons(N), sep)) +
-               QStringLiteral(" kN");
-    };
+    const auto kn = [&](double N) { return qtext::to_qstring(formats::force_text(N, sep)); };
     const auto knm = [&](const std::optional<double>& M) {
-        return M ? picture::to_qstring(text::format_exponent7(calc::kilonewton_metres(*M), sep)) +
-                       QStringLiteral(" kN\u00b7m")
-                 : QStringLiteral("none");
+        return M ? qtext::to_qstring(formats::moment_text(*M, sep)) : QStringLiteral("none");
     };
     QString out;
     if (const std::optional<calc::control_points>& cp = shown_->points) {

@@ -27,7 +27,7 @@
 
 #include "edit_box_accessible.h"
 #include "key_binding.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "typed_text.h"
 
 namespace widgets {
@@ -158,7 +158,7 @@ bool has_direction_marks(const QString& s) {
 // QString::isRightToLeft: the first strong character outside isolates decides. Gives its index
 // in `decided_at`, -1 when none decides.
 bool text_is_right_to_left(const QString& s, qsizetype& decided_at) {
-    const char16_t* p = picture::utf16_of(s).data();
+    const char16_t* p = qtext::utf16_of(s).data();
     const qsizetype n = s.size();
     int isolates = 0;
     decided_at = -1;
@@ -372,7 +372,7 @@ void edit_box::edit(qsizetype from, qsizetype to, const QString& with, lines::bo
     if (from == to && with.isEmpty())
         return;
     const QString removed = text_.mid(from, to - from);
-    history_.record(unsigned_pos(from), picture::utf16_of(removed), picture::utf16_of(with), kind,
+    history_.record(unsigned_pos(from), qtext::utf16_of(removed), qtext::utf16_of(with), kind,
                     {unsigned_pos(cursor_), unsigned_pos(anchor_)});
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
@@ -429,8 +429,8 @@ void edit_box::replay(const lines::box_replay& r, bool undoing) {
     const qsizetype old_cursor = cursor_;
     const bool had_selection = hasSelectedText();
     const qsizetype pos = signed_pos(r.pos);
-    const QString removed = picture::to_qstring(r.removed);
-    const QString inserted = picture::to_qstring(r.inserted);
+    const QString removed = qtext::to_qstring(r.removed);
+    const QString inserted = qtext::to_qstring(r.inserted);
     text_.replace(pos, removed.size(), inserted);
     cursor_ = signed_pos(r.after.cursor);
     anchor_ = signed_pos(r.after.anchor);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "editable_text_accessible.h"
 #include "widgets/accessible_factory.h"
 #include "widgets/edit_box.h"
 
@@ -13,22 +14,13 @@ namespace {
 
 // The input box to assistive technologies: an editable text, read and edited through the box's
 // own interface (positions are the box's UTF-16 offsets).
-class edit_box_accessible : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
-                            public QAccessibleEditableTextInterface {
+class edit_box_accessible : public editable_text_accessible {
   public:
-    explicit edit_box_accessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+    explicit edit_box_accessible(QWidget* w) : editable_text_accessible(w) {}
 
     edit_box* box() const { return static_cast<edit_box*>(widget()); }
     bool writable() const { return !box()->isReadOnly() && !box()->is_accessible_read_only(); }
 
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
             return box()->text();

@@ -23,7 +23,7 @@
 
 #include "key_binding.h"
 #include "memo_accessible.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "typed_text.h"
 #include "utf/utf.h"
 
@@ -45,7 +45,7 @@ constexpr std::size_t announced_text_limit = 65536;
 std::u16string with_plain_breaks(const QString& s) {
     std::u16string out;
     out.reserve(static_cast<std::size_t>(s.size()));
-    const std::u16string_view in = picture::utf16_of(s);
+    const std::u16string_view in = qtext::utf16_of(s);
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] != u'\r') {
             out += in[i];
@@ -186,8 +186,8 @@ void memo::set_text(std::u16string text) {
     QString new_text;
     const bool tell = announcing() && store_.size() + text.size() <= announced_text_limit;
     if (tell) {
-        old_text = picture::to_qstring(store_.text());
-        new_text = picture::to_qstring(text);
+        old_text = qtext::to_qstring(store_.text());
+        new_text = qtext::to_qstring(text);
     }
     store_.set_text(std::move(text));
 
@@ -221,11 +221,11 @@ void memo::set_text(std::u16string text) {
 }
 
 void memo::setPlainText(const QString& text) {
-    set_text(std::u16string(picture::utf16_of(text)));
+    set_text(std::u16string(qtext::utf16_of(text)));
 }
 
 QString memo::toPlainText() const {
-    return picture::to_qstring(store_.text());
+    return qtext::to_qstring(store_.text());
 }
 
 void memo::clear() {
@@ -240,7 +240,7 @@ void memo::edit(std::size_t from, std::size_t to, std::u16string_view insert,
                 lines::edit_kind kind) {
     QString removed;
     if (announcing() && to - from + insert.size() <= announced_text_limit)
-        removed = picture::to_qstring(store_.text().substr(from, to - from));
+        removed = qtext::to_qstring(store_.text().substr(from, to - from));
     const lines::change c = store_.replace(from, to, insert, kind, {cursor_, anchor_});
     const std::size_t end = c.from + c.inserted;
     changed(c, removed, {end, end});
@@ -306,7 +306,7 @@ void memo::apply_history(bool undoing) {
     const auto [from, to] = undoing ? store_.undo_span() : store_.redo_span();
     QString removed;
     if (announcing() && to - from <= announced_text_limit)
-        removed = picture::to_qstring(store_.text().substr(from, to - from));
+        removed = qtext::to_qstring(store_.text().substr(from, to - from));
     const auto step = undoing ? store_.undo() : store_.redo();
     if (step)
         changed(step->what, removed, step->after);
@@ -366,7 +366,7 @@ void memo::select_all() {
 }
 
 QString memo::selected_text() const {
-    return picture::to_qstring(
+    return qtext::to_qstring(
         store_.text().substr(selection_start(), selection_end() - selection_start()));
 }
 
@@ -444,7 +444,7 @@ void memo::announce_text(const lines::change& c, const QString& removed) const {
     auto* self = const_cast<memo*>(this);
     const auto at = static_cast<int>(std::min<std::size_t>(c.from, INT_MAX));
     if (c.removed + c.inserted <= announced_text_limit) {
-        const QString added = picture::to_qstring(store_.text().substr(c.from, c.inserted));
+        const QString added = qtext::to_qstring(store_.text().substr(c.from, c.inserted));
         if (c.removed == 0 && c.inserted > 0) {
             QAccessibleTextInsertEvent e(self, at, added);
             announce(e);
@@ -506,15 +506,15 @@ QVariant memo::inputMethodQuery(Qt::InputMethodQuery query) const {
             case Qt::ImAnchorPosition:
                 return relative(anchor_);
             case Qt::ImSurroundingText:
-                return picture::to_qstring(store_.text().substr(first, last - first));
+                return qtext::to_qstring(store_.text().substr(first, last - first));
             case Qt::ImTextBeforeCursor:
-                return picture::to_qstring(store_.text().substr(first, cursor_ - first));
+                return qtext::to_qstring(store_.text().substr(first, cursor_ - first));
             case Qt::ImTextAfterCursor:
-                return picture::to_qstring(store_.text().substr(cursor_, last - cursor_));
+                return qtext::to_qstring(store_.text().substr(cursor_, last - cursor_));
             case Qt::ImCurrentSelection: {
                 const std::size_t a = std::clamp(selection_start(), first, last);
                 const std::size_t b = std::clamp(selection_end(), first, last);
-                return picture::to_qstring(store_.text().substr(a, b - a));
+                return qtext::to_qstring(store_.text().substr(a, b - a));
             }
             default:
                 return QAbstractScrollArea::inputMethodQuery(query);
@@ -669,7 +669,7 @@ void memo::forget_layouts(const lines::change& c) noexcept {
 }
 
 std::size_t memo::row_break(std::u16string_view chunk, std::size_t hint) const {
-    const QString text = picture::to_qstring(chunk);
+    const QString text = qtext::to_qstring(chunk);
     // One word, with no place to wrap: cut at its end, without laying out (see line_store.h).
     // A blank nearly always is such a place, and a layout finds the rows right either way.
     if (chunk.find_first_of(u" \t") == std::u16string_view::npos) {
@@ -708,7 +708,7 @@ QTextLayout& memo::layout_of(piece_id p) const {
 
     const std::size_t from = store_.piece_start(p);
     const std::u16string_view piece = store_.text().substr(from, store_.piece_end(p) - from);
-    auto layout = std::make_unique<QTextLayout>(picture::to_qstring(piece), font(), viewport());
+    auto layout = std::make_unique<QTextLayout>(qtext::to_qstring(piece), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);

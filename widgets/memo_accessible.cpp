@@ -6,7 +6,8 @@
 #include <climits>
 #include <utility>
 
-#include "picture/utf16.h"
+#include "editable_text_accessible.h"
+#include "qtext/utf16.h"
 #include "widgets/accessible_factory.h"
 #include "widgets/memo.h"
 
@@ -24,19 +25,9 @@ int to_int(std::size_t v) {
 
 // An editable multi-line text. Offsets are positions in the memo's text; -1 stands for the end
 // of the text and -2 for the caret. Nothing builds more text than it is asked for.
-class memo_accessible : public QAccessibleWidget,
-                        public QAccessibleTextInterface,
-                        public QAccessibleEditableTextInterface {
+class memo_accessible : public editable_text_accessible {
   public:
-    explicit memo_accessible(memo* m) : QAccessibleWidget(m, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
+    explicit memo_accessible(memo* m) : editable_text_accessible(m) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -93,7 +84,7 @@ class memo_accessible : public QAccessibleWidget,
             std::size_t b = position(end);
             if (a > b)
                 std::swap(a, b);
-            return picture::to_qstring(the_memo()->text().substr(a, b - a));
+            return qtext::to_qstring(the_memo()->text().substr(a, b - a));
         } catch (const std::bad_alloc&) {
             return {};
         }
@@ -165,7 +156,7 @@ class memo_accessible : public QAccessibleWidget,
             std::size_t b = position(end);
             if (a > b)
                 std::swap(a, b);
-            m->edit(a, b, picture::utf16_of(text), lines::edit_kind::whole);
+            m->edit(a, b, qtext::utf16_of(text), lines::edit_kind::whole);
         });
     }
 
@@ -227,7 +218,7 @@ class memo_accessible : public QAccessibleWidget,
             kind = QTextBoundaryFinder::Sentence;
         const std::size_t first = pos - std::min(pos - begin, segment_reach);
         const std::size_t last = pos + std::min(end - pos, segment_reach);
-        const QString window = picture::to_qstring(s.text().substr(first, last - first));
+        const QString window = qtext::to_qstring(s.text().substr(first, last - first));
         QTextBoundaryFinder finder(kind, window);
         const auto at = static_cast<qsizetype>(pos - first);
         finder.setPosition(at);

@@ -267,5 +267,43 @@ TEST(section_writer, loads_in_each_form) {
               std::string::npos);
 }
 
+// The header's examples of the numbers with their units.
+TEST(output_pieces, forces_and_moments_with_their_units) {
+    EXPECT_EQ(formats::force_text(2434800.0, u'.'), u"2.434800E+003 kN");
+    EXPECT_EQ(formats::moment_text(1084936031.0, u','), u"1,084936E+003 kN\u00b7m");
+    EXPECT_EQ(formats::force_text(-0.0, u'.'), u"0.000000E+000 kN");
+}
+
+// Both forms of a verdict: the same name for a load with one; for a load without one, the
+// failure as the outputs write it or the problem as the window explains it.
+TEST(output_pieces, verdict_texts_in_both_forms) {
+    const calc::setup su = calc::form_setup({14.3, 500, 600, 35, 5024, 300});
+    calc::load_check check(su);
+    const calc::setup broken = calc::form_setup({0, 500, 600, 35, 5024, 300});
+    calc::load_check broken_check(broken);
+    struct case_t {
+        const char* name;
+        calc::load_result r;
+        std::u16string written, explained;
+    };
+    const case_t cases[] = {
+        {"ok", check.check({u"1000", u"1"}, u'.'), u"ok", u"ok"},
+        {"exceeds M_u", check.check({u"1000", u"1e9"}, u'.'), u"exceeds M_u", u"exceeds M_u"},
+        {"tension", check.check({u"-1", u"0"}, u'.'), u"tension", u"tension"},
+        {"N does not read", check.check({u"x", u"0"}, u'.'),
+         u"EConvertError: 'x' is not a valid floating point value.", u"N: 'x' is not a number"},
+        {"the section cannot be computed", broken_check.check({u"1000", u"-1"}, u'.'),
+         u"EInvalidOp: Invalid floating point operation.",
+         calc::problem_text(broken_check.check({u"1000", u"-1"}, u'.'))},
+        {"failed without a failure", calc::load_result{}, u"", calc::problem_text({})},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formats::verdict_text(c.r), c.written);
+        EXPECT_EQ(formats::verdict_text(c.r, formats::verdict_form::written), c.written);
+        EXPECT_EQ(formats::verdict_text(c.r, formats::verdict_form::explained), c.explained);
+    }
+}
+
 }  // namespace
 }  // namespace formats_test

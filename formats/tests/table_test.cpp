@@ -328,6 +328,47 @@ TEST(table, a_first_line_that_names_no_column_says_it_names_the_columns) {
     }
 }
 
+// The header's examples, line for line: the rows, then every message as it stands there.
+TEST(table, the_headers_examples_exactly) {
+    EXPECT_EQ(read_all("B,H\n500,600\n", SIZE_MAX),
+              (read_result{',', {column::B, column::H}, {{2, {"500", "600"}}}, {}, 12}));
+    EXPECT_EQ(read_all("\xEF\xBB\xBF"
+                       "name;fcu\r\nC1;\"14,3\"\r\n",
+                       SIZE_MAX),
+              (read_result{';', {column::name, column::fcu}, {{2, {"C1", "14,3"}}}, {}, 24}));
+    EXPECT_EQ(read_all("fcu\n\"1\n2\"\n7\n", SIZE_MAX),
+              (read_result{',', {column::fcu}, {{2, {"1\n2"}}, {4, {"7"}}}, {}, 12}));
+
+    const std::string columns = "(" + all_columns + ")";
+    struct message_case {
+        std::string input;
+        error_seen error;
+    };
+    const message_case cases[] = {
+        {"", {1, "the table is empty; its first line must name the columns " + columns, true}},
+        {"c1,400\n",
+         {1, "\"c1\" is not a column: the first line of a table names its columns " + columns,
+          true}},
+        {"name\tB\n",
+         {1,
+          "\"name\tB\" is not a column: the first line of a table names its columns " + columns +
+              "; the line's fields are separated by tabs",
+          true}},
+        {"B,Bx\n", {1, "unknown column \"Bx\" (the columns are " + all_columns + ")", true}},
+        {"B,B\n", {1, "column \"B\" named twice", true}},
+        {"B,H\n1\n", {2, "1 field where the header has 2", false}},
+        {"B\n1\"2\n", {2, "a quote inside a field that does not begin with one", false}},
+        {"B\n\"1\"2\n", {2, "text after the closing quote of a field", false}},
+        {"B\n\"12\n", {2, "a quoted field that is not closed", false}},
+    };
+    for (const message_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const read_result r = read_all(c.input, SIZE_MAX);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.rows.empty());
+    }
+}
+
 TEST(table, rows_tell_how_far_the_input_is_read) {
     const std::string input =
         "\xEF\xBB\xBF"

@@ -609,4 +609,20 @@ TEST(pixels, offsets_wrap) {
     EXPECT_EQ(plot::wrap_sub(INT32_MIN, 2), INT32_MAX - 1);
 }
 
+// plot/pixels.h's examples of scaling, and the halves on either side of zero.
+TEST(pixels, mul_div_rounds_halves_away_from_zero) {
+    struct case_t {
+        int a, b, c, expected;
+    };
+    const case_t cases[] = {
+        {798, 120, 96, 998}, {873, 120, 96, 1091}, {-798, 120, 96, -998},
+        {1, 1, 2, 1},        {-1, 1, 2, -1},       {1, 1, -2, -1},
+        {8, 96, 72, 11},     {8, 144, 72, 16},     {INT32_MAX, 2, 2, INT32_MAX},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.a << " * " << k.b << " / " << k.c);
+        EXPECT_EQ(plot::mul_div(k.a, k.b, k.c), k.expected);
+    }
+}
+
 }  // namespace

@@ -346,6 +346,27 @@ TEST(header, examples) {
               u"'30 ' is not a valid integer value");
 }
 
+// The examples of append_int, and the integers at the ends of the range.
+TEST(header, append_int_writes_the_digits_and_a_minus_sign) {
+    struct case_t {
+        std::int64_t v;
+        std::string expected;
+    };
+    const case_t cases[] = {
+        {0, "0"},
+        {-42, "-42"},
+        {INT64_MIN, "-9223372036854775808"},
+        {INT64_MAX, "9223372036854775807"},
+        {1000000, "1000000"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string s = "x";
+        text::append_int(s, c.v);
+        EXPECT_EQ(s, "x" + c.expected);  // appended, what was there kept
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Floating-point reading
 

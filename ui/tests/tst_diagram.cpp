@@ -15,11 +15,11 @@
 #include "arith/errors.h"
 #include "calc/calculation.h"
 #include "picture/qt_canvas.h"
-#include "picture/scaling.h"
 #include "plot/diagram.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/image_control.h"
+#include "ui/scaling.h"
 #include "window_test_support.h"
 
 namespace {
@@ -458,7 +458,7 @@ class tst_diagram : public QObject {
         QFETCH(QPoint, axial);
         const auto [m, f] = calculated(30);
         // The window's image at that resolution, as apply_dpi scales it.
-        const int width = picture::mul_div(624, dpi, 96), height = picture::mul_div(523, dpi, 96);
+        const int width = ui::mul_div(624, dpi, 96), height = ui::mul_div(523, dpi, 96);
         const drawing d = draw_store(m, f, width, height, plot::calls::changing, dpi);
         QCOMPARE(d.failure, QString());
         QCOMPARE(d.text_cells.size(), std::size_t(14));  // 12 labels, "Axial", "Moment"

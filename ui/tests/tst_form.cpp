@@ -22,11 +22,11 @@
 #include "arith/errors.h"
 #include "calc/calculation.h"
 #include "calc/memory.h"
-#include "picture/scaling.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/image_control.h"
+#include "ui/scaling.h"
 #include "window_test_support.h"
 
 namespace {
@@ -618,7 +618,7 @@ class tst_form : public QObject {
         QCOMPARE(form->font().pixelSize(), font);
         QCOMPARE(form->Label1->font().pixelSize(), font);
         QCOMPARE(form->Button1->geometry(), button);
-        QCOMPARE(form->Edit2->geometry(), picture::scale_rect(QRect(127, 24, 82, 21), 96, dpi));
+        QCOMPARE(form->Edit2->geometry(), ui::scale_rect(QRect(127, 24, 82, 21), 96, dpi));
         QCOMPARE(form->Image1->geometry(), form->Panel1->contentsRect());
         // Back to 96 gives the designed layout again where the rounding allows.
         form->apply_dpi(96);
@@ -635,12 +635,12 @@ class tst_form : public QObject {
     }
 
     void mul_div_rounds_halves_away_from_zero() {
-        QCOMPARE(picture::mul_div(798, 120, 96), 998);
-        QCOMPARE(picture::mul_div(873, 120, 96), 1091);
-        QCOMPARE(picture::mul_div(-798, 120, 96), -998);
-        QCOMPARE(picture::mul_div(11, 120, 96), 14);
-        QCOMPARE(picture::mul_div(1, 1, 2), 1);
-        QCOMPARE(picture::mul_div(-1, 1, 2), -1);
+        QCOMPARE(ui::mul_div(798, 120, 96), 998);
+        QCOMPARE(ui::mul_div(873, 120, 96), 1091);
+        QCOMPARE(ui::mul_div(-798, 120, 96), -998);
+        QCOMPARE(ui::mul_div(11, 120, 96), 14);
+        QCOMPARE(ui::mul_div(1, 1, 2), 1);
+        QCOMPARE(ui::mul_div(-1, 1, 2), -1);
     }
 };
 

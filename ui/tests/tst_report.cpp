@@ -14,7 +14,7 @@
 #include "calc/calculation.h"
 #include "calc/loads.h"
 #include "picture/report.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "window_test_support.h"
 
@@ -46,7 +46,7 @@ picture::report_data report_of_texts(section_run& r, const std::array<QString, 7
                                      char16_t sep = u'.') {
     calc::input_texts texts;
     for (std::size_t k = 0; k < 7; ++k)
-        texts.*calc::inputs[k].text = picture::utf16_of(inputs[k]);
+        texts.*calc::inputs[k].text = qtext::utf16_of(inputs[k]);
     ratio_sink sink(r.ratio);
     r.out = calc::run_calculation(texts, sep, {r.forces, r.moments, r.step_count}, sink);
     picture::report_data d;
@@ -78,12 +78,12 @@ std::vector<picture::report_load> loads_of(const picture::report_data& d,
                                            const QList<std::pair<QString, QString>>& texts) {
     calc::input_texts section;
     for (std::size_t k = 0; k < 7; ++k)
-        section.*calc::inputs[k].text = picture::utf16_of(d.inputs[k]);
+        section.*calc::inputs[k].text = qtext::utf16_of(d.inputs[k]);
     calc::load_check check(section, d.separator);
     std::vector<picture::report_load> loads;
     for (const auto& [N, M] : texts) {
         const calc::load_result r =
-            check.check({picture::utf16_of(N), picture::utf16_of(M)}, d.separator);
+            check.check({qtext::utf16_of(N), qtext::utf16_of(M)}, d.separator);
         loads.push_back({QString::number(loads.size() + 1), N, M, r});
     }
     return loads;
@@ -213,7 +213,7 @@ std::vector<table_text_row> table_rows_in(const QString& layout_text) {
 // The line the list holds for step i, split at its joining comma.
 std::pair<QString, QString> list_numbers(const section_run& r, int i, char16_t sep) {
     const auto n = [&](const arith::xf& v) {
-        return picture::to_qstring(text::format_exponent7(v, sep));
+        return qtext::to_qstring(text::format_exponent7(v, sep));
     };
     return {n(calc::kilonewtons(r.forces[std::size_t(i)])),
             n(calc::kilonewton_metres(r.moments[std::size_t(i)]))};
@@ -476,19 +476,19 @@ class tst_report : public QObject {
         }
         const calc::setup su =
             *calc::load_check(
-                 calc::input_texts{picture::utf16_of(texts[0]), picture::utf16_of(texts[1]),
-                                   picture::utf16_of(texts[2]), picture::utf16_of(texts[3]),
-                                   picture::utf16_of(texts[4]), picture::utf16_of(texts[5]),
-                                   picture::utf16_of(texts[6])},
+                 calc::input_texts{qtext::utf16_of(texts[0]), qtext::utf16_of(texts[1]),
+                                   qtext::utf16_of(texts[2]), qtext::utf16_of(texts[3]),
+                                   qtext::utf16_of(texts[4]), qtext::utf16_of(texts[5]),
+                                   qtext::utf16_of(texts[6])},
                  u'.')
                  .section_setup();
         const calc::control_points cp = calc::find_control_points(su);
         const auto kN = [](double N) {
-            return picture::to_qstring(text::format_exponent7(calc::kilonewtons(N), u'.')) +
+            return qtext::to_qstring(text::format_exponent7(calc::kilonewtons(N), u'.')) +
                    QStringLiteral(" kN");
         };
         const auto kNm = [](double M) {
-            return picture::to_qstring(text::format_exponent7(calc::kilonewton_metres(M), u'.')) +
+            return qtext::to_qstring(text::format_exponent7(calc::kilonewton_metres(M), u'.')) +
                    QStringLiteral(" kN\u00b7m");
         };
         const std::pair<const char*, std::pair<double, QString>> figures[] = {
@@ -687,7 +687,7 @@ class tst_report : public QObject {
         const picture::report_data d = report_of_texts(r, texts);
         calc::input_texts section;
         for (std::size_t k = 0; k < 7; ++k)
-            section.*calc::inputs[k].text = picture::utf16_of(texts[k]);
+            section.*calc::inputs[k].text = qtext::utf16_of(texts[k]);
         const std::vector<calc::warning> warnings =
             calc::section_warnings(*calc::load_check(section, u'.').section_setup(), u'.');
         QStringList seen;

@@ -22,7 +22,7 @@
 
 #include "calc/curve.h"
 #include "failing_allocations.h"
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "widgets/memo.h"
 #include "window_test_support.h"
@@ -33,11 +33,11 @@ constexpr QSize memo_size(233, 236);  // the size of the point list in the windo
 constexpr int text_margin = 4;        // pixels between the memo's frame and its text
 
 QString qs(std::u16string_view s) {
-    return picture::to_qstring(s);
+    return qtext::to_qstring(s);
 }
 
 std::u16string u16(const QString& s) {
-    return std::u16string(picture::utf16_of(s));
+    return std::u16string(qtext::utf16_of(s));
 }
 
 // `count` lines "line 0" ... joined by '\n', without a final break.

@@ -1,12 +1,13 @@
 // A table of sections: every row is one section, computed on its own (run_section), rows
 // computed on several threads at once and written in the table's order.
 //
-// Output (cli/output.h): csv -- the header "name,step,N_kN,M_kNm", then each row's points with
-// the row's name first (a csv text field: one that a spreadsheet would take for a formula gets
-// a "'" before it, formats::append_csv_text); json -- one object a row ("name" first), one a
-// line. The name is the row's name field, or its line number (a JSON number) when the table
-// has no name column. A
-// failing row writes what came before its failure, as one section does, and adds one line
+// Output (formats/output.h): csv -- the header "name,step,N_kN,M_kNm", then each row's points
+// with the row's name first (a csv text field: one that a spreadsheet would take for a formula
+// gets a "'" before it, formats::append_csv_text); json -- one object a row ("name" first), one
+// a line. The name is the row's name field, or its line number (a JSON number) when the table
+// has no name column. The table is read by formats::table_reader (formats/table.h).
+//
+// A failing row writes what came before its failure, as one section does, and adds one line
 // on the error stream, after its output:
 //   pmmcurve-cli: line 7 (C3): EZeroDivide: Floating point division by zero.
 //   pmmcurve-cli: line 7: EZeroDivide: ...          (no name column, or an empty name)
@@ -26,11 +27,11 @@
 // while the window is full, and the last ones). Rows go to the threads in groups of
 // consecutive rows (32; one with one job), and a bounded window is in flight: at most
 // max(8, 4 x jobs) groups, and at most window_bytes of their fields and of the output waiting
-// for its turn. The group at the head of
-// the table's order writes its output as it comes; the others hold theirs until their turn, or
-// wait when the window is full. So a table of any length, and a row of any length, is written
-// with bounded memory. Rows whose store takes more than big_row_entries entries are computed
-// one at a time (the head's may join one other), each after the memory check `reserve_hook`.
+// for its turn. The group at the head of the table's order writes its output as it comes; the
+// others hold theirs until their turn, or wait when the window is full. So a table of any length,
+// and a row of any length, is written with bounded memory. Rows whose store takes more than
+// big_row_entries entries are computed one at a time (the head's may join one other), each after
+// the memory check `reserve_hook`.
 //
 // Errors: a table_error (the table's form) stops the reading; the rows before it are computed
 // and written, then it is thrown. An io_error (output or pictures that cannot be written) stops

@@ -88,9 +88,26 @@ char csv_delimiter(char16_t separator);
 // ",load,M_u_kNm,utilisation,verdict" before the line feed.
 std::string csv_header(bool with_name, char delimiter, bool with_loads = false);
 
-// A load's verdict as written: "ok", "exceeds M_u", ..., or the failure's "CLASS: message."
-//   verdict_text(a failure EConvertError "'x' is not ...") -> u"EConvertError: 'x' is not ...."
-std::u16string verdict_text(const calc::load_result& r);
+// A load's verdict in words: its calc::verdict_name ("ok", "exceeds M_u", "exceeds N0",
+// "tension"), or for a load without one (verdict::failed) what stands in its place, in one of
+// two forms:
+//   written, as the outputs (list, csv, JSON, the sheet) write it: the failure's "CLASS: message."
+//     verdict_text(a failure EConvertError "'x' is not ...") -> u"EConvertError: 'x' is not ...."
+//   explained, as the window's table of loads shows it: calc::problem_text
+//     verdict_text(N text "x" that did not read, verdict_form::explained)
+//                                                      -> u"N: 'x' is not a number"
+enum class verdict_form { written, explained };
+std::u16string verdict_text(const calc::load_result& r, verdict_form form = verdict_form::written);
+
+// A force in kN or a moment in kN·m with its unit, as the window's descriptions and its
+// read-out of a point write them (text::format_exponent7 of calc::kilonewtons or
+// calc::kilonewton_metres, a blank, the unit):
+//   force_text(2434800.0, u'.')       -> u"2.434800E+003 kN"
+//   moment_text(1084936031.0, u',')   -> u"1,084936E+003 kN\u00b7m"
+inline constexpr std::u16string_view force_unit = u"kN";
+inline constexpr std::u16string_view moment_unit = u"kN\u00b7m";
+std::u16string force_text(double N, char16_t separator);
+std::u16string moment_text(double M, char16_t separator);
 // Appends one csv field, quoted when it holds `delimiter`, '"', CR or LF.
 //   append_csv_field(s, "C 1", ',') appends C 1;  append_csv_field(s, "a,\"b\"", ',') appends
 //   "a,""b"""

@@ -1,4 +1,5 @@
-// A table of sections: CSV as RFC 4180 describes it, read as a stream, one row at a time.
+// A table of sections or of loads: CSV as RFC 4180 describes it, read as a stream, one row at a
+// time.
 //
 // The table is UTF-8, with or without a byte order mark. Rows end with LF or CR LF (a CR
 // before the end of the input ends a row too); lines without any character are skipped
@@ -11,30 +12,33 @@
 // steps, N and M (a table of loads: name, N and M), in any order and each at most once (blanks and
 // tabs around a name are dropped; names are case-sensitive). Without a delimiter given, the header
 // decides: ";" when its line holds a ";" outside quotes and no ",", else ",".
-//   "B,H\n500,600\n"             -> columns {B, H}; row line 2: "500", "600"
-//   "\xEF\xBB\xBFname;fcu\r\nC1;\"14,3\"\r\n" -> delimiter ';'; row line 2: "C1", "14,3"
-//   "fcu\n\"1\n2\"\n7\n"         -> row line 2: "1\n2"; row line 4: "7"
+//   "B,H\n500,600\n"      -> delimiter ','; columns {B, H}; a row at line 2: "500", "600"
+//   "\xEF\xBB\xBF" "name;fcu\r\nC1;\"14,3\"\r\n"
+//                         -> delimiter ';'; columns {name, fcu}; a row at line 2: "C1", "14,3"
+//   "fcu\n\"1\n2\"\n7\n"  -> columns {fcu}; a row at line 2: "1\n2"; a row at line 4: "7"
 //
 // Errors (table_error, with the line they are on; each stops the reading):
-//   the header: no header at all, an unknown column, a column named twice; a first line of
-//   several fields that names no column at all (a table without its header) says that the
-//   first line names the columns, and a name that holds tabs (a tab-separated table read with
-//   "," or ";", which is one field) says so
-//   (table_error::tab_separated); a name quoted back is cut after 200 characters
-//   (formats::shortened);
-//   a row: a field count other than the header's, a quote inside an unquoted field, text
-//   after a closing quote, a quoted field still open at the end, bytes that are not UTF-8,
-//   a row longer than max_row_bytes.
-//   "c1,400\n"     -> line 1: "c1" is not a column: the first line of a table names its
-//                     columns (name, B, H, as1, As, fcu, Fy, steps, N, M)
-//   "name\tB\n"    -> line 1: "name\tB" is not a column: ... (...); the line's fields are
-//                     separated by tabs
-//   "B,Bx\n"       -> line 1: unknown column "Bx" (the columns are name, B, H, as1, As, fcu,
-//                     Fy, steps, N, M)
-//   "B,H\n1\n"     -> line 2: 1 field where the header has 2
-//   "B\n1\"2\n"    -> line 2: a quote inside a field that does not begin with one
-//   "B\n\"1\"2\n"  -> line 2: text after the closing quote of a field
-//   "B\n\"12\n"    -> line 2: a quoted field that is not closed
+//   - of the header (table_error::in_header()): no header at all; an unknown column; a column
+//     named twice. A first line of several fields none of which is a column (a table without
+//     its header) is said to be no header. A name that holds tabs (a tab-separated table read
+//     with "," or ";", where the line is one field) is said to be so, and
+//     table_error::tab_separated() is true. A name quoted back is cut after 200 characters
+//     (formats::shortened).
+//   - of a row: a field count other than the header's, a quote inside an unquoted field, text
+//     after a closing quote, a quoted field still open at the end, bytes that are not UTF-8, a
+//     row longer than max_row_bytes.
+// The messages, where COLUMNS stands for "name, B, H, as1, As, fcu, Fy, steps, N, M":
+//   ""              -> line 1: the table is empty; its first line must name the columns (COLUMNS)
+//   "c1,400\n"      -> line 1: "c1" is not a column: the first line of a table names its columns
+//                      (COLUMNS)
+//   "name\tB\n"     -> line 1: "name<tab>B" is not a column: the first line of a table names its
+//                      columns (COLUMNS); the line's fields are separated by tabs
+//   "B,Bx\n"        -> line 1: unknown column "Bx" (the columns are COLUMNS)
+//   "B,B\n"         -> line 1: column "B" named twice
+//   "B,H\n1\n"      -> line 2: 1 field where the header has 2
+//   "B\n1\"2\n"     -> line 2: a quote inside a field that does not begin with one
+//   "B\n\"1\"2\n"   -> line 2: text after the closing quote of a field
+//   "B\n\"12\n"     -> line 2: a quoted field that is not closed
 // The reading takes time linear in the input and memory bounded by the longest row.
 #pragma once
 

@@ -70,9 +70,17 @@ namespace picture {
 // would (worksheet::make_sheet), before anything is painted.
 void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& source);
 
-// The report as a PDF file's bytes (A4, fonts embedded), the creation date set to `made`.
-// Throws what paint_report throws; an empty array when the writer could not write (it writes
-// into memory, so only when the memory is not to be had).
+// The report as a PDF file's bytes (A4, fonts embedded), the creation date set to `made`, in
+// memory: no file is written (saving the bytes, and its failures, are the caller's).
+// Failures:
+//   - the drawing's (arith::Exception, as paint_report throws them: EZeroDivide for a curve
+//     whose moments are all equal, ...) are thrown from a first pass, before anything is
+//     painted, and no bytes are returned;
+//   - std::bad_alloc is thrown when memory runs out;
+//   - the bytes are empty when Qt's PDF writer wrote nothing (a painter that could not begin
+//     on it); callers take an empty result as a failure ("cannot make the report as PDF").
+// A creation date the writer did not write as "/CreationDate (D:YYYYMMDDHHmmSSZ" is left as it
+// is (the file then holds the clock's time and is not reproducible); Qt 6 writes it so.
 QByteArray report_pdf(const worksheet::sheet_source& source);
 
 // The time a report is made (worksheet::sheet_time): SOURCE_DATE_EPOCH (seconds since 1970

@@ -35,6 +35,7 @@
 //   read_int(u"2147483647")      -> 2147483647;  read_int(u"2147483648") -> throws
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,4 +86,15 @@ arith::xf read_float(std::u16string_view text, char16_t separator = decimal_sepa
 std::int32_t read_int(std::u16string_view text);
 
 }  // namespace PMM_ARITH_TAG
+
+// An integer's decimal digits appended to `out`, "-" before a negative one, nothing else (no
+// separator, no blanks): the integers of the JSON output and of the SVG.
+//   append_int(s, 0) appends "0";  append_int(s, -42) appends "-42"
+//   append_int(s, INT64_MIN) appends "-9223372036854775808"
+inline void append_int(std::string& out, std::int64_t v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
 }  // namespace text
