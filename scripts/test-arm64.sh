@@ -51,13 +51,11 @@ cmake --build "$cross/pmm" -j"$jobs"
 }
 
 phase "tests under qemu-aarch64-static -L $sysroot"
-# arith's and text's suites state most of their cases as x87 long double literals and compare
-# with the x87 unit, which the other processor's long double (binary128) cannot express; they
-# pass on x86-64 in both arithmetics (the soft build's suite). Here they run their parts that
-# state their cases in the 80-bit format itself: the failures and the exact conversions.
-(cd "$cross/pmm" && ctest --output-on-failure -j"$jobs" -E '^(arith_tests|text_tests)$')
-qemu-aarch64-static -L "$sysroot" "$cross/pmm/arith/tests/arith_tests" --gtest_filter='errors.*'
-qemu-aarch64-static -L "$sysroot" "$cross/pmm/text/tests/text_tests" --gtest_filter='exact_decimal.*'
+# Every suite of the cross build, whole (ctest runs them through the toolchain file's emulator).
+# The cases that compare the software arithmetic with the x87 unit are built where there is one
+# only; the 80-bit values the others state as long double literals are the same on both
+# processors (arith/check/arith/literal.h).
+(cd "$cross/pmm" && ctest --output-on-failure -j"$jobs")
 
 phase "pmmcurve-cli on arm64 against this machine's, $sections random sections"
 if [ ! -f "$native/CMakeCache.txt" ]; then

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "arith/errors.h"
+#include "arith/literal.h"
 
 namespace arith_test {
 namespace {
@@ -21,6 +22,7 @@ bool same_bits(double a, double b) {
 }
 
 using arith::xf;
+using arith::check::literal;
 constexpr long double inf = std::numeric_limits<long double>::infinity();
 constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
 
@@ -50,7 +52,7 @@ TEST(extended, store_limit_is_dbl_max_plus_half_its_last_unit) {
 TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
     // Formed here, not read from the header, so that a wrong store_limit shows.
     const long double limit = static_cast<long double>(DBL_MAX) + 0x1p970L;
-    const long double below_limit = std::nextafter(limit, 0.0L);
+    const long double below_limit = arith::check::toward_zero(literal(limit)).value();
     struct row {
         const char* what;
         long double value;
@@ -63,7 +65,8 @@ TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
         {"just below the negative limit", -below_limit, -DBL_MAX, ""},
         {"the limit: the tie goes to 2^1024", limit, 0, "EOverflow"},
         {"the negative limit", -limit, 0, "EOverflow"},
-        {"just above the limit", std::nextafter(limit, inf), 0, "EOverflow"},
+        {"just above the limit", arith::check::away_from_zero(literal(limit)).value(), 0,
+         "EOverflow"},
         {"2^1024", 0x1p1024L, 0, "EOverflow"},
         {"1 + 2^-53 + 2^-64: 1 + 2^-53 at 80 bits, then the tie to 1", 0, 1.0, ""},
         {"half the smallest subnormal: the tie to 0", 0x1p-1075L, 0.0, ""},
@@ -76,8 +79,8 @@ TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
         // The double-rounding case is formed by the arithmetic, as in a formula.
-        const xf v =
-            c.value == 0 && c.stored == 1.0 ? xf(1) + xf(0x1p-53L) + xf(0x1p-64L) : xf(c.value);
+        const xf v = c.value == 0 && c.stored == 1.0 ? xf(1) + xf(0x1p-53L) + xf(0x1p-64L)
+                                                     : literal(c.value);
         if (*c.failure) {
             EXPECT_EQ(failure_of([&] { return arith::store(v); }), c.failure);
         } else {
@@ -88,8 +91,8 @@ TEST(extended, store_rounds_to_nearest_double_and_overflows_beyond_it) {
 }
 
 TEST(extended, operations_raise_the_processor_faults) {
-    constexpr long double max = std::numeric_limits<long double>::max();
-    constexpr long double min = std::numeric_limits<long double>::min();
+    const long double max = arith::check::largest().value();
+    constexpr long double min = std::numeric_limits<long double>::min();  // 2^-16382 either way
     struct row {
         const char* what;
         xf (*op)(xf, xf);
@@ -118,9 +121,9 @@ TEST(extended, operations_raise_the_processor_faults) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(failure_of([&] { return c.op(xf(c.a), xf(c.b)); }), c.failure);
+        EXPECT_EQ(failure_of([&] { return c.op(literal(c.a), literal(c.b)); }), c.failure);
     }
-    EXPECT_EQ((xf(1) / 3).value(), 1.0L / 3);  // a 64-bit significand
+    EXPECT_EQ((xf(1) / 3).value(), arith::check::exactly(1.0L / 3));  // a 64-bit significand
     EXPECT_EQ((xf(min) / xf(0x1p10L)).value(), 0x1p-16392L);
 }
 
@@ -165,9 +168,10 @@ TEST(extended, round_to_int64_ties_to_even_within_the_signed_range) {
     for (const row& c : rows) {
         SCOPED_TRACE(testing::Message() << c.value);
         if (*c.failure)
-            EXPECT_EQ(failure_of([&] { return arith::round_to_int64(xf(c.value)); }), c.failure);
+            EXPECT_EQ(failure_of([&] { return arith::round_to_int64(literal(c.value)); }),
+                      c.failure);
         else
-            EXPECT_EQ(arith::round_to_int64(xf(c.value)), c.rounded);
+            EXPECT_EQ(arith::round_to_int64(literal(c.value)), c.rounded);
     }
 }
 

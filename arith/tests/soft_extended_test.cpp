@@ -1,6 +1,7 @@
 // The software 80-bit arithmetic (arith/soft_extended.h) against the x87 unit: the same fields,
 // bit for bit, and the same failure, for a table of edge cases and a million random operand
-// pairs an operation.
+// pairs an operation. Where there is no x87 unit (PMM_HARDWARE_EXTENDED, as extended.h decides)
+// the cases that need none run alone.
 #include "arith/soft_extended.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,20 @@
 #include <vector>
 
 #include "arith/extended.h"
+#if defined(PMM_HARDWARE_EXTENDED)
 #include "arith/soft_check.h"
+#endif
 
 namespace arith_test {
 namespace {
 
 using arith::soft_xf;
 using arith::xf_parts;
-namespace check = arith::check;
 
 constexpr std::uint64_t top = std::uint64_t{1} << 63;
+
+#if defined(PMM_HARDWARE_EXTENDED)
+namespace check = arith::check;
 
 // The edge values, as fields: both zeros, the subnormal range, the normal range's ends, the
 // double range's ends, 2^63 and its neighbours, and the values whose sums and products tie.
@@ -206,6 +211,8 @@ TEST(soft_extended, the_fuzz_corpus_replays) {
     EXPECT_GT(files, 80);
 }
 
+#endif  // PMM_HARDWARE_EXTENDED
+
 TEST(soft_extended, non_canonical_encodings_are_loaded_as_the_processor_loads_them) {
     struct row {
         const char* what;
@@ -230,8 +237,10 @@ TEST(soft_extended, header_examples) {
               (xf_parts{false, 0, top >> 10}));
     EXPECT_THROW(arith::store(soft_xf(1e308) * 10), arith::EOverflow);
     EXPECT_EQ(arith::round_to_int64(soft_xf(2.5)), 2);
+#if defined(PMM_HARDWARE_EXTENDED)
     EXPECT_EQ(arith::parts(arith::from_parts({false, 16379, 0xCCCCCCCCCCCCCCCDull})),
               arith::parts(arith::from_parts(arith::parts(arith::hard_xf(0.1L)))));
+#endif
     EXPECT_EQ(arith::store(arith::scaled(arith::xf(5), -1)), 2.5);
 }
 

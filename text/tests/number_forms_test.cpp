@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "arith/errors.h"
+#include "arith/literal.h"
 #include "test_support.h"
 
 namespace {
@@ -29,6 +30,10 @@ using text_test::read_float;
 using text_test::hex;
 using text_test::same_bits;
 using text_test::u8;
+
+// The tests' 80-bit values as long double literals, on every processor (arith/literal.h).
+using arith::check::exactly;
+const long double largest = arith::check::largest().value();
 
 // The message of the EConvertError that f throws, or a note that it threw none / another one.
 template <class F>
@@ -138,18 +143,16 @@ TEST(written_forms, documented_table_from_doubles) {
 TEST(written_forms, default_input_lines) {
     // N_i / 1000 and M_i / 1000000 divided at extended precision from stored 64-bit values.
     std::u16string line;
-    text_test::append_point_line(line, (long double)0.0 / 1000, (long double)798816000.0 / 1000000,
-                                 u'.');
+    using arith::xf;
+    text::append_point_line(line, xf(0.0) / 1000, xf(798816000.0) / 1000000, u'.');
     EXPECT_EQ(u8(line), "0.000000E+000,7.988160E+002");
 
     line.clear();
-    text_test::append_point_line(line, (long double)243480.0 / 1000,
-                                 (long double)867714369.9020979 / 1000000, u'.');
+    text::append_point_line(line, xf(243480.0) / 1000, xf(867714369.9020979) / 1000000, u'.');
     EXPECT_EQ(u8(line), "2.434800E+002,8.677144E+002");
 
     line.clear();
-    text_test::append_point_line(line, (long double)7304400.0 / 1000,
-                                 (long double)953044.0953949807 / 1000000, u'.');
+    text::append_point_line(line, xf(7304400.0) / 1000, xf(953044.0953949807) / 1000000, u'.');
     EXPECT_EQ(u8(line), "7.304400E+003,9.530441E-001");
 
     // The ratio box of the default inputs.
@@ -158,8 +161,8 @@ TEST(written_forms, default_input_lines) {
 
 TEST(written_forms, comma_separator_keeps_the_literal_comma) {
     std::u16string line;
-    text_test::append_point_line(line, (long double)243480.0 / 1000,
-                                 (long double)867714369.9020979 / 1000000, u',');
+    text::append_point_line(line, arith::xf(243480.0) / 1000,
+                            arith::xf(867714369.9020979) / 1000000, u',');
     EXPECT_EQ(u8(line), "2,434800E+002,8,677144E+002");
 }
 
@@ -192,7 +195,7 @@ TEST(written_forms, process_wide_separator_is_the_default) {
     std::u16string line;
     text_test::append_point_line(line, 243.48L, 867.7143699020979L);
     EXPECT_EQ(u8(line), "2,434800E+002,8,677144E+002");
-    EXPECT_EQ(read_float(u"14,3"), 14.3L);
+    EXPECT_EQ(read_float(u"14,3"), exactly(14.3L));
     EXPECT_EQ(float_refusal(u"14.3", text::decimal_separator()), not_float(u"14.3"));
 }
 
@@ -213,15 +216,12 @@ TEST(written_forms, short_exponent_form_from_1e18) {
     EXPECT_EQ(u8(format_fixed3(1000000000000000005.0L, u'.')), "1E018");
     EXPECT_EQ(u8(format_fixed3(1000000000000000015.0L, u'.')), "1.00000000000000002E018");
     EXPECT_EQ(u8(format_fixed0(1234567890123456789012.0L, u'.')), "1.23456789012345679E21");
-    EXPECT_EQ(u8(format_fixed3(std::numeric_limits<long double>::max(), u'.')),
-              "1.18973149535723177E4932");
-    EXPECT_EQ(u8(format_fixed0(-std::numeric_limits<long double>::max(), u'.')),
-              "-1.18973149535723177E4932");
+    EXPECT_EQ(u8(format_fixed3(largest, u'.')), "1.18973149535723177E4932");
+    EXPECT_EQ(u8(format_fixed0(-largest, u'.')), "-1.18973149535723177E4932");
 }
 
 TEST(written_forms, exponent_range) {
-    EXPECT_EQ(u8(format_exponent7(std::numeric_limits<long double>::max(), u'.')),
-              "1.189731E+4932");
+    EXPECT_EQ(u8(format_exponent7(largest, u'.')), "1.189731E+4932");
     EXPECT_EQ(u8(format_exponent7(std::numeric_limits<long double>::min(), u'.')),
               "3.362103E-4932");
     EXPECT_EQ(u8(format_exponent7(-std::numeric_limits<long double>::min(), u'.')),
@@ -235,9 +235,9 @@ TEST(written_forms, exponent_range) {
 }
 
 TEST(written_forms, too_small_values_and_zero_have_no_digits) {
-    const long double denorm_min = std::numeric_limits<long double>::denorm_min();
+    const long double denorm_min = arith::check::least_subnormal().value();
     const long double largest_subnormal =
-        std::nextafter(std::numeric_limits<long double>::min(), 0.0L);
+        arith::check::toward_zero(arith::check::least_normal()).value();
     for (long double v :
          {0.0L, -0.0L, denorm_min, -denorm_min, largest_subnormal, -largest_subnormal}) {
         SCOPED_TRACE(hex(v));
@@ -283,20 +283,19 @@ TEST(written_forms, non_finite) {
 
 // Encodings that arithmetic never produces (unnormals, pseudo-infinities, pseudo-denormals).
 TEST(written_forms, invalid_encodings_never_crash) {
+    // The fields as the x87 unit stores them: sign and exponent field, significand.
     auto make = [](std::uint16_t sign_exponent, std::uint64_t mantissa) {
-        long double v = 0;
-        unsigned char raw[sizeof v] = {};
-        std::memcpy(raw, &mantissa, 8);
-        std::memcpy(raw + 8, &sign_exponent, 2);
-        std::memcpy(&v, raw, sizeof v);
-        return v;
+        return arith::from_parts({(sign_exponent & 0x8000) != 0,
+                                  static_cast<std::uint16_t>(sign_exponent & 0x7FFF), mantissa});
     };
-    EXPECT_EQ(u8(format_exponent7(make(0x3FFF, 0x4000000000000000ULL), u'.')), "NAN");  // unnormal
-    EXPECT_EQ(u8(format_fixed3(make(0x7FFF, 0), u'.')), "NAN");  // pseudo-infinity
-    EXPECT_EQ(u8(format_fixed0(make(0x7FFF, 0x4000000000000000ULL), u'.')), "NAN");  // pseudo-NaN
-    EXPECT_EQ(u8(format_exponent7(make(0x8000, 0x8000000000000000ULL), u'.')),
+    EXPECT_EQ(u8(text::format_exponent7(make(0x3FFF, 0x4000000000000000ULL), u'.')),
+              "NAN");                                                  // unnormal
+    EXPECT_EQ(u8(text::format_fixed3(make(0x7FFF, 0), u'.')), "NAN");  // pseudo-infinity
+    EXPECT_EQ(u8(text::format_fixed0(make(0x7FFF, 0x4000000000000000ULL), u'.')),
+              "NAN");  // pseudo-NaN
+    EXPECT_EQ(u8(text::format_exponent7(make(0x8000, 0x8000000000000000ULL), u'.')),
               "-3.362103E-4932");  // pseudo-denormal: the least normal value, as loaded
-    EXPECT_EQ(u8(format_exponent7(make(0x0000, 0xC000000000000000ULL), u'.')),
+    EXPECT_EQ(u8(text::format_exponent7(make(0x0000, 0xC000000000000000ULL), u'.')),
               "5.043155E-4932");  // pseudo-denormal: 1.5 times the least normal value
 }
 
@@ -322,12 +321,12 @@ TEST(header, examples) {
     text_test::append_point_line(s, 243.48L, 867.7143699020979L, u',');
     EXPECT_EQ(s, u"2,434800E+002,8,677144E+002");
 
-    EXPECT_EQ(read_float(u" 14.3 ", u'.'), 14.3L);
+    EXPECT_EQ(read_float(u" 14.3 ", u'.'), exactly(14.3L));
     EXPECT_EQ(float_refusal(u"14,3", u'.'), u"'14,3' is not a valid floating point value");
     EXPECT_TRUE(same_bits(read_float(u".", u'.'), 0.0L));
     EXPECT_EQ(read_float(u"1E", u'.'), 1.0L);
     EXPECT_TRUE(same_bits(read_float(u"-0", u'.'), -0.0L));
-    EXPECT_EQ(read_float(u"1E4932", u'.'), 1e4932L);
+    EXPECT_EQ(read_float(u"1E4932", u'.'), exactly(1e4932L));
     EXPECT_EQ(float_refusal(u"1E4933", u'.'), u"'1E4933' is not a valid floating point value");
     EXPECT_EQ(float_refusal(u"1E5000", u'.'), u"'1E5000' is not a valid floating point value");
     EXPECT_EQ(read_int(u" 30"), 30);
@@ -371,17 +370,17 @@ TEST(header, append_int_writes_the_digits_and_a_minus_sign) {
 // Floating-point reading
 
 TEST(float_reading, documented_examples) {
-    EXPECT_EQ(read_float(u"  14.3  ", u'.'), 14.3L);
-    EXPECT_EQ(read_float(u"14.3", u'.'), 14.3L);
+    EXPECT_EQ(read_float(u"  14.3  ", u'.'), exactly(14.3L));
+    EXPECT_EQ(read_float(u"14.3", u'.'), exactly(14.3L));
     EXPECT_EQ(float_refusal(u"14,3", u'.'), not_float(u"14,3"));
     EXPECT_TRUE(same_bits(read_float(u".", u'.'), 0.0L));
     EXPECT_EQ(read_float(u"1E", u'.'), 1.0L);
-    EXPECT_EQ(read_float(u"1e-3", u'.'), 0.001L);
+    EXPECT_EQ(read_float(u"1e-3", u'.'), exactly(0.001L));
     for (const char16_t* t : {u"1.2.3", u"1 000", u"INF", u"NAN", u""}) {
         EXPECT_EQ(float_refusal(t, u'.'), not_float(t)) << u8(t);
     }
     EXPECT_EQ(float_refusal(u"14.3", u','), not_float(u"14.3"));
-    EXPECT_EQ(read_float(u"14,3", u','), 14.3L);
+    EXPECT_EQ(read_float(u"14,3", u','), exactly(14.3L));
 }
 
 TEST(float_reading, grammar) {
@@ -419,7 +418,7 @@ TEST(float_reading, grammar) {
         SCOPED_TRACE(u8(row.text));
         long double v = 0;
         ASSERT_NO_THROW(v = read_float(row.text, u'.'));
-        EXPECT_TRUE(same_bits(v, row.value)) << hex(v) << " vs " << hex(row.value);
+        EXPECT_TRUE(same_bits(v, exactly(row.value))) << hex(v) << " vs " << hex(row.value);
     }
     const char16_t* refused[] = {
         u"",       u" ",       u"   ",    u"+",       u"-",        u"E5",     u"e",     u"+e1",
@@ -454,7 +453,7 @@ TEST(float_reading, negative_zero) {
 }
 
 TEST(float_reading, range_limits) {
-    const long double max = std::numeric_limits<long double>::max();
+    const long double max = largest;
     EXPECT_EQ(read_float(u"1.18973149535723176502e4932", u'.'), max);
     EXPECT_EQ(read_float(u"-1.18973149535723176502e4932", u'.'), -max);
     EXPECT_EQ(float_refusal(u"1.19e4932", u'.'), not_float(u"1.19e4932"));
@@ -462,7 +461,7 @@ TEST(float_reading, range_limits) {
               std::numeric_limits<long double>::min());
     // Subnormal results and underflow to zero are accepted.
     EXPECT_EQ(read_float(u"3.6451995318824746025e-4951", u'.'),
-              std::numeric_limits<long double>::denorm_min());
+              arith::check::least_subnormal().value());
     EXPECT_TRUE(same_bits(read_float(u"1e-4952", u'.'), 0.0L));
     // 1E4932 is inside the 80-bit range; storing it as a double would overflow (the caller's
     // business).
@@ -474,7 +473,7 @@ TEST(float_reading, range_limits) {
 }
 
 TEST(float_reading, separators) {
-    EXPECT_EQ(read_float(u"14\u066B3", u'\u066B'), 14.3L);
+    EXPECT_EQ(read_float(u"14\u066B3", u'\u066B'), exactly(14.3L));
     EXPECT_EQ(float_refusal(u"14.3", u'\u066B'), not_float(u"14.3"));
     EXPECT_EQ(float_refusal(u"14,3", u'\u066B'), not_float(u"14,3"));
     EXPECT_EQ(float_refusal(u"14\u066B3", u'.'), not_float(u"14\u066B3"));
@@ -515,8 +514,8 @@ TEST(float_reading, huge_texts) {
 
     EXPECT_TRUE(same_bits(read_float(u"0." + std::u16string(n, u'0') + u"1", u'.'), 0.0L));
     EXPECT_EQ(read_float(u"1." + std::u16string(n, u'0') + u"1", u'.'), 1.0L);
-    EXPECT_EQ(read_float(u"1." + std::u16string(n, u'3'), u'.'), 4.0L / 3.0L);
-    EXPECT_EQ(read_float(u"0." + std::u16string(n, u'3'), u'.'), 1.0L / 3.0L);
+    EXPECT_EQ(read_float(u"1." + std::u16string(n, u'3'), u'.'), exactly(4.0L / 3.0L));
+    EXPECT_EQ(read_float(u"0." + std::u16string(n, u'3'), u'.'), exactly(1.0L / 3.0L));
     const std::u16string threes = std::u16string(n, u'3') + u"E-4999";  // 3.3e994996: too large
     EXPECT_EQ(float_refusal(threes, u'.'), not_float(threes));
     EXPECT_EQ(
@@ -715,9 +714,12 @@ TEST(failures, class_and_exact_messages) {
 
 TEST(environment, reading_leaves_flags_and_rounding_alone) {
     const int saved = std::fegetround();
+    // Formed before the flags are cleared: where long double is not the x87 format, forming them
+    // is inexact.
+    const long double tenth = exactly(0.1L), tiny = exactly(1e-4950L);
     std::feclearexcept(FE_ALL_EXCEPT);
-    EXPECT_EQ(read_float(u"0.1", u'.'), 0.1L);
-    EXPECT_EQ(read_float(u"1e-4950", u'.'), 1e-4950L);  // subnormal: inexact and underflow inside
+    EXPECT_EQ(read_float(u"0.1", u'.'), tenth);
+    EXPECT_EQ(read_float(u"1e-4950", u'.'), tiny);  // subnormal: inexact and underflow inside
     EXPECT_EQ(float_refusal(u"1e4933", u'.'), not_float(u"1e4933"));  // overflow inside
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
 
@@ -730,8 +732,8 @@ TEST(environment, reading_leaves_flags_and_rounding_alone) {
         const std::u16string g = format_exponent7(1.0000000000000000005e-200L, u'.');
         EXPECT_EQ(std::fegetround(), mode);
         std::fesetround(saved);
-        EXPECT_EQ(a, 0.1L);
-        EXPECT_EQ(b, -2.7182818284590452353602874713526625L);
+        EXPECT_EQ(a, exactly(0.1L));
+        EXPECT_EQ(b, exactly(-2.7182818284590452353602874713526625L));
         EXPECT_EQ(u8(e), "1.000000E+300");
         EXPECT_EQ(u8(f), "0.063");
         EXPECT_EQ(u8(g), "1.000000E-200");
@@ -749,17 +751,8 @@ class c_locale_guard {
 };
 
 TEST(environment, independent_of_the_c_locale) {
-    const long double values[] = {243.48L,
-                                  -0.0625L,
-                                  1e300L,
-                                  -1e-300L,
-                                  1.5e19L,
-                                  1e25L,
-                                  7.5e-12L,
-                                  0.9995L,
-                                  0.0L,
-                                  123456789.125L,
-                                  std::numeric_limits<long double>::max()};
+    const long double values[] = {243.48L,  -0.0625L, 1e300L, -1e-300L,       1.5e19L, 1e25L,
+                                  7.5e-12L, 0.9995L,  0.0L,   123456789.125L, largest};
     const char16_t* texts[] = {
         u"14.3", u" -1.5E-300 ", u"1234567.125", u"0.1", u"3.6451995318824746025e-4951", u"1e4932"};
     auto snapshot = [&] {

@@ -3,7 +3,9 @@
 // (the result's fields, or the class of the failure) compared bit for bit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -35,13 +37,16 @@ inline const char* name(operation op) noexcept {
     return names[static_cast<int>(op)];
 }
 
-// What an operation gave: the class of its failure ("" when none), and its result: the fields of
-// an 80-bit result, or the bits of a double, an int64 or an ordering in `bits`.
+// What an operation gave: the class of its failure ("" when none; the failure's class_name(), a
+// literal, so that no string is made a pair), and its result: the fields of an 80-bit result, or
+// the bits of a double, an int64 or an ordering in `bits`.
 struct outcome {
-    std::string failure;
+    const char* failure = "";
     xf_parts parts{};
     std::uint64_t bits = 0;
-    friend bool operator==(const outcome&, const outcome&) = default;
+    friend bool operator==(const outcome& a, const outcome& b) noexcept {
+        return std::strcmp(a.failure, b.failure) == 0 && a.parts == b.parts && a.bits == b.bits;
+    }
 };
 
 inline std::string describe(const xf_parts& p) {
@@ -51,7 +56,7 @@ inline std::string describe(const xf_parts& p) {
     return s;
 }
 inline std::string describe(const outcome& o) {
-    if (!o.failure.empty())
+    if (*o.failure)
         return o.failure;
     char s[32];
     std::snprintf(s, sizeof s, " bits %016llx", static_cast<unsigned long long>(o.bits));
@@ -182,12 +187,46 @@ inline std::string difference_on_bytes(const std::uint8_t* data, std::size_t siz
            std::to_string(power) + ": soft " + describe(m.soft) + ", hard " + describe(m.hard);
 }
 
+// xoshiro256** (seeded through splitmix64): random 64-bit words at a few cycles each, a fifth of
+// what std::mt19937_64 costs, for the differential program's long runs.
+class fast_bits {
+  public:
+    using result_type = std::uint64_t;
+    explicit fast_bits(std::uint64_t seed) noexcept {
+        for (std::uint64_t& word : s_) {
+            seed += 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = seed;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            word = z ^ (z >> 31);
+        }
+    }
+    static constexpr result_type min() noexcept { return 0; }
+    static constexpr result_type max() noexcept { return ~result_type{0}; }
+    result_type operator()() noexcept {
+        const std::uint64_t result = std::rotl(s_[1] * 5, 7) * 9;
+        const std::uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = std::rotl(s_[3], 45);
+        return result;
+    }
+
+  private:
+    std::uint64_t s_[4];
+};
+
 // Operands that reach the interesting places: any exponent; exponents close to each other
 // (cancellation, rounding of sums); the edges of the range (subnormals, overflow); significands
-// with long runs of ones or zeros (ties, carries); and the special values.
-class operand_source {
+// with long runs of ones or zeros (ties, carries); and the special values. The tests draw from
+// std::mt19937_64 (operand_source), the differential program from fast_bits.
+template <class Engine>
+class basic_operand_source {
   public:
-    explicit operand_source(std::uint64_t seed) : rng_(seed) {}
+    explicit basic_operand_source(std::uint64_t seed) : rng_(seed) {}
 
     std::uint64_t bits() { return rng_(); }
 
@@ -287,7 +326,8 @@ class operand_source {
     }
 
   private:
-    std::mt19937_64 rng_;
+    Engine rng_;
 };
+using operand_source = basic_operand_source<std::mt19937_64>;
 
 }  // namespace arith::check
