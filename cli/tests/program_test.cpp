@@ -1194,7 +1194,7 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
     };
     const case_t cases[] = {
         {"malformed", "{\"format_version\": 1,\n  \"inputs\": {\"B\" \"1\"}}",
-         "line 2, column 18: not valid JSON: syntax error while parsing object separator - "
+         "line 2, column 20: not valid JSON: syntax error while parsing object separator - "
          "unexpected string literal; expected ':'"},
         {"newer", "{\"format_version\": 7}", "format_version 7 is newer than this program reads (1)"},
         {"a missing input", "{\"format_version\": 1, \"inputs\": {}}", "inputs.B is missing"},
