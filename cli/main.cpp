@@ -333,7 +333,13 @@ std::string read_worksheet(const std::string& path, std::optional<worksheet::wor
                            std::string& warning) {
     std::string bytes;
     try {
-        cli::fd_source source(cli::open_for_reading(path, "--worksheet"), path, "--worksheet");
+        const int fd = cli::open_for_reading(path, "--worksheet");
+        cli::fd_source source(fd, path, "--worksheet");
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {  // a file too large is not read
+            if (const std::string e = worksheet::size_error(std::uint64_t(st.st_size)); !e.empty())
+                return "--worksheet: " + path + ": " + e;
+        }
         char chunk[65536];
         // One byte past the most a worksheet may hold is enough to refuse it.
         while (bytes.size() <= worksheet::max_file_bytes) {

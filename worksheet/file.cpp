@@ -100,9 +100,8 @@ std::string parse_reason(const nlohmann::json::parse_error& e) {
 }
 
 worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
-    if (bytes.size() > max_file_bytes)
-        throw bad_file{"the file holds " + std::to_string(bytes.size()) + " bytes; at most " +
-                       std::to_string(max_file_bytes) + " (64 MiB) are read"};
+    if (std::string e = size_error(bytes.size()); !e.empty())
+        throw bad_file{std::move(e)};
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (const std::size_t valid = utf::valid_prefix(bytes); valid != bytes.size())
@@ -206,6 +205,13 @@ std::string to_file_text(const worksheet& w) {
         title[std::string(f.key)] = utf::to_utf8(w.title.*(f.text));
     doc["title_block"] = std::move(title);
     return doc.dump(2) + "\n";
+}
+
+std::string size_error(std::uint64_t bytes) {
+    if (bytes <= max_file_bytes)
+        return {};
+    return "the file holds " + std::to_string(bytes) + " bytes; at most " +
+           std::to_string(max_file_bytes) + " (64 MiB) are read";
 }
 
 std::string read_result::warning() const {

@@ -335,10 +335,9 @@ TEST(options, a_worksheet_gives_what_the_options_do_not) {
     sheet.separator = u',';
     sheet.loads = {{u"C1", u"1,5", u"2"}};
     sheet.title.project = u"Depot";
-    const std::vector<std::string_view> args{"--worksheet", "c1.pmmcurve", "--H",
-                                             "700",         "--load",      "3,5;4",
-                                             "--title-block", "member=C2", "--save-worksheet",
-                                             "c2.pmmcurve"};
+    const std::vector<std::string_view> args{
+        "--worksheet", "c1.pmmcurve",      "--H",        "700", "--load", "3,5;4", "--title-block",
+        "member=C2",   "--save-worksheet", "c2.pmmcurve"};
     EXPECT_EQ(cli::worksheet_named(args), "c1.pmmcurve");
     const options o = cli::parse_options(args, &sheet);
     EXPECT_EQ(o.worksheet_file, "c1.pmmcurve");
@@ -371,8 +370,8 @@ TEST(options, the_worksheet_named_is_found_before_the_options_are_read) {
     } cases[] = {
         {{}, ""},
         {{"--worksheet=a", "--worksheet", "b"}, "b"},  // the last, as for every option
-        {{"--B=--worksheet", "x"}, ""},                 // a value, not the option
-        {{"--title-block", "--worksheet"}, ""},         // a forgotten value: refused later
+        {{"--B=--worksheet", "x"}, ""},                // a value, not the option
+        {{"--title-block", "--worksheet"}, ""},        // a forgotten value: refused later
         {{"--", "--worksheet", "x"}, ""},
         {{"--svg", "s.svg", "--worksheet", "w"}, "w"},
     };
@@ -390,16 +389,21 @@ TEST(options, worksheet_usage_errors) {
     } cases[] = {
         {{"--worksheet="}, nullptr, "--worksheet needs a file name"},
         {{"--save-worksheet="}, nullptr, "--save-worksheet needs a file name"},
-        {{"--batch", "t", "--save-worksheet", "w"}, nullptr,
+        {{"--batch", "t", "--save-worksheet", "w"},
+         nullptr,
          "--save-worksheet is for one section; a table's rows are its sections"},
-        {{"--loads", "l.csv", "--save-worksheet", "w"}, nullptr,
+        {{"--loads", "l.csv", "--save-worksheet", "w"},
+         nullptr,
          "--save-worksheet takes the loads of --load and --worksheet, not those of --loads"},
-        {{"--report", "x", "--save-worksheet", "./x"}, nullptr,
+        {{"--report", "x", "--save-worksheet", "./x"},
+         nullptr,
          "--report and --save-worksheet name the same file \"./x\""},
-        {{"--worksheet", "w"}, &odd,
+        {{"--worksheet", "w"},
+         &odd,
          "--worksheet: its separator \"1\" cannot be used: a number or the output would read two "
          "ways (give another with --separator)"},
-        {{"--title-block", "colour=red", "--save-worksheet", "w"}, nullptr,
+        {{"--title-block", "colour=red", "--save-worksheet", "w"},
+         nullptr,
          "--title-block: unknown title-block key \"colour\" (project, member, calculated_by, "
          "checked_by, revision, date)"},
     };

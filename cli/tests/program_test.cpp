@@ -1119,8 +1119,9 @@ TEST(program, a_worksheet_gives_what_its_options_give) {
     scratch files;
     const worksheet_case cases[] = {
         {"the initial section", {}, {}},
-        {"every text as typed, json", {"--B", " 450", "--H=6e2", "--as1", "35.0", "--As", "$13A0",
-                                       "--fcu", "20", "--Fy", "360", "--steps", "7"},
+        {"every text as typed, json",
+         {"--B", " 450", "--H=6e2", "--as1", "35.0", "--As", "$13A0", "--fcu", "20", "--Fy", "360",
+          "--steps", "7"},
          {"--format", "json"}},
         {"a decimal comma with loads, csv",
          {"--separator", ",", "--fcu", "14,3", "--load", "2434,8;1084,936031", "--load",
@@ -1132,7 +1133,11 @@ TEST(program, a_worksheet_gives_what_its_options_give) {
         {"a failure at the rebar ratio, with a load", {"--B", "0", "--load", "100,10"}, {}},
         {"a text that does not read", {"--fcu", "14,3"}, {"--format", "json"}},
         {"a failure at step 0, csv", {"--steps", "0", "--load", "1,1"}, {"--format", "csv"}},
-        {"a separator of its own", {"--separator", "\xC2\xB7", "--fcu", "14\xC2\xB7" "3"}, {}},
+        {"a separator of its own",
+         {"--separator", "\xC2\xB7", "--fcu",
+          "14\xC2\xB7"
+          "3"},
+         {}},
     };
     for (const worksheet_case& c : cases)
         expect_worksheet_gives_the_options_output(c, files, {});
@@ -1153,8 +1158,8 @@ TEST(program, a_worksheet_gives_the_pictures_and_report_of_its_options) {
 TEST(program, options_given_with_a_worksheet_replace_its_inputs_and_add_loads) {
     scratch files;
     const std::string sheet = (files / "c1.pmmcurve").string();
-    const std::vector<std::string> base{"--separator", ",", "--B", "450", "--fcu", "20,5",
-                                        "--load",      "1;2"};
+    const std::vector<std::string> base{"--separator", ",",    "--B",    "450",
+                                        "--fcu",       "20,5", "--load", "1;2"};
     ASSERT_EQ(cli(joined(base, {"--save-worksheet", sheet})).status, 0);
     // The worksheet's separator reads --load; --H and the second load are the command line's.
     const result merged =
@@ -1173,9 +1178,9 @@ TEST(program, options_given_with_a_worksheet_replace_its_inputs_and_add_loads) {
                   .status,
               0);
     const std::string text = file_text(merged_sheet);
-    for (const char* expected : {"\"B\": \"450\"", "\"H\": \"700\"", "\"fcu\": \"20,5\"",
-                                 "\"separator\": \",\"", "\"N\": \"1\"", "\"N\": \"3\"",
-                                 "\"member\": \"C1\""}) {
+    for (const char* expected :
+         {"\"B\": \"450\"", "\"H\": \"700\"", "\"fcu\": \"20,5\"", "\"separator\": \",\"",
+          "\"N\": \"1\"", "\"N\": \"3\"", "\"member\": \"C1\""}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos);
     }
@@ -1196,7 +1201,8 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
         {"malformed", "{\"format_version\": 1,\n  \"inputs\": {\"B\" \"1\"}}",
          "line 2, column 20: not valid JSON: syntax error while parsing object separator - "
          "unexpected string literal; expected ':'"},
-        {"newer", "{\"format_version\": 7}", "format_version 7 is newer than this program reads (1)"},
+        {"newer", "{\"format_version\": 7}",
+         "format_version 7 is newer than this program reads (1)"},
         {"a missing input", "{\"format_version\": 1, \"inputs\": {}}", "inputs.B is missing"},
         {"invalid UTF-8", "\xFF", "not valid UTF-8 at line 1, column 1"},
     };
@@ -1211,6 +1217,15 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
         EXPECT_EQ(r.err, "pmmcurve-cli: --worksheet: " + bad + ": " + c.error + "\n");
         EXPECT_EQ(file_text(good), before);
     }
+    // A file over 64 MiB is refused by its size, before it is read.
+    const std::string huge = (files / "huge.pmmcurve").string();
+    write_text(huge, before);
+    fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+    const result too_large = cli({"--worksheet", huge});
+    EXPECT_EQ(too_large.status, 2);
+    EXPECT_EQ(too_large.err, "pmmcurve-cli: --worksheet: " + huge +
+                                 ": the file holds 67108865 bytes; at most 67108864 (64 MiB) are "
+                                 "read\n");
     const result missing = cli({"--worksheet", (files / "none.pmmcurve").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "pmmcurve-cli: --worksheet: cannot read " +
@@ -1224,8 +1239,7 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
     const result warned = cli({"--worksheet", extra});
     EXPECT_EQ(warned.status, 0);
     EXPECT_EQ(warned.out, cli({"--B", "450"}).out);
-    EXPECT_EQ(warned.err,
-              "pmmcurve-cli: warning: " + extra + ": unknown keys left out: colour\n");
+    EXPECT_EQ(warned.err, "pmmcurve-cli: warning: " + extra + ": unknown keys left out: colour\n");
     // A worksheet is one section's.
     const result table = cli({"--batch", "-", "--worksheet", good}, "B\n400\n");
     EXPECT_EQ(table.status, 2);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,5 +69,10 @@ struct read_result {
 // Reads a file's bytes (a leading UTF-8 byte-order mark is skipped). Never throws for a bad
 // file: the failure is in `error`.
 read_result from_file_text(std::string_view bytes);
+
+// Why a file of `bytes` bytes is not read, "" when it may be: for a front end to ask before it
+// reads a file whole (from_file_text asks it of the bytes it is given).
+//   size_error(67108865) -> "the file holds 67108865 bytes; at most 67108864 (64 MiB) are read"
+std::string size_error(std::uint64_t bytes);
 
 }  // namespace worksheet
