@@ -222,12 +222,13 @@ class section_loads {
                 utf::assign_utf16(name, std::to_string(position));
             else
                 name = given_name;
-            std::string where = "load " + formats::shortened(utf::to_utf8(name)) + ": ";
-            cli::written_load w;
-            if (checked != nullptr)
-                w = {*checked, cli::write_load(writer, name, t, *checked, where)};
-            else
-                w = cli::check_and_write_load(check, writer, name, t, o_.separator, where);
+            std::string where = "load ";
+            where += formats::shortened(utf::to_utf8(name));
+            where += ": ";
+            const cli::written_load w =
+                checked != nullptr
+                    ? cli::written_load{*checked, cli::write_load(writer, name, t, *checked, where)}
+                    : cli::check_and_write_load(check, writer, name, t, o_.separator, where);
             not_ok_ += !w.result.ok();
             problems_ += w.problem;
             if (collect_)

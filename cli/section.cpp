@@ -5,7 +5,6 @@
 
 #include "arith/errors.h"
 #include "cli/options.h"
-#include "cli/printable.h"
 #include "plot/diagram.h"
 
 namespace cli {
@@ -82,21 +81,6 @@ worksheet_section run_worksheet(const worksheet::worksheet& sheet, formats::sect
         after = [&] { loads(s.result); };
     finish_section(s.section, s.result.store, sheet.separator, writer, pictures, after);
     return s;
-}
-
-written_load check_and_write_load(calc::load_check& check, formats::section_writer& writer,
-                                  std::u16string_view name, const calc::load_texts& texts,
-                                  char16_t separator, std::string_view where) {
-    written_load w{check.check(texts, separator), {}};
-    w.problem = write_load(writer, name, texts, w.result, where);
-    return w;
-}
-
-std::string write_load(formats::section_writer& writer, std::u16string_view name,
-                       const calc::load_texts& texts, const calc::load_result& result,
-                       std::string_view where) {
-    writer.load(name, texts, result);
-    return load_text_line(where, result);
 }
 
 }  // namespace cli

@@ -16,6 +16,7 @@
 
 #include "calc/calculation.h"
 #include "calc/growable_array.h"
+#include "cli/printable.h"
 #include "formats/output.h"
 #include "worksheet/worksheet.h"
 
@@ -88,12 +89,23 @@ struct written_load {
     calc::load_result result;
     std::string problem;
 };
-written_load check_and_write_load(calc::load_check& check, formats::section_writer& writer,
-                                  std::u16string_view name, const calc::load_texts& texts,
-                                  char16_t separator, std::string_view where);
+inline std::string write_load(formats::section_writer& writer, std::u16string_view name,
+                              const calc::load_texts& texts, const calc::load_result& result,
+                              std::string_view where);
+inline written_load check_and_write_load(calc::load_check& check, formats::section_writer& writer,
+                                         std::u16string_view name, const calc::load_texts& texts,
+                                         char16_t separator, std::string_view where) {
+    written_load w{check.check(texts, separator), {}};
+    w.problem = write_load(writer, name, texts, w.result, where);
+    return w;
+}
 // The same for a load already checked (a worksheet's, worksheet::result::loads).
-std::string write_load(formats::section_writer& writer, std::u16string_view name,
-                       const calc::load_texts& texts, const calc::load_result& result,
-                       std::string_view where);
+// (Inline: a table of loads writes each of its loads through these.)
+inline std::string write_load(formats::section_writer& writer, std::u16string_view name,
+                              const calc::load_texts& texts, const calc::load_result& result,
+                              std::string_view where) {
+    writer.load(name, texts, result);
+    return load_text_line(where, result);
+}
 
 }  // namespace cli
