@@ -7,7 +7,14 @@
 //   w.loads.push_back({u"", u"2434.8", u"1084.936031"});
 //   const result r = compute(w);
 //   r.run.stopped == calc::stage::finished; r.rebar_ratio == u"3.349";
-//   r.listed_steps.size() == 31; r.loads[0].ok(); r.summary.overall_text() == "ok"
+//   r.store.step_count == 30; r.listed_steps.empty() (every step); r.loads[0].ok();
+//   r.summary.overall_text() == "ok"
+//
+// The window (today ui/Unit1.cpp, ui/window_exports.cpp) and the calculation sheet
+// (picture/report.cpp) still apply the rule of the listed steps themselves; they are to take it
+// from here. pmmcurve-cli computes one section with compute() (cli::run_worksheet); a table's
+// rows, which reuse one store and write their loads as they read them, run the calculation
+// with the same sink and take listed_steps from here.
 //
 // compute() does not draw the diagram: drawing is the front end's (the window's Image1, the
 // tool's pictures), after a finished calculation.
