@@ -180,15 +180,19 @@ outcome run_calculation(const input_texts& texts, char16_t separator, result_sto
     } catch (const arith::Exception& e) {
         out.failed = failure{e.class_name(), e.message()};
     } catch (const std::bad_alloc&) {
-        try {
-            arith::throw_out_of_memory();
-        } catch (const arith::Exception& e) {
-            out.failed = failure{e.class_name(), e.message()};
-        }
+        out.failed = out_of_memory_failure();
     }
     out.stopped = at;
     out.failed_step = at == stage::step ? i : -1;
     return out;
+}
+
+failure out_of_memory_failure() {
+    try {
+        arith::throw_out_of_memory();
+    } catch (const arith::Exception& e) {
+        return failure{e.class_name(), e.message()};
+    }
 }
 
 }  // namespace calc

@@ -511,14 +511,14 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
                 utf::assign_utf16(state.load_name, name);
             else
                 utf::assign_utf16(state.load_name, std::to_string(row.line));
-            const calc::load_texts t{state.load_N, state.load_M};
-            const calc::load_result lr = check.check(t, s_.separator);
-            writer.load(state.load_name, t, lr);
-            if (std::string line = load_text_line(where_of(row, name, {}), lr); !line.empty())
-                state.errors.push_back({state.handed + state.buffer.size(), std::move(line)});
-            row_load = lr;
-            if (!lr.ok())
+            written_load w =
+                check_and_write_load(check, writer, state.load_name, {state.load_N, state.load_M},
+                                     s_.separator, where_of(row, name, {}));
+            if (!w.problem.empty())
+                state.errors.push_back({state.handed + state.buffer.size(), std::move(w.problem)});
+            if (!w.result.ok())
                 ++state.not_ok;
+            row_load = std::move(w.result);
         };
     }
     const section_result r =

@@ -37,6 +37,8 @@
 #include "formats/title_block.h"
 #include "text/number_forms.h"
 #include "utf/utf.h"
+#include "worksheet/file.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -178,8 +180,10 @@ std::string table_error_text(const std::string& shown, const formats::table_erro
 // One section's loads: those of --load, then those of --loads, read as they are checked.
 class section_loads {
   public:
-    explicit section_loads(const cli::options& o) : o_(o) {}
-    bool any() const { return !o_.loads.empty() || !o_.loads_file.empty(); }
+    // `loads`: the worksheet's (those of --worksheet, then of --load).
+    section_loads(const cli::options& o, const std::vector<worksheet::load>& loads)
+        : o_(o), loads_(loads) {}
+    bool any() const { return !loads_.empty() || !o_.loads_file.empty(); }
 
     // Opens --loads' table; returns an error message, or "".
     std::string open() {
@@ -204,27 +208,35 @@ class section_loads {
 
     // Checks every load into `writer`; counts those not ok. A table error is kept for after
     // the section's output (error()).
-    void check(formats::section_writer& writer, const calc::outcome& run) {
-        calc::load_check check(run, o_.texts.view(), o_.separator);
+    // Writes the worksheet's loads, checked with it (`sheet`), then checks and writes those of
+    // --loads.
+    void check(formats::section_writer& writer, worksheet::result& sheet) {
+        calc::load_check& check = *sheet.check;
         writer.begin_loads(check);
         std::uint64_t position = 0;
         std::u16string name;
-        const auto one = [&](std::u16string_view given_name, const calc::load_texts& t) {
+        // One load: its result, or checked here when nullptr.
+        const auto one = [&](std::u16string_view given_name, const calc::load_texts& t,
+                             const calc::load_result* checked) {
             ++position;
             if (given_name.empty())
                 utf::assign_utf16(name, std::to_string(position));
             else
                 name = given_name;
-            const calc::load_result r = check.check(t, o_.separator);
-            writer.load(name, t, r);
-            not_ok_ += !r.ok();
-            problems_ +=
-                cli::load_text_line("load " + formats::shortened(utf::to_utf8(name)) + ": ", r);
+            std::string where = "load ";
+            where += formats::shortened(utf::to_utf8(name));
+            where += ": ";
+            const cli::written_load w =
+                checked != nullptr
+                    ? cli::written_load{*checked, cli::write_load(writer, name, t, *checked, where)}
+                    : cli::check_and_write_load(check, writer, name, t, o_.separator, where);
+            not_ok_ += !w.result.ok();
+            problems_ += w.problem;
             if (collect_)
-                checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), r});
+                checked_.push_back({name, std::u16string(t.N), std::u16string(t.M), w.result});
         };
-        for (const cli::options::load_texts& l : o_.loads)
-            one({}, {l.N, l.M});
+        for (std::size_t i = 0; i < loads_.size(); ++i)
+            one(loads_[i].name, loads_[i].texts(), &sheet.loads[i]);
         if (!table_)
             return;
         try {
@@ -233,7 +245,7 @@ class section_loads {
             std::u16string given;
             while (formats::next_load(*table_, row, load)) {
                 utf::assign_utf16(given, load.name);
-                one(given, {load.N, load.M});
+                one(given, {load.N, load.M}, nullptr);
             }
         } catch (const formats::table_error& e) {
             error_ = table_message(e);
@@ -258,6 +270,7 @@ class section_loads {
         return table_error_text(shown_, e, " (separate the fields of --loads with \",\" or \";\")");
     }
     const cli::options& o_;
+    const std::vector<worksheet::load>& loads_;
     std::string shown_;
     std::optional<cli::fd_source> source_;
     std::optional<formats::table_reader> table_;
@@ -268,8 +281,9 @@ class section_loads {
     std::vector<worksheet::sheet_load> checked_;
 };
 
-// The reports' title block: the fields of --title-block-file, then those of --title-block.
-// Returns an error message, or "".
+// The title block of the reports and of --save-worksheet: onto `block` (the worksheet's, or
+// empty), the fields of --title-block-file, then those of --title-block. Returns an error
+// message, or "".
 std::string read_title_block(const cli::options& o, formats::title_block& block) {
     if (!o.title_block_file.empty()) {
         std::string text;
@@ -285,21 +299,67 @@ std::string read_title_block(const cli::options& o, formats::title_block& block)
         if (const std::string e = formats::read_title_block(block, text); !e.empty())
             return o.title_block_file + ": " + e;
     }
-    for (const std::string& field : o.title_block)
-        (void)formats::set_title_field(block, field);  // each checked with the options
+    for (const cli::title_block_field& field : o.title_block)
+        field.apply(block);
     return {};
 }
 
-int run_section(const cli::options& o) {
-    section_loads loads(o);
+// Writes the worksheet the command line states to --save-worksheet's file.
+void save_worksheet(const std::string& path, const worksheet::worksheet& sheet) {
+    cli::write_file(-1, path, worksheet::to_file_text(sheet));
+}
+
+// Reads --worksheet's file: "" or the error message; `warning`, the unknown keys'.
+std::string read_worksheet(const std::string& path, std::optional<worksheet::worksheet>& sheet,
+                           std::string& warning) {
+    std::string bytes;
+    try {
+        const int fd = cli::open_for_reading(path, "--worksheet");
+        cli::fd_source source(fd, path, "--worksheet");
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {  // a file too large is not read
+            if (const std::string e = worksheet::size_error(std::uint64_t(st.st_size)); !e.empty())
+                return "--worksheet: " + path + ": " + e;
+        }
+        char chunk[65536];
+        // One byte past the most a worksheet may hold is enough to refuse it.
+        while (bytes.size() <= worksheet::max_file_bytes) {
+            const std::size_t n = source.read(chunk, sizeof chunk);
+            if (n == 0)
+                break;
+            bytes.append(chunk, n);
+        }
+    } catch (const cli::io_error& e) {
+        return e.what();
+    }
+    worksheet::read_result r = worksheet::from_file_text(bytes);
+    if (!r.error.empty())
+        return "--worksheet: " + path + ": " + r.error;
+    if (!r.unknown_keys.empty())
+        warning = path + ": " + r.warning();
+    sheet = std::move(r.sheet);
+    return {};
+}
+
+int run_section(const cli::options& o, const std::optional<worksheet::worksheet>& given) {
+    worksheet::worksheet sheet = cli::worksheet_of(o, given ? &*given : nullptr);
+    if (!o.report.empty() || !o.save_worksheet.empty()) {
+        if (const std::string e = read_title_block(o, sheet.title); !e.empty())
+            return plain_failure(e);
+    }
+    if (!o.save_worksheet.empty()) {
+        try {
+            save_worksheet(o.save_worksheet, sheet);
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
+    }
+    const formats::title_block& title = sheet.title;
+    section_loads loads(o, sheet.loads);
     if (const std::string e = loads.open(); !e.empty())
         return plain_failure(e);
-    formats::title_block title;
-    if (!o.report.empty()) {
-        if (const std::string e = read_title_block(o, title); !e.empty())
-            return plain_failure(e);
+    if (!o.report.empty())
         loads.collect();
-    }
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
     if (o.format == cli::output_format::csv)
@@ -315,10 +375,10 @@ int run_section(const cli::options& o) {
             }
         },
         check_memory);
-    std::function<void(const calc::outcome&)> check_loads;
+    std::function<void(worksheet::result&)> check_loads;
     if (loads.any()) {
         writer.expect_loads();
-        check_loads = [&](const calc::outcome& run) { loads.check(writer, run); };
+        check_loads = [&](worksheet::result& computed) { loads.check(writer, computed); };
     }
 
     pictures drawing;
@@ -329,10 +389,9 @@ int run_section(const cli::options& o) {
         };
     }
 
-    cli::section_store store;
-    std::optional<cli::section_result> r;
+    std::optional<cli::worksheet_section> computed;
     try {
-        r = cli::run_section(o.texts.view(), o.separator, store, writer, draw, check_loads);
+        computed = cli::run_worksheet(sheet, writer, draw, check_loads);
     } catch (const cli::io_error& e) {
         out.write(buffer);
         out.flush();
@@ -344,12 +403,15 @@ int run_section(const cli::options& o) {
         write_error(loads.take_problems());
     if (!loads.error().empty())
         return plain_failure(loads.error());
+    const worksheet::result& result = computed->result;
+    cli::section_result* const r = &computed->section;
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
         try {
             drawing.report_and_write(
                 -1, o.report, "",
-                cli::report_source(o.texts.view(), o.separator, r->run, store.moments.values(),
-                                   store.axial_forces.values(), store.step_count,
+                cli::report_source(sheet.input_texts(), sheet.separator, result.run,
+                                   result.store.moments.values(),
+                                   result.store.axial_forces.values(), result.store.step_count,
                                    loads.take_checked(), title, PMM_VERSION));
         } catch (const cli::drawing_failed& e) {
             r->failure = e.failure;
@@ -491,12 +553,24 @@ int run_table(const cli::options& o) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    // --worksheet's file is read first: its separator is the one the options are read with.
+    std::optional<worksheet::worksheet> sheet;
+    std::string sheet_error, sheet_warning;
+    if (const std::string file = cli::worksheet_named(args); !file.empty())
+        sheet_error = read_worksheet(file, sheet, sheet_warning);
     cli::options o;
     try {
-        o = cli::parse_options(args);
+        o = cli::parse_options(args, sheet ? &*sheet : nullptr);
     } catch (const cli::usage_error& e) {
+        // Read without the worksheet's separator, the options may seem wrong: its error first.
+        if (!sheet_error.empty())
+            return plain_failure(sheet_error);
         return usage_failure(e.what());
     }
+    if (!sheet_error.empty() && o.mode == cli::run_mode::section)
+        return plain_failure(sheet_error);
+    if (!sheet_warning.empty() && o.mode == cli::run_mode::section)
+        write_error(std::string(program) + ": warning: " + cli::printable(sheet_warning) + "\n");
     try {
         switch (o.mode) {
             case cli::run_mode::help: {
@@ -512,7 +586,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
             case cli::run_mode::section:
-                return run_section(o);
+                return run_section(o, sheet);
             case cli::run_mode::batch:
                 return run_table(o);
         }

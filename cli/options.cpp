@@ -26,6 +26,8 @@ enum class option_id {
     reports,
     title_block,
     title_block_file,
+    worksheet,
+    save_worksheet,
     help,
     version
 };
@@ -54,6 +56,8 @@ constexpr option_rule option_rules[] = {
     {"reports", option_id::reports, true},
     {"title-block", option_id::title_block, true},
     {"title-block-file", option_id::title_block_file, true},
+    {"worksheet", option_id::worksheet, true},
+    {"save-worksheet", option_id::save_worksheet, true},
     {"help", option_id::help, false},
     {"version", option_id::version, false},
 };
@@ -239,8 +243,16 @@ section_texts default_texts(char16_t separator) {
     return t;
 }
 
-options parse_options(const std::vector<std::string_view>& args) {
+title_block_field::title_block_field(std::string_view key_value) {
+    if (const std::string e = formats::read_title_setting(key_value, *this); !e.empty())
+        throw usage_error("--title-block: " + e);
+}
+
+options parse_options(const std::vector<std::string_view>& args,
+                      const worksheet::worksheet* sheet) {
     options o;
+    if (sheet != nullptr)
+        o.separator = sheet->separator;
     const bool batch = names_batch(args);
     std::optional<output_format> format;
     std::vector<std::string> section_only;  // options given that only one section takes
@@ -340,13 +352,19 @@ options parse_options(const std::vector<std::string_view>& args) {
                     throw usage_error("--reports needs a folder");
                 o.reports = value;
                 break;
-            case option_id::title_block: {
-                formats::title_block checked;
-                if (const std::string e = formats::set_title_field(checked, value); !e.empty())
-                    throw usage_error("--title-block: " + e);
+            case option_id::title_block:
                 o.title_block.emplace_back(value);
                 break;
-            }
+            case option_id::worksheet:
+                if (value.empty())
+                    throw usage_error("--worksheet needs a file name");
+                o.worksheet_file = value;
+                break;
+            case option_id::save_worksheet:
+                if (value.empty())
+                    throw usage_error("--save-worksheet needs a file name");
+                o.save_worksheet = value;
+                break;
             case option_id::title_block_file:
                 if (value.empty())
                     throw usage_error("--title-block-file needs a file name");
@@ -361,7 +379,8 @@ options parse_options(const std::vector<std::string_view>& args) {
         }
         const bool for_section = id == option_id::input || id == option_id::png ||
                                  (id == option_id::svg && !batch) || id == option_id::load ||
-                                 id == option_id::loads || id == option_id::report;
+                                 id == option_id::loads || id == option_id::report ||
+                                 id == option_id::worksheet || id == option_id::save_worksheet;
         const bool for_table = id == option_id::delimiter || id == option_id::pictures ||
                                id == option_id::jobs || id == option_id::reports;
         if (for_section)
@@ -370,6 +389,11 @@ options parse_options(const std::vector<std::string_view>& args) {
             table_only.push_back(name);
     }
 
+    if (sheet != nullptr && !separator_allowed(o.separator))
+        throw usage_error("--worksheet: its separator " +
+                          quoted(utf::to_utf8(std::u16string_view(&o.separator, 1))) +
+                          " cannot be used: a number or the output would read two ways (give "
+                          "another with --separator)");
     if (batch) {
         o.mode = run_mode::batch;
         for (const std::string& name : section_only) {
@@ -379,6 +403,8 @@ options parse_options(const std::vector<std::string_view>& args) {
             if (name == "--report")
                 throw usage_error("--report is for one section; a table's reports go to " +
                                   std::string("--reports DIR"));
+            if (name == "--worksheet" || name == "--save-worksheet")
+                throw usage_error(name + " is for one section; a table's rows are its sections");
             if (name == "--load" || name == "--loads")
                 throw usage_error(name + " is for one section; a table gives a row's load in its " +
                                   "N and M columns");
@@ -404,7 +430,10 @@ options parse_options(const std::vector<std::string_view>& args) {
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
         // Two outputs into one file: the second would replace the first.
         const std::pair<const char*, const std::string*> files[] = {
-            {"--png", &o.png}, {"--svg", &o.svg}, {"--report", &o.report}};
+            {"--png", &o.png},
+            {"--svg", &o.svg},
+            {"--report", &o.report},
+            {"--save-worksheet", &o.save_worksheet}};
         for (std::size_t a = 0; a < std::size(files); ++a) {
             for (std::size_t b = a + 1; b < std::size(files); ++b) {
                 if (!files[a].second->empty() && !files[b].second->empty() &&
@@ -427,18 +456,62 @@ options parse_options(const std::vector<std::string_view>& args) {
     if (o.loads_file == "-" && o.title_block_file == "-")
         throw usage_error("--loads and --title-block-file cannot both read standard input");
     if ((!o.title_block.empty() || !o.title_block_file.empty()) && o.report.empty() &&
-        o.reports.empty()) {
+        o.reports.empty() && o.save_worksheet.empty()) {
         throw usage_error(
             std::string(o.title_block.empty() ? "--title-block-file" : "--title-block") +
             " is for a report (--report FILE, or --reports DIR with --batch)");
     }
-    // The texts not given are the window's initial values, written with the chosen separator.
+    if (!o.save_worksheet.empty() && !o.loads_file.empty())
+        throw usage_error(
+            "--save-worksheet takes the loads of --load and --worksheet, not those of --loads");
+    // The texts not given are the worksheet's, else the window's initial values, written with
+    // the chosen separator.
     section_texts defaults = default_texts(o.separator);
     for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
         if (!given[k])
-            o.texts.text(k) = defaults.text(k);
+            o.texts.text(k) = sheet != nullptr ? sheet->texts[k] : defaults.text(k);
     }
     return o;
+}
+
+std::string worksheet_named(const std::vector<std::string_view>& args) {
+    std::string file;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        std::optional<written_option> o;
+        try {
+            o = option_of(args[i]);
+        } catch (const usage_error&) {
+            continue;  // reported by the reading proper
+        }
+        if (!o)
+            continue;
+        const bool takes_value = o->rule->takes_value && o->rule->id != option_id::svg;
+        if (o->rule->id == option_id::worksheet) {
+            if (o->inline_value)
+                file = *o->inline_value;
+            else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
+                file = args[i + 1];
+        }
+        if (takes_value && !o->inline_value)
+            ++i;
+    }
+    return file;
+}
+
+worksheet::worksheet worksheet_of(const options& o, const worksheet::worksheet* sheet) {
+    worksheet::worksheet w;
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k)
+        w.texts[k] = o.texts.view().*(calc::inputs[k].text);
+    w.separator = o.separator;
+    if (sheet != nullptr) {
+        w.loads = sheet->loads;
+        w.title = sheet->title;
+    }
+    for (const options::load_texts& l : o.loads)
+        w.loads.push_back({{}, l.N, l.M});
+    return w;
 }
 
 std::string usage_text() {
@@ -447,6 +520,7 @@ std::string usage_text() {
            "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
            "                    [--load N,M]... [--loads FILE|-] [--report FILE]\n"
            "                    [--title-block KEY=VALUE]... [--title-block-file FILE]\n"
+           "                    [--worksheet FILE] [--save-worksheet FILE]\n"
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
            "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
            "                    [--reports DIR] [--title-block KEY=VALUE]...\n"
@@ -484,6 +558,12 @@ std::string help_text() {
            "  --report FILE     write the calculation sheet as PDF: title block, inputs,\n"
            "                    method, results, diagram, the loads' check and the points\n"
            "                    (about 200 of them past 210; the csv has every one)\n"
+           "  --worksheet FILE  compute a worksheet (NAME.pmmcurve: the inputs as typed, the\n"
+           "                    separator, the loads and the title block); the options given\n"
+           "                    with it replace its inputs, --load adds loads after its own\n"
+           "  --save-worksheet FILE\n"
+           "                    write the worksheet this command states (with --worksheet,\n"
+           "                    the merged one) before computing it; not with --loads\n"
            "\n"
            "A table (CSV with a header naming columns among name,B,H,as1,As,fcu,Fy,steps;\n"
            "a missing column takes the default; columns N and M give the row a load to\n"
@@ -500,7 +580,8 @@ std::string help_text() {
            "\n"
            "Both:\n"
            "  --title-block KEY=VALUE\n"
-           "                    a field of the reports' title block, KEY one of project,\n"
+           "                    a field of the reports' (and the worksheet's) title block,\n"
+           "                    KEY one of project,\n"
            "                    member, calculated_by, checked_by, revision, date (default:\n"
            "                    the report's date); repeatable, after those of the file\n"
            "  --title-block-file FILE\n"

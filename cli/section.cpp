@@ -16,25 +16,13 @@ void draw_without_picture(std::span<const double> moments, std::span<const doubl
     plot::draw_diagram(canvas, size.width, size.height, moments, axial_forces, n, separator);
 }
 
-std::vector<std::int32_t> listed_steps(const calc::capacities& c,
-                                       std::span<const double> axial_forces, std::int32_t n) {
-    std::vector<std::int32_t> listed;
-    if (!(c.N0 < 0))
-        return listed;
-    const std::size_t entries = n < 0 ? 0 : std::min(axial_forces.size(), std::size_t(n) + 1);
-    for (std::size_t i = 0; i < entries; ++i) {
-        if (axial_forces[i] <= c.N0)
-            listed.push_back(std::int32_t(i));
-    }
-    return listed;
-}
+namespace {
 
-section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
-                           formats::section_writer& writer, const picture_maker& pictures,
-                           const std::function<void(const calc::outcome&)>& loads) {
-    section_result r;
-    writer.begin();
-    r.run = calc::run_calculation(texts, separator, store.view(), writer);
+// What follows a section's calculation (r.run, into `store`): the drawing when it finished,
+// the warnings, `loads`, writer.end().
+void finish_section(section_result& r, const section_store& store, char16_t separator,
+                    formats::section_writer& writer, const picture_maker& pictures,
+                    const std::function<void()>& loads) {
     r.failure = r.run.failed;
     if (r.failure)
         r.field = calc::input_read_at(r.run.stopped);
@@ -51,10 +39,10 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
         } catch (const drawing_failed& e) {
             r.failure = e.failure;
         } catch (const std::bad_alloc&) {
-            r.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+            r.failure = calc::out_of_memory_failure();
         } catch (...) {  // a picture that cannot be written: the section's output is complete
             if (loads)
-                loads(r.run);
+                loads();
             writer.end(r.failure, r.field);
             throw;
         }
@@ -62,9 +50,37 @@ section_result run_section(const calc::input_texts& texts, char16_t separator, s
     if (!r.failure && r.run.stopped == calc::stage::finished)
         writer.section_formed({r.run.read, *r.run.h0, *r.run.capacities});
     if (loads)
-        loads(r.run);
+        loads();
     writer.end(r.failure, r.field);
+}
+
+}  // namespace
+
+section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
+                           formats::section_writer& writer, const picture_maker& pictures,
+                           const std::function<void(const calc::outcome&)>& loads) {
+    section_result r;
+    writer.begin();
+    r.run = calc::run_calculation(texts, separator, store.view(), writer);
+    std::function<void()> after;
+    if (loads)
+        after = [&] { loads(r.run); };
+    finish_section(r, store, separator, writer, pictures, after);
     return r;
+}
+
+worksheet_section run_worksheet(const worksheet::worksheet& sheet, formats::section_writer& writer,
+                                const picture_maker& pictures,
+                                const std::function<void(worksheet::result&)>& loads) {
+    worksheet_section s;
+    writer.begin();
+    s.result = worksheet::compute(sheet, writer);
+    s.section.run = s.result.run;
+    std::function<void()> after;
+    if (loads)
+        after = [&] { loads(s.result); };
+    finish_section(s.section, s.result.store, sheet.separator, writer, pictures, after);
+    return s;
 }
 
 }  // namespace cli

@@ -57,7 +57,7 @@ class drawer final : public cli::picture_drawer {
                 if (png) {
                     image = picture::fresh_bitmap(QSize(width, height), face_);
                     if (image.isNull()) {  // its memory could not be had: no picture
-                        p.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+                        p.failure = calc::out_of_memory_failure();
                         return p;
                     }
                     try {
@@ -86,7 +86,7 @@ class drawer final : public cli::picture_drawer {
             }
         } catch (const std::bad_alloc&) {
             p = {};
-            p.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+            p.failure = calc::out_of_memory_failure();
         }
         return p;
     }
@@ -107,7 +107,7 @@ class drawer final : public cli::picture_drawer {
             out.failure = failure_of(e);
         } catch (const std::bad_alloc&) {
             out = {};
-            out.failure = calc::failure{"EOutOfMemory", u"Out of memory"};
+            out.failure = calc::out_of_memory_failure();
         }
         return out;
     }

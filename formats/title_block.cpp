@@ -33,7 +33,7 @@ std::string key_list() {
 
 }  // namespace
 
-std::string set_title_field(title_block& block, std::string_view key_value) {
+std::string read_title_setting(std::string_view key_value, title_setting& out) {
     const std::size_t eq = key_value.find('=');
     if (eq == std::string_view::npos)
         return "a title-block field is KEY=VALUE, not \"" + shortened(key_value) + "\"";
@@ -44,8 +44,17 @@ std::string set_title_field(title_block& block, std::string_view key_value) {
     std::optional<std::u16string> value = utf::utf16_from_utf8(trimmed(key_value.substr(eq + 1)));
     if (!value)
         return "the title-block field " + shortened(key) + " is not valid UTF-8";
-    block.*(f->text) = std::move(*value);
+    out.field = f;
+    out.value = std::move(*value);
     return {};
+}
+
+std::string set_title_field(title_block& block, std::string_view key_value) {
+    title_setting setting;
+    std::string e = read_title_setting(key_value, setting);
+    if (e.empty())
+        setting.apply(block);
+    return e;
 }
 
 std::string read_title_block(title_block& block, std::string_view text) {

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmpfr-dev libgmp-dev
+  nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format
   fonts-crosextra-carlito fonts-dejavu-core fonts-droid-fallback fontconfig locales poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin

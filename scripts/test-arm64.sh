@@ -40,8 +40,13 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 phase "cross build (aarch64, no Qt)"
+# nlohmann/json is headers alone, the same for every processor: its folder alone is given to the
+# cross build (not /usr/include, whose other headers are this machine's).
+mkdir -p "$cross/json-include"
+ln -sfn /usr/include/nlohmann "$cross/json-include/nlohmann"
 cmake -S . -B "$cross/pmm" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DPMM_WERROR=ON -DPMM_QT=OFF -DPMM_BENCH=OFF -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+  -DPMM_NLOHMANN_JSON_INCLUDE="$cross/json-include" \
   "${launcher[@]}" >/dev/null
 cmake --build "$cross/pmm" -j"$jobs"
 # The ELF machine field (bytes 18 and 19): 0xB7 is aarch64.

@@ -328,5 +328,97 @@ TEST(options, help_lists_every_option_and_the_usage_comes_first) {
     }
 }
 
+TEST(options, a_worksheet_gives_what_the_options_do_not) {
+    worksheet::worksheet sheet;
+    sheet.texts = worksheet::worksheet::initial_texts(u',');
+    sheet.texts[0] = u"450";
+    sheet.separator = u',';
+    sheet.loads = {{u"C1", u"1,5", u"2"}};
+    sheet.title.project = u"Depot";
+    const std::vector<std::string_view> args{
+        "--worksheet", "c1.pmmcurve",      "--H",        "700", "--load", "3,5;4", "--title-block",
+        "member=C2",   "--save-worksheet", "c2.pmmcurve"};
+    EXPECT_EQ(cli::worksheet_named(args), "c1.pmmcurve");
+    const options o = cli::parse_options(args, &sheet);
+    EXPECT_EQ(o.worksheet_file, "c1.pmmcurve");
+    EXPECT_EQ(o.save_worksheet, "c2.pmmcurve");
+    EXPECT_EQ(o.separator, u',');
+    EXPECT_TRUE(o.texts.B == u"450" && o.texts.H == u"700" && o.texts.fcu == u"14,3");
+    ASSERT_EQ(o.loads.size(), 1u);
+    EXPECT_TRUE(o.loads[0].N == u"3,5" && o.loads[0].M == u"4");
+
+    // The worksheet the command line states: the sheet's loads first, its title block under
+    // the command line's fields (applied by the caller).
+    worksheet::worksheet merged = cli::worksheet_of(o, &sheet);
+    for (const cli::title_block_field& f : o.title_block)
+        f.apply(merged.title);
+    worksheet::worksheet expected = sheet;
+    expected.texts[1] = u"700";
+    expected.loads.push_back({u"", u"3,5", u"4"});
+    expected.title.member = u"C2";
+    EXPECT_TRUE(merged == expected);
+
+    // Without a worksheet: the window's texts.
+    const worksheet::worksheet plain = cli::worksheet_of(cli::parse_options({}), nullptr);
+    EXPECT_TRUE(plain == worksheet::worksheet{});
+}
+
+TEST(options, the_worksheet_named_is_found_before_the_options_are_read) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::string file;
+    } cases[] = {
+        {{}, ""},
+        {{"--worksheet=a", "--worksheet", "b"}, "b"},  // the last, as for every option
+        {{"--B=--worksheet", "x"}, ""},                // a value, not the option
+        {{"--title-block", "--worksheet"}, ""},        // a forgotten value: refused later
+        {{"--", "--worksheet", "x"}, ""},
+        {{"--svg", "s.svg", "--worksheet", "w"}, "w"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::worksheet_named(c.args), c.file);
+}
+
+TEST(options, worksheet_usage_errors) {
+    worksheet::worksheet odd;
+    odd.separator = u'1';
+    const struct {
+        std::vector<std::string_view> args;
+        const worksheet::worksheet* sheet;
+        std::string message;
+    } cases[] = {
+        {{"--worksheet="}, nullptr, "--worksheet needs a file name"},
+        {{"--save-worksheet="}, nullptr, "--save-worksheet needs a file name"},
+        {{"--batch", "t", "--save-worksheet", "w"},
+         nullptr,
+         "--save-worksheet is for one section; a table's rows are its sections"},
+        {{"--loads", "l.csv", "--save-worksheet", "w"},
+         nullptr,
+         "--save-worksheet takes the loads of --load and --worksheet, not those of --loads"},
+        {{"--report", "x", "--save-worksheet", "./x"},
+         nullptr,
+         "--report and --save-worksheet name the same file \"./x\""},
+        {{"--worksheet", "w"},
+         &odd,
+         "--worksheet: its separator \"1\" cannot be used: a number or the output would read two "
+         "ways (give another with --separator)"},
+        {{"--title-block", "colour=red", "--save-worksheet", "w"},
+         nullptr,
+         "--title-block: unknown title-block key \"colour\" (project, member, calculated_by, "
+         "checked_by, revision, date)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            cli::parse_options(c.args, c.sheet);
+            ADD_FAILURE() << "no usage error";
+        } catch (const cli::usage_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // A title block for a worksheet needs no report.
+    EXPECT_NO_THROW(cli::parse_options({"--title-block", "project=x", "--save-worksheet", "w"}));
+}
+
 }  // namespace
 }  // namespace cli_test

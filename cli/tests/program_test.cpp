@@ -1061,5 +1061,191 @@ TEST(program, every_example_of_the_readme_and_the_manual_runs) {
     EXPECT_GE(ran, 6u);
 }
 
+// The options of `a` followed by those of `b`.
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A worksheet is what the options state: written by --save-worksheet (which changes nothing of
+// the run), read by --worksheet (with only the output options given), the same bytes on both
+// streams and the same status. `outputs` are options that are not the worksheet's.
+struct worksheet_case {
+    const char* name;
+    std::vector<std::string> inputs;   // the worksheet's: texts, separator, loads
+    std::vector<std::string> outputs;  // --format, the pictures, the report
+};
+
+void expect_worksheet_gives_the_options_output(const worksheet_case& c, const scratch& files,
+                                               const std::map<std::string, std::string>& env) {
+    SCOPED_TRACE(c.name);
+    const std::string sheet = (files / "sheet.pmmcurve").string();
+    const result given = cli(joined(c.inputs, c.outputs), {}, env);
+    std::map<std::string, std::string> written;  // the output files, by option
+    for (std::size_t i = 0; i + 1 < c.outputs.size(); ++i) {
+        if (c.outputs[i] == "--png" || c.outputs[i] == "--svg" || c.outputs[i] == "--report") {
+            written[c.outputs[i]] = file_text(c.outputs[i + 1]);
+            fs::remove(c.outputs[i + 1]);
+        }
+    }
+    const result saved =
+        cli(joined(joined(c.inputs, c.outputs), {"--save-worksheet", sheet}), {}, env);
+    EXPECT_EQ(saved.status, given.status);
+    EXPECT_EQ(saved.out, given.out);
+    EXPECT_EQ(saved.err, given.err);
+    ASSERT_TRUE(fs::exists(sheet));
+    for (auto& [option, bytes] : written) {
+        SCOPED_TRACE(option);
+        const auto at = std::find(c.outputs.begin(), c.outputs.end(), option);
+        EXPECT_TRUE(file_text(*(at + 1)) == bytes);
+        fs::remove(*(at + 1));
+    }
+    const result read = cli(joined({"--worksheet", sheet}, c.outputs), {}, env);
+    EXPECT_EQ(read.status, given.status);
+    EXPECT_EQ(read.out, given.out);
+    EXPECT_EQ(read.err, given.err);
+    for (auto& [option, bytes] : written) {
+        SCOPED_TRACE(option);
+        const auto at = std::find(c.outputs.begin(), c.outputs.end(), option);
+        EXPECT_TRUE(file_text(*(at + 1)) == bytes) << "byte for byte";
+    }
+    // Saved again from the worksheet alone: the same file.
+    const std::string again = (files / "again.pmmcurve").string();
+    cli({"--worksheet", sheet, "--save-worksheet", again}, {}, env);
+    EXPECT_EQ(file_text(again), file_text(sheet));
+}
+
+TEST(program, a_worksheet_gives_what_its_options_give) {
+    scratch files;
+    const worksheet_case cases[] = {
+        {"the initial section", {}, {}},
+        {"every text as typed, json",
+         {"--B", " 450", "--H=6e2", "--as1", "35.0", "--As", "$13A0", "--fcu", "20", "--Fy", "360",
+          "--steps", "7"},
+         {"--format", "json"}},
+        {"a decimal comma with loads, csv",
+         {"--separator", ",", "--fcu", "14,3", "--load", "2434,8;1084,936031", "--load",
+          "2191,32;-1200"},
+         {"--format", "csv"}},
+        {"loads that do not read and a tension load, json",
+         {"--load", "abc,1", "--load", "-10,0", "--load", "7304.5,0", "--load", "1e99999,0"},
+         {"--format", "json"}},
+        {"a failure at the rebar ratio, with a load", {"--B", "0", "--load", "100,10"}, {}},
+        {"a text that does not read", {"--fcu", "14,3"}, {"--format", "json"}},
+        {"a failure at step 0, csv", {"--steps", "0", "--load", "1,1"}, {"--format", "csv"}},
+        {"a separator of its own",
+         {"--separator", "\xC2\xB7", "--fcu",
+          "14\xC2\xB7"
+          "3"},
+         {}},
+    };
+    for (const worksheet_case& c : cases)
+        expect_worksheet_gives_the_options_output(c, files, {});
+}
+
+TEST(program, a_worksheet_gives_the_pictures_and_report_of_its_options) {
+    scratch files;
+    const std::map<std::string, std::string> epoch{{"SOURCE_DATE_EPOCH", "1797417000"}};
+    const worksheet_case c{
+        "pictures and a report with a title block",
+        {"--fcu", "20", "--load", "2434.8,1084.936031", "--load", "2191.32,1200", "--title-block",
+         "project=Depot", "--title-block", "member=C1 (grid B/4)"},
+        {"--png", (files / "a.png").string(), "--svg", (files / "a.svg").string(), "--report",
+         (files / "a.pdf").string()}};
+    expect_worksheet_gives_the_options_output(c, files, epoch);
+}
+
+TEST(program, options_given_with_a_worksheet_replace_its_inputs_and_add_loads) {
+    scratch files;
+    const std::string sheet = (files / "c1.pmmcurve").string();
+    const std::vector<std::string> base{"--separator", ",",    "--B",    "450",
+                                        "--fcu",       "20,5", "--load", "1;2"};
+    ASSERT_EQ(cli(joined(base, {"--save-worksheet", sheet})).status, 0);
+    // The worksheet's separator reads --load; --H and the second load are the command line's.
+    const result merged =
+        cli({"--worksheet", sheet, "--H", "700", "--load", "3;4", "--format", "json"});
+    const result options = cli(joined(base, {"--H", "700", "--load", "3;4", "--format", "json"}));
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.out, options.out);
+    EXPECT_EQ(merged.err, options.err);
+    // A separator given replaces the worksheet's, and the loads are then read with it.
+    EXPECT_EQ(cli({"--worksheet", sheet, "--separator", ".", "--fcu", "20.5", "--load", "3,4"}).out,
+              cli({"--B", "450", "--fcu", "20.5", "--load", "1,2", "--load", "3,4"}).out);
+    // The merged worksheet is what --save-worksheet writes with --worksheet.
+    const std::string merged_sheet = (files / "merged.pmmcurve").string();
+    ASSERT_EQ(cli({"--worksheet", sheet, "--H", "700", "--load", "3;4", "--title-block",
+                   "member=C1", "--save-worksheet", merged_sheet})
+                  .status,
+              0);
+    const std::string text = file_text(merged_sheet);
+    for (const char* expected :
+         {"\"B\": \"450\"", "\"H\": \"700\"", "\"fcu\": \"20,5\"", "\"separator\": \",\"",
+          "\"N\": \"1\"", "\"N\": \"3\"", "\"member\": \"C1\""}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos);
+    }
+    EXPECT_EQ(cli({"--worksheet", merged_sheet, "--format", "json"}).out, options.out);
+}
+
+TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
+    scratch files;
+    const std::string good = (files / "good.pmmcurve").string();
+    ASSERT_EQ(cli({"--B", "450", "--save-worksheet", good}).status, 0);
+    const std::string before = file_text(good);
+    struct case_t {
+        const char* name;
+        std::string content;
+        std::string error;  // after "pmmcurve-cli: --worksheet: FILE: "
+    };
+    const case_t cases[] = {
+        {"malformed", "{\"format_version\": 1,\n  \"inputs\": {\"B\" \"1\"}}",
+         "line 2, column 20: not valid JSON: syntax error while parsing object separator - "
+         "unexpected string literal; expected ':'"},
+        {"newer", "{\"format_version\": 7}",
+         "format_version 7 is newer than this program reads (1)"},
+        {"a missing input", "{\"format_version\": 1, \"inputs\": {}}", "inputs.B is missing"},
+        {"invalid UTF-8", "\xFF", "not valid UTF-8 at line 1, column 1"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bad = (files / "bad.pmmcurve").string();
+        write_text(bad, c.content);
+        // The worksheet it would have saved is left as it was.
+        const result r = cli({"--worksheet", bad, "--save-worksheet", good});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pmmcurve-cli: --worksheet: " + bad + ": " + c.error + "\n");
+        EXPECT_EQ(file_text(good), before);
+    }
+    // A file over 64 MiB is refused by its size, before it is read.
+    const std::string huge = (files / "huge.pmmcurve").string();
+    write_text(huge, before);
+    fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+    const result too_large = cli({"--worksheet", huge});
+    EXPECT_EQ(too_large.status, 2);
+    EXPECT_EQ(too_large.err, "pmmcurve-cli: --worksheet: " + huge +
+                                 ": the file holds 67108865 bytes; at most 67108864 (64 MiB) are "
+                                 "read\n");
+    const result missing = cli({"--worksheet", (files / "none.pmmcurve").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "pmmcurve-cli: --worksheet: cannot read " +
+                               (files / "none.pmmcurve").string() +
+                               ": No such file or directory\n");
+    // Keys it does not know: left out, named in a warning; the output is the worksheet's.
+    const std::string extra = (files / "extra.pmmcurve").string();
+    std::string text = before;
+    text.insert(1, "\"colour\": \"red\",");
+    write_text(extra, text);
+    const result warned = cli({"--worksheet", extra});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.out, cli({"--B", "450"}).out);
+    EXPECT_EQ(warned.err, "pmmcurve-cli: warning: " + extra + ": unknown keys left out: colour\n");
+    // A worksheet is one section's.
+    const result table = cli({"--batch", "-", "--worksheet", good}, "B\n400\n");
+    EXPECT_EQ(table.status, 2);
+    EXPECT_EQ(first_line(table.err),
+              "pmmcurve-cli: --worksheet is for one section; a table's rows are its sections\n");
+}
+
 }  // namespace
 }  // namespace cli_test

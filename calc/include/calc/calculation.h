@@ -151,6 +151,10 @@ struct failure {
     friend bool operator==(const failure&, const failure&) = default;
 };
 
+// The failure of an allocation that could not be had (std::bad_alloc), as every front end
+// reports it: EOutOfMemory "Out of memory".
+failure out_of_memory_failure();
+
 struct outcome {
     stage stopped = stage::finished;  // the stage that failed or where the sink ended the run
     std::int32_t failed_step = -1;    // the failing step when stopped == stage::step

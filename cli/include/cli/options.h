@@ -4,6 +4,7 @@
 //                [--steps TEXT] [--separator C] [--format list|csv|json]
 //                [--png FILE] [--svg FILE] [--size WxH] [--load N,M]... [--loads FILE|-]
 //                [--report FILE] [--title-block KEY=VALUE]... [--title-block-file FILE]
+//                [--worksheet FILE] [--save-worksheet FILE]
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
 //                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
 //                [--reports DIR] [--title-block KEY=VALUE]... [--title-block-file FILE]
@@ -35,8 +36,15 @@
 //                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
 //   --report      one section's calculation sheet (PDF); --reports DIR: a table's, one a row
 //   --png, --svg, --report: each its own file (cli::same_file: "x" and "./x" are one file)
-//   --title-block KEY=VALUE (formats/title_block.h), checked here, applied in order after the
-//                 fields of --title-block-file; both only with --report or --reports
+//   --title-block KEY=VALUE (formats/title_block.h), read here, applied in order after the
+//                 fields of --title-block-file; both only with --report, --reports or
+//                 --save-worksheet
+//   --worksheet   a worksheet file (worksheet/file.h), read before the options
+//                 (worksheet_named): its texts and separator are those of the options not
+//                 given, its loads come before those of --load, its title block before the
+//                 fields of --title-block-file and --title-block
+//   --save-worksheet  the worksheet the command line states (worksheet_of), written before the
+//                 calculation; not with --loads (a table's loads are read as they are checked)
 //
 // Anything else is a usage_error whose message names the offending argument:
 //   {"--Bx"}                 -> "unknown option --Bx"
@@ -58,6 +66,8 @@
 
 #include "calc/calculation.h"
 #include "formats/output.h"
+#include "formats/title_block.h"
+#include "worksheet/worksheet.h"
 
 namespace cli {
 
@@ -93,6 +103,13 @@ inline constexpr std::int32_t max_picture_side = 16384;
 
 enum class run_mode { section, batch, help, version };
 
+// One --title-block KEY=VALUE, read where it is given: made from its text, it throws
+// usage_error("--title-block: ...") for a text that does not read.
+struct title_block_field : formats::title_setting {
+    title_block_field(std::string_view key_value);
+    title_block_field(const char* key_value) : title_block_field(std::string_view(key_value)) {}
+};
+
 struct options {
     run_mode mode = run_mode::section;
     section_texts texts;
@@ -116,8 +133,10 @@ struct options {
     // The calculation sheets: one section's file, or a table's folder; empty: none.
     std::string report;
     std::string reports;
-    std::vector<std::string> title_block;  // --title-block KEY=VALUE, in order
+    std::vector<title_block_field> title_block;  // --title-block KEY=VALUE, in order
     std::string title_block_file;
+    std::string worksheet_file;  // --worksheet FILE; empty: none
+    std::string save_worksheet;  // --save-worksheet FILE; empty: none
     friend bool operator==(const options&, const options&) = default;
 };
 
@@ -134,8 +153,22 @@ bool separator_allowed(char16_t c) noexcept;
 //   default_texts(u',').fcu -> u"14,3"
 section_texts default_texts(char16_t separator);
 
-// Reads the arguments after the program's name.
-options parse_options(const std::vector<std::string_view>& args);
+// Reads the arguments after the program's name. `sheet`, when given, is the worksheet that
+// --worksheet names, already read: the texts and the separator not given are its own (else the
+// window's initial texts and ".").
+options parse_options(const std::vector<std::string_view>& args,
+                      const worksheet::worksheet* sheet = nullptr);
+
+// The file the last --worksheet names, found before the options are read (its separator is
+// needed to read them): "" when none. Values of other options are skipped, "--" ends the search.
+//   {"--worksheet", "c1.pmmcurve", "--B", "400"} -> "c1.pmmcurve"
+//   {"--B=--worksheet", "x"}                        -> ""
+std::string worksheet_named(const std::vector<std::string_view>& args);
+
+// The worksheet a section's command line states, but for the fields of --title-block-file and
+// --title-block (read by the caller, which applies them after): the texts and the separator of
+// `o`; the loads of `sheet` (when given), then those of --load; the title block of `sheet`.
+worksheet::worksheet worksheet_of(const options& o, const worksheet::worksheet* sheet);
 
 // The text of --help: the usage lines and what each option does.
 std::string help_text();

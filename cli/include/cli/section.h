@@ -16,26 +16,14 @@
 
 #include "calc/calculation.h"
 #include "calc/growable_array.h"
+#include "cli/printable.h"
 #include "formats/output.h"
+#include "worksheet/worksheet.h"
 
 namespace cli {
 
-// The result store one calculation writes. A fresh store (or one after reset()) is what a
-// window holds after start-up: no entries, step_count 0. Entries of steps that a section does
-// not list (a negative N0 lists only the last step) stay 0 in it, so every section is computed
-// as a fresh window computes it, whatever was computed before.
-struct section_store {
-    calc::growable_array axial_forces;
-    calc::growable_array moments;
-    std::int32_t step_count = 0;
-    calc::result_store view() { return {axial_forces, moments, step_count}; }
-    // The arrays keep their memory for the next row (a big row's is given back by its end).
-    void reset() noexcept {
-        axial_forces.clear();
-        moments.clear();
-        step_count = 0;
-    }
-};
+// The result store one calculation writes (worksheet/worksheet.h).
+using worksheet::section_store;
 
 // Draws the diagram of a finished calculation: entries 0..n of the store (moments in N*mm,
 // axial forces in N). A drawing failure is thrown as arith::Exception, after whatever the
@@ -55,14 +43,8 @@ struct drawing_failed {
 void draw_without_picture(std::span<const double> moments, std::span<const double> axial_forces,
                           std::int32_t n, char16_t separator);
 
-// The steps a finished calculation listed, read from its store (fresh or reset before it, as
-// run_section's stores are): every step when N0 is not negative (empty: every one); else the
-// steps whose force is at most N0. A step whose force (i / n) N0 exceeds N0 is skipped and its
-// entry stays 0, above a negative N0.
-//   N0 7304400           -> {} (every step)
-//   N0 -5, forces {0, 0, -5} -> {2}
-std::vector<std::int32_t> listed_steps(const calc::capacities& c,
-                                       std::span<const double> axial_forces, std::int32_t n);
+// The steps a finished calculation listed (worksheet/worksheet.h: the one rule of the list).
+using worksheet::listed_steps;
 
 struct section_result {
     calc::outcome run;
@@ -86,5 +68,44 @@ struct section_result {
 section_result run_section(const calc::input_texts& texts, char16_t separator, section_store& store,
                            formats::section_writer& writer, const picture_maker& pictures,
                            const std::function<void(const calc::outcome&)>& loads = {});
+
+// One section of a worksheet, as run_section runs texts, with worksheet::compute (writer as its
+// sink) as the calculation: the sheet's loads are checked there, into result.loads; `loads`,
+// when set, writes them (given the result, whose check takes any further load) after the
+// drawing and before writer.end().
+struct worksheet_section {
+    worksheet::result result;
+    section_result section;
+};
+worksheet_section run_worksheet(const worksheet::worksheet& sheet, formats::section_writer& writer,
+                                const picture_maker& pictures,
+                                const std::function<void(worksheet::result&)>& loads = {});
+
+// One design load checked against `check` and written by `writer` (after its begin_loads):
+// the check's result, and for a load whose own text did not read the line for standard error
+// that names it by `where` (load_text_line), else "". Both the loads of one section and a
+// table row's load are written by it.
+struct written_load {
+    calc::load_result result;
+    std::string problem;
+};
+inline std::string write_load(formats::section_writer& writer, std::u16string_view name,
+                              const calc::load_texts& texts, const calc::load_result& result,
+                              std::string_view where);
+inline written_load check_and_write_load(calc::load_check& check, formats::section_writer& writer,
+                                         std::u16string_view name, const calc::load_texts& texts,
+                                         char16_t separator, std::string_view where) {
+    written_load w{check.check(texts, separator), {}};
+    w.problem = write_load(writer, name, texts, w.result, where);
+    return w;
+}
+// The same for a load already checked (a worksheet's, worksheet::result::loads).
+// (Inline: a table of loads writes each of its loads through these.)
+inline std::string write_load(formats::section_writer& writer, std::u16string_view name,
+                              const calc::load_texts& texts, const calc::load_result& result,
+                              std::string_view where) {
+    writer.load(name, texts, result);
+    return load_text_line(where, result);
+}
 
 }  // namespace cli

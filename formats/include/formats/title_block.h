@@ -58,8 +58,22 @@ constexpr const title_field* find_title_field(std::string_view key) noexcept {
     return nullptr;
 }
 
-// Sets the field of one "KEY=VALUE" (UTF-8); returns "" or why it could not (see above). A value
+// One "KEY=VALUE" as read: the field it sets and its value, to apply to a title block later.
+struct title_setting {
+    const title_field* field = nullptr;
+    std::u16string value;
+    void apply(title_block& block) const {
+        if (field != nullptr)
+            block.*(field->text) = value;
+    }
+    friend bool operator==(const title_setting&, const title_setting&) = default;
+};
+
+// Reads one "KEY=VALUE" (UTF-8) into `out`; returns "" or why it could not (see above). A value
 // that is not well-formed UTF-8 is refused.
+std::string read_title_setting(std::string_view key_value, title_setting& out);
+
+// Sets the field of one "KEY=VALUE": read_title_setting, then applied.
 std::string set_title_field(title_block& block, std::string_view key_value);
 
 // Sets the fields of a title-block file's text; returns "" or the first line's failure,
