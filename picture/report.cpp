@@ -13,9 +13,9 @@
 #include <cmath>
 #include <optional>
 
-#include "qtext/utf16.h"
 #include "plot/load_marks.h"
 #include "plot/sheet_diagram.h"
+#include "qtext/utf16.h"
 #include "worksheet/sheet.h"
 
 namespace picture {

@@ -146,7 +146,7 @@ std::u16string value_read(std::u16string_view text, char16_t separator, bool int
 enum class cut : std::uint8_t { none, input, ratio, load_text, name, version, rest_of_line };
 struct part {
     std::u16string text;
-    worksheet::cut cut = cut::none;
+    ::worksheet::cut cut = cut::none;
     friend bool operator==(const part&, const part&) = default;
 };
 using phrase = std::vector<part>;
@@ -157,7 +157,7 @@ std::u16string joined(const phrase& p);
 struct summary_line {
     enum class style : std::uint8_t { heading, body, bold } weight = style::body;
     enum class tone : std::uint8_t { plain, ok, not_ok } colour = tone::plain;
-    worksheet::phrase text;
+    ::worksheet::phrase text;
 };
 
 struct title_entry {
@@ -200,7 +200,7 @@ struct section_sketch {
 struct sheet_content {
     std::array<title_entry, 6> title;
     std::u16string page_header;  // heads every page after the first
-    worksheet::phrase footer;    // ends every page, before "page i of n"
+    ::worksheet::phrase footer;    // ends every page, before "page i of n"
     std::u16string made;         // "2026-12-16 09:30:00"
 
     std::vector<summary_line> summary;
