@@ -2,12 +2,14 @@
 // As..." with their keys, what the window states as a worksheet and filling the window from one,
 // and the question before unsaved loads are left behind.
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTableView>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -149,6 +151,14 @@ bool TForm1::loads_unsaved() const {
 }
 
 bool TForm1::may_leave_loads(const QString& before) {
+    // A cell being typed ends its edit first (the focus taken from its editor commits it), so
+    // its text counts as a change.
+    if (loads_dialog_ != nullptr) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && focused != loads_dialog_->table &&
+            loads_dialog_->table->isAncestorOf(focused))
+            loads_dialog_->table->setFocus();
+    }
     if (!loads_unsaved())
         return true;
     QMessageBox box(QMessageBox::Question, ui::application_title(),

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -251,6 +252,55 @@ class tst_window_worksheet : public QObject {
             QCOMPARE(form->Memo1->line_count(), std::size_t(31));
             QVERIFY(form->loads_dialog()->model().loads().empty());
         }
+    }
+
+    // A load being typed when Ctrl+S is pressed in the table is saved with its text as typed.
+    void ctrl_s_saves_the_cell_being_typed() {
+        click();
+        add_loads({{QStringLiteral("C1"), QStringLiteral("1000"), QStringLiteral("200")}});
+        form->check_loads();
+        ui::check_loads_dialog* d = form->loads_dialog();
+        QVERIFY(focus(d->table));
+        d->table->setCurrentIndex(d->model().index(0, ui::loads_model::M_column));
+        QTest::keyClick(d->table, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : d->table->viewport()->findChildren<QLineEdit*>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("250"));
+        const modal_answers answers(QStringLiteral("typing"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(answers.seen, QStringList{QStringLiteral("file: Save Worksheet As")});
+        const worksheet::read_result saved =
+            worksheet::from_file_text(read_all(path("typing.pmmcurve")).toStdString());
+        QVERIFY(saved.sheet.has_value());
+        QCOMPARE(saved.sheet->loads.size(), std::size_t(1));
+        QVERIFY(saved.sheet->loads[0].M == u"250");
+        QVERIFY(!form->loads_unsaved());
+    }
+
+    // Closing the window while a load's cell is being typed counts the typed text as a change.
+    void closing_while_a_cell_is_typed_asks() {
+        click();
+        add_loads({{QStringLiteral("C1"), QStringLiteral("1000"), QStringLiteral("200")}});
+        QVERIFY(form->save_worksheet_file(path("typed_then.pmmcurve")));
+        form->check_loads();
+        ui::check_loads_dialog* d = form->loads_dialog();
+        QVERIFY(focus(d->table));
+        d->table->setCurrentIndex(d->model().index(0, ui::loads_model::M_column));
+        QTest::keyClick(d->table, Qt::Key_F2);
+        QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("250"));
+        const modal_answers answers(QString(), QMessageBox::Cancel);
+        QVERIFY(!form->close());
+        QCOMPARE(answers.seen.size(), 1);
+        QVERIFY(answers.seen[0].startsWith(QStringLiteral("question: ")));
+        QCOMPARE(d->model().loads()[0].M, QStringLiteral("250"));
     }
 
     // The keys are the actions' own, shown in the menus: the Worksheet submenu of the boxes', the
