@@ -116,6 +116,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Image1->set_description_source([this] { return diagram_description(); });
     set_up_exports();
+    set_up_worksheet();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen != nullptr)

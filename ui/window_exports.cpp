@@ -71,6 +71,8 @@ void TForm1::set_up_exports() {
         menu.addAction(save_report_action);
         menu.addSeparator();
         menu.addAction(check_loads_action);
+        menu.addSeparator();
+        menu.addMenu(worksheet_menu_);
         menu.exec(Image1->mapToGlobal(at));
     });
     Image1->installEventFilter(this);

@@ -18,19 +18,24 @@
 #include "ui/image_control.h"
 #include "ui/scaling.h"
 
+ui::check_loads_dialog& TForm1::made_loads_dialog() {
+    if (loads_dialog_ == nullptr) {
+        loads_dialog_ = new ui::check_loads_dialog(this);
+        loads_dialog_->apply_dpi(font(), dpi_);
+        // The window's keys work in the dialog too.
+        loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
+                                   save_list_action, check_loads_action, open_worksheet_action,
+                                   save_worksheet_action});
+        connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
+                &TForm1::show_load_marks);
+        update_load_section();
+    }
+    return *loads_dialog_;
+}
+
 void TForm1::check_loads() {
     try {
-        if (loads_dialog_ == nullptr) {
-            loads_dialog_ = new ui::check_loads_dialog(this);
-            loads_dialog_->apply_dpi(font(), dpi_);
-            // The window's keys work in the dialog too.
-            loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
-                                       save_list_action, check_loads_action});
-            connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
-                    &TForm1::show_load_marks);
-            update_load_section();
-        }
-        loads_dialog_->show_again();
+        made_loads_dialog().show_again();
     } catch (const std::bad_alloc&) {
         ui::report_out_of_memory();
     }

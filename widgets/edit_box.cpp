@@ -1452,6 +1452,11 @@ QMenu* edit_box::createStandardContextMenu() {
 void edit_box::contextMenuEvent(QContextMenuEvent* e) {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!extra_actions_.empty()) {
+        menu->addSeparator();
+        for (QAction* a : extra_actions_)
+            menu->addAction(a);
+    }
     menu->popup(e->globalPos());
 }
 

@@ -15,12 +15,15 @@
 #include "plot/load_marks.h"
 #include "widgets/edit_box.h"
 #include "widgets/memo.h"
+#include "worksheet/worksheet.h"
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QFrame;
 class QAction;
+class QCloseEvent;
+class QMenu;
 
 namespace Ui {
 class TForm1;
@@ -122,7 +125,7 @@ class TForm1 : public QWidget {
     // checked against the section of the diagram after each calculation that draws it, and shown on
     // it as marks (plot/load_marks.h) while they have results; a load off the bitmap is drawn at
     // its edge with an arrow pointing out (the axes stay the curve's). The dialog, or null before
-    // it was first opened.
+    // it was first opened (or made, hidden, by opening a worksheet).
     void check_loads();
     ui::check_loads_dialog* loads_dialog() const { return loads_dialog_; }
     QAction* check_loads_action;
@@ -136,8 +139,39 @@ class TForm1 : public QWidget {
     // Empty while no results are shown.
     QString load_check_description() const;
 
+    // The worksheet (worksheet/worksheet.h, ui/window_worksheet.cpp): the seven boxes as typed,
+    // the decimal separator, the loads of Check Loads... and the reports' title block.
+    // "Open Worksheet..." (Ctrl+O) and "Save Worksheet As..." (Ctrl+S) are in the Worksheet
+    // submenu of the boxes', the list's and the diagram's context menus; their keys work from
+    // every control and in the Check Loads dialog, as the actions above.
+    QAction* open_worksheet_action;
+    QAction* save_worksheet_action;
+    // What the window states now: the boxes' texts (not necessarily those of the diagram),
+    // text::decimal_separator(), the loads as typed and report_title.
+    worksheet::worksheet stated_worksheet() const;
+    // The actions: asks whether to save changed loads first (Open) and for the file, in the
+    // session's folder, proposing the section's name (pmm_B500_H600.pmmcurve).
+    void open_worksheet();
+    void save_worksheet_as();
+    // Opens a worksheet's file: fills the boxes, the loads and the title block, then calculates
+    // as Calculation does; a worksheet written with another decimal separator has its numbers'
+    // separators turned into the window's. A file that does not read changes nothing and is
+    // reported in the failure box with its name and why:
+    //   Cannot open "/home/u/c1.pmmcurve": inputs.fcu is missing.
+    // Keys the program does not know are named in a warning box after the calculation. Returns
+    // whether the file was opened.
+    bool open_worksheet_file(const QString& path);
+    // Writes stated_worksheet() to `path` through a temporary file and a rename (a failure is
+    // reported); from then on the loads count as saved. Returns whether it was written.
+    bool save_worksheet_file(const QString& path);
+    // The loads were added or changed since the worksheet was last saved or opened (or since
+    // start), and there are loads: closing the window or opening another worksheet asks
+    // whether to save them (Save, Discard, Cancel).
+    bool loads_unsaved() const;
+
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -146,6 +180,12 @@ class TForm1 : public QWidget {
     widgets::edit_box* input_box(std::size_t k) const;
     void follow_screen();
     void set_up_exports();
+    void set_up_worksheet();
+    // Asks whether to save unsaved loads (loads_unsaved()); false: the user cancelled, or the
+    // save did not happen.
+    bool may_leave_loads(const QString& before);
+    // The submenu of the worksheet's actions, in every context menu of the window.
+    QMenu* worksheet_menu_ = nullptr;
     void show_results(bool shown);
     // The context menu of the focused control, as a right click on it would open it.
     void open_focus_context_menu();
@@ -171,6 +211,8 @@ class TForm1 : public QWidget {
     void show_load_marks();
     // Hands the section of the shown results to the loads' check, or takes it away.
     void update_load_section();
+    // The dialog, made (hidden) when it was not yet: Check Loads... and opening a worksheet.
+    ui::check_loads_dialog& made_loads_dialog();
     QString describe_load_check() const;
     ui::check_loads_dialog* loads_dialog_ = nullptr;
     bool marks_drawn_ = false;  // Image1's bitmap holds load marks

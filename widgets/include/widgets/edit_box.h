@@ -74,9 +74,11 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "lines/box_history.h"
 
+class QAction;
 class QMenu;
 class QStyleOptionFrame;
 
@@ -138,6 +140,9 @@ class edit_box : public QWidget {
     void replace(int from, int to, const QString& with);
     // The context menu with its actions (the caller owns it).
     QMenu* createStandardContextMenu();
+    // Adds an action of the window's to the end of the context menu, after a separator (the
+    // window keeps it and its enabled state), as the list's add_context_action does.
+    void add_context_action(QAction* action) { extra_actions_.push_back(action); }
     void initStyleOption(QStyleOptionFrame* option) const;
 
     QSize sizeHint() const override;
@@ -186,6 +191,7 @@ class edit_box : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    std::vector<QAction*> extra_actions_;
     // What the keys do and which keys win over the window's shortcuts (the table in
     // edit_box.cpp).
     enum class key_action : unsigned char;
