@@ -39,10 +39,6 @@ namespace {
 using qtext::to_qstring;
 using qtext::utf16_of;
 
-QString qstring_of(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The failure a reason text: "line 3: 1 field where the header has 2".
 QString line_text(std::int64_t line, const char* what) {
     return QStringLiteral("line %1: %2").arg(line).arg(QString::fromUtf8(what));
@@ -312,7 +308,7 @@ void check_loads_dialog::update_verdict_and_warnings() {
     const calc::load_summary& summary = model_.summary();
     if (model_.has_section() && summary.total > 0) {
         verdict_label->setText(QStringLiteral("Overall: %1 (%2).")
-                                   .arg(qstring_of(summary.overall_text()),
+                                   .arg(qtext::from_utf8(summary.overall_text()),
                                         QString::fromStdString(summary.counts_text())));
     } else {
         verdict_label->clear();
@@ -442,7 +438,7 @@ void check_loads_dialog::import_file(const QString& path) {
         std::vector<load_entry> loads;
         loads.reserve(rows.size());
         for (const formats::load_row& r : rows)
-            loads.push_back({qstring_of(r.name), to_qstring(r.N), to_qstring(r.M)});
+            loads.push_back({qtext::from_utf8(r.name), to_qstring(r.N), to_qstring(r.M)});
         model_.append(std::move(loads), QStringLiteral("Import"));
     });
 }

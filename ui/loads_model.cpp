@@ -25,10 +25,6 @@ namespace {
 using qtext::to_qstring;
 using qtext::utf16_of;
 
-QString qstring_of(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 }  // namespace
 
 QString shown_cell(const QString& s) {
@@ -43,10 +39,10 @@ QString shown_cell(const QString& s) {
 pasted_loads read_pasted_loads(const QString& text, std::size_t room) {
     formats::pasted_loads read = formats::read_pasted_loads(utf16_of(text), room, max_loads);
     pasted_loads out;
-    out.refusal = qstring_of(read.refusal);
+    out.refusal = qtext::from_utf8(read.refusal);
     out.loads.reserve(read.loads.size());
     for (const formats::load_row& load : read.loads)
-        out.loads.push_back({qstring_of(load.name), to_qstring(load.N), to_qstring(load.M)});
+        out.loads.push_back({qtext::from_utf8(load.name), to_qstring(load.N), to_qstring(load.M)});
     return out;
 }
 

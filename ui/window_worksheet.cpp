@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/utf16.h"
+#include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -90,10 +90,6 @@ file_bytes read_bytes(const QString& path) {
     return out;
 }
 
-QString qstring_of(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The file's name as a message names it.
 QString shown_path(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -130,15 +126,15 @@ void TForm1::set_up_worksheet() {
 worksheet::worksheet TForm1::stated_worksheet() const {
     worksheet::worksheet w;
     for (std::size_t k = 0; k < calc::inputs.size(); ++k)
-        w.texts[k] = picture::utf16_of(input_box(k)->text());
+        w.texts[k] = qtext::utf16_of(input_box(k)->text());
     w.separator = text::decimal_separator();
     if (loads_dialog_ != nullptr) {
         const std::vector<ui::load_entry>& loads = loads_dialog_->model().loads();
         w.loads.reserve(loads.size());
         for (const ui::load_entry& l : loads) {
-            w.loads.push_back({std::u16string(picture::utf16_of(l.name)),
-                               std::u16string(picture::utf16_of(l.N)),
-                               std::u16string(picture::utf16_of(l.M))});
+            w.loads.push_back({std::u16string(qtext::utf16_of(l.name)),
+                               std::u16string(qtext::utf16_of(l.N)),
+                               std::u16string(qtext::utf16_of(l.M))});
         }
     }
     w.title = report_title;
@@ -237,7 +233,7 @@ bool TForm1::save_worksheet_file(const QString& path) {
 bool TForm1::open_worksheet_file(const QString& path) {
     const auto refuse = [&](const QString& why) {
         ui::report_failure(
-            picture::utf16_of(QStringLiteral("Cannot open \"%1\": %2").arg(shown_path(path), why)));
+            qtext::utf16_of(QStringLiteral("Cannot open \"%1\": %2").arg(shown_path(path), why)));
         return false;
     };
     file_bytes file = read_bytes(path);
@@ -246,7 +242,7 @@ bool TForm1::open_worksheet_file(const QString& path) {
     worksheet::read_result read = worksheet::from_file_text(file.bytes);
     file.bytes = {};
     if (!read.sheet)
-        return refuse(qstring_of(read.error));
+        return refuse(qtext::from_utf8(read.error));
     worksheet::worksheet& sheet = *read.sheet;
 
     // The numbers' texts in the window's separator, each reading as it did in the file's.
@@ -268,7 +264,7 @@ bool TForm1::open_worksheet_file(const QString& path) {
 
     // Everything read: the window takes it.
     for (std::size_t k = 0; k < calc::inputs.size(); ++k)
-        input_box(k)->setText(picture::to_qstring(sheet.texts[k]));
+        input_box(k)->setText(qtext::to_qstring(sheet.texts[k]));
     if (!sheet.loads.empty() || loads_dialog_ != nullptr) {
         ui::loads_model& model = made_loads_dialog().model();
         std::vector<int> rows(model.loads().size());
@@ -279,7 +275,7 @@ bool TForm1::open_worksheet_file(const QString& path) {
         loads.reserve(sheet.loads.size());
         for (const worksheet::load& l : sheet.loads) {
             loads.push_back(
-                {picture::to_qstring(l.name), picture::to_qstring(l.N), picture::to_qstring(l.M)});
+                {qtext::to_qstring(l.name), qtext::to_qstring(l.N), qtext::to_qstring(l.M)});
         }
         model.append(std::move(loads), QStringLiteral("Open"));
         // The worksheet's loads are where its undo starts, and they count as saved.
@@ -290,7 +286,7 @@ bool TForm1::open_worksheet_file(const QString& path) {
     if (!read.unknown_keys.empty()) {
         QMessageBox box(
             QMessageBox::Warning, ui::application_title(),
-            QStringLiteral("\"%1\": %2.").arg(shown_path(path), qstring_of(read.warning())),
+            QStringLiteral("\"%1\": %2.").arg(shown_path(path), qtext::from_utf8(read.warning())),
             QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -19,4 +19,9 @@ inline QString to_qstring(std::u16string_view s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A UTF-8 text of the core (a message, a verdict) as a QString.
+inline QString from_utf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 }  // namespace qtext

@@ -200,7 +200,7 @@ struct section_sketch {
 struct sheet_content {
     std::array<title_entry, 6> title;
     std::u16string page_header;  // heads every page after the first
-    ::worksheet::phrase footer;    // ends every page, before "page i of n"
+    ::worksheet::phrase footer;  // ends every page, before "page i of n"
     std::u16string made;         // "2026-12-16 09:30:00"
 
     std::vector<summary_line> summary;
