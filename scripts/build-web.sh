@@ -25,7 +25,7 @@ ln -sfn /usr/include/nlohmann "$build/json-include/nlohmann"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 start=$(date +%s)
-emcmake cmake -S web -B "$build" ${PMM_WEB_EXCEPTIONS:+-DPMM_WEB_EXCEPTIONS=$PMM_WEB_EXCEPTIONS} -DCMAKE_BUILD_TYPE=Release -DPMM_WERROR=OFF \
+emcmake cmake -S web -B "$build" ${PMM_WEB_EXCEPTIONS:+-DPMM_WEB_EXCEPTIONS=$PMM_WEB_EXCEPTIONS} -DCMAKE_BUILD_TYPE=Release -DPMM_WERROR=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
   -DPMM_NLOHMANN_JSON_INCLUDE="$PWD/$build/json-include" "${launcher[@]}" >/dev/null
 nice -n 10 cmake --build "$build" -j2 --target pmmcurve_core

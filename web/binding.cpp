@@ -32,12 +32,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <nlohmann/json.hpp>
 
 #include "arith/errors.h"
 #include "calc/memory.h"
@@ -138,7 +137,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     std::string out;
     std::string err;
     if (o.format == formats::output_format::csv)
-        out = formats::csv_header(false, formats::csv_delimiter(sheet.separator), !sheet.loads.empty());
+        out = formats::csv_header(false, formats::csv_delimiter(sheet.separator),
+                                  !sheet.loads.empty());
     formats::section_writer writer(o.format, sheet.separator, out, {}, {}, check_memory);
 
     std::optional<std::string> svg;
@@ -166,8 +166,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
                 std::string where = "load ";
                 where += formats::shortened(utf::to_utf8(name));
                 where += ": ";
-                err += cli::write_load(writer, name, sheet.loads[i].texts(), computed.loads[i],
-                                       where);
+                err +=
+                    cli::write_load(writer, name, sheet.loads[i].texts(), computed.loads[i], where);
                 not_ok += !computed.loads[i].ok();
             }
         };

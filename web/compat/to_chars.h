@@ -1,7 +1,7 @@
 // Included before every source of the web build (web/CMakeLists.txt): the C++ library of
 // Debian's emscripten 3.1.6 has std::to_chars for integers only. These are the double overloads
-// the program uses (the calculation sheet's numbers, worksheet/sheet.cpp and plot/sheet_diagram.cpp),
-// made of the C library's exact printf:
+// the program uses (the calculation sheet's numbers, worksheet/sheet.cpp and
+// plot/sheet_diagram.cpp), made of the C library's exact printf:
 //   to_chars(f, l, v, fmt, precision)  printf's %.*f, %.*e or %.*g
 //   to_chars(f, l, v, fmt)             the fewest digits that read back as v, in that form
 //   to_chars(f, l, v)                  the same, fixed or scientific, whichever is shorter
