@@ -31,3 +31,13 @@ emcmake cmake -S web -B "$build" ${PMM_WEB_EXCEPTIONS:+-DPMM_WEB_EXCEPTIONS=$PMM
 nice -n 10 cmake --build "$build" -j2 --target pmmcurve_core
 echo "build-web: built in $(($(date +%s) - start)) s"
 ls -l "$build/pmmcurve_core.js"
+
+# The page: web/site/ with the core and the canvas font's metrics, in $build/site/.
+site=$build/site
+mkdir -p "$site"
+cp web/site/index.html web/site/app.js web/site/style.css "$build/pmmcurve_core.js" "$site/"
+{
+  echo "// The canvas font's metrics (web/canvas-font.json), for the diagram's SVG."
+  printf 'globalThis.pmm_canvas_font = %s;\n' "$(tr -d '\n' < web/canvas-font.json)"
+} > "$site/canvas-font.js"
+echo "build-web: the page is in $site/"

@@ -24,6 +24,8 @@
 //    "status": 0 | 1 | 3,                             its exit status
 //    "failure": null | {"class", "message", "field"}, message as the message box shows it
 //    "rebar_ratio": "3.349" | null,
+//    "list_emptied": true | false,                    the run got as far as emptying the list
+//                                                     (before it the window's list is kept)
 //    "loads": [{"name", "verdict", "ok"}],            verdict as the outputs write it
 //    "warnings": [{"code", "text"}],
 //    "svg": null | "<?xml ..."}
@@ -207,6 +209,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         answer += "null";
     else
         add_string(answer, s.result.rebar_ratio);
+    answer += s.result.run.stopped >= calc::stage::resize ? ",\"list_emptied\":true"
+                                                          : ",\"list_emptied\":false";
     answer += ",\"loads\":[";
     for (std::size_t i = 0; i < s.result.loads.size(); ++i) {
         if (i > 0)
