@@ -18,8 +18,9 @@ packages=(
   g++-aarch64-linux-gnu qemu-user-static googletest
 )
 # The page's core as WebAssembly (web/, scripts/build-web.sh): Debian's emscripten, with the
-# node modules its tools load (acorn among them), and node, which runs its tests.
-web_packages=(emscripten nodejs)
+# node modules its tools load (acorn among them), node, which runs its tests, and chromium, in
+# which the page is tested (scripts/web-test.sh).
+web_packages=(emscripten nodejs chromium)
 
 missing=()
 for p in "${packages[@]}" "${web_packages[@]}"; do
