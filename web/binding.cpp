@@ -8,7 +8,7 @@
 // options, JSON (every member may be left out):
 //   {"format": "list" | "csv" | "json",                       the output's form, "list"
 //    "svg": {"width": 624, "height": 523,                     the diagram as SVG at this size
-//            "font": {"family": "'Carlito', sans-serif",      the document's font and the
+//            "font": {"family": "'Carlito', sans-serif",      the SVG's font and the
 //                     "pixel_size": 11, "ascent": 10,          metrics of the canvas font
 //                     "height": 13, "default_advance": 6,      (plot/svg_canvas.h): a text's
 //                     "advances": {"-": 4}}}}                  width is the sum of its units'

@@ -25,7 +25,7 @@ function worksheet() {
 function showDiagram(svgText) {
   const figure = document.getElementById('diagram');
   if (svgText === null) return;  // the window keeps its picture when nothing new is drawn
-  figure.pmmSvg = svgText;  // the document as drawn, for the tests
+  figure.pmmSvg = svgText;  // the SVG as drawn, for the tests
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   figure.replaceChildren(document.importNode(doc.documentElement, true));
 }
