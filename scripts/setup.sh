@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the program, its tests, benchmarks, fuzz targets and Debian package need
 # (Debian 12), and the arm64 cross compiler, qemu-user and GoogleTest's sources for
-# scripts/test-arm64.sh (no arm64 package through dpkg).
+# scripts/test-arm64.sh (no arm64 package through dpkg), and emscripten and node for the page's
+# core (web/).
 # Installs only what is missing, so a second run is quick and needs no network.
 set -euo pipefail
 
@@ -16,9 +17,13 @@ packages=(
   dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin
   g++-aarch64-linux-gnu qemu-user-static googletest
 )
+# The page's core as WebAssembly (web/, scripts/build-web.sh): Debian's emscripten, with the
+# node modules its tools load (acorn among them), node, which runs its tests, and chromium, in
+# which the page is tested (scripts/web-test.sh).
+web_packages=(emscripten nodejs chromium)
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${packages[@]}" "${web_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

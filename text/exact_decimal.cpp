@@ -103,7 +103,7 @@ class big {
         for (; e >= 27; e -= 27)
             mul_add(pow5_27, 0);
         if (e > 0)
-            mul_add(pow5[e], 0);
+            mul_add(pow5[std::size_t(e)], 0);
     }
     // *this = 5^e (see pow5_table).
     void set_pow5(std::uint64_t e) noexcept;
