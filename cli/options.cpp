@@ -75,6 +75,13 @@ std::string quoted(std::string_view s) {
     return "\"" + formats::shortened(s) + "\"";
 }
 
+// The value of an option that names a file or a folder; an empty one is refused with `message`.
+std::string nonempty(std::string_view value, const char* message) {
+    if (value.empty())
+        throw usage_error(message);
+    return std::string(value);
+}
+
 std::u16string text_value(std::string_view option, std::string_view value) {
     std::optional<std::u16string> t = utf::utf16_from_utf8(value);
     if (!t)
@@ -301,17 +308,13 @@ options parse_options(const std::vector<std::string_view>& args,
                 format = format_value(value);
                 break;
             case option_id::png:
-                if (value.empty())
-                    throw usage_error("--png needs a file name");
-                o.png = value;
+                o.png = nonempty(value, "--png needs a file name");
                 break;
             case option_id::svg:
                 if (batch) {
                     o.svg_pictures = true;
                 } else {
-                    if (value.empty())
-                        throw usage_error("--svg needs a file name");
-                    o.svg = value;
+                    o.svg = nonempty(value, "--svg needs a file name");
                 }
                 break;
             case option_id::size:
@@ -319,17 +322,13 @@ options parse_options(const std::vector<std::string_view>& args,
                 size_given = true;
                 break;
             case option_id::batch:
-                if (value.empty())
-                    throw usage_error("--batch needs a file name, or - for standard input");
-                o.batch = value;
+                o.batch = nonempty(value, "--batch needs a file name, or - for standard input");
                 break;
             case option_id::delimiter:
                 o.delimiter = delimiter_value(value);
                 break;
             case option_id::pictures:
-                if (value.empty())
-                    throw usage_error("--pictures needs a folder");
-                o.pictures = value;
+                o.pictures = nonempty(value, "--pictures needs a folder");
                 break;
             case option_id::jobs:
                 o.jobs = jobs_value(value);
@@ -338,37 +337,26 @@ options parse_options(const std::vector<std::string_view>& args,
                 load_values.push_back(text_value(name, value));
                 break;
             case option_id::loads:
-                if (value.empty())
-                    throw usage_error("--loads needs a file name, or - for standard input");
-                o.loads_file = value;
+                o.loads_file =
+                    nonempty(value, "--loads needs a file name, or - for standard input");
                 break;
             case option_id::report:
-                if (value.empty())
-                    throw usage_error("--report needs a file name");
-                o.report = value;
+                o.report = nonempty(value, "--report needs a file name");
                 break;
             case option_id::reports:
-                if (value.empty())
-                    throw usage_error("--reports needs a folder");
-                o.reports = value;
+                o.reports = nonempty(value, "--reports needs a folder");
                 break;
             case option_id::title_block:
                 o.title_block.emplace_back(value);
                 break;
             case option_id::worksheet:
-                if (value.empty())
-                    throw usage_error("--worksheet needs a file name");
-                o.worksheet_file = value;
+                o.worksheet_file = nonempty(value, "--worksheet needs a file name");
                 break;
             case option_id::save_worksheet:
-                if (value.empty())
-                    throw usage_error("--save-worksheet needs a file name");
-                o.save_worksheet = value;
+                o.save_worksheet = nonempty(value, "--save-worksheet needs a file name");
                 break;
             case option_id::title_block_file:
-                if (value.empty())
-                    throw usage_error("--title-block-file needs a file name");
-                o.title_block_file = value;
+                o.title_block_file = nonempty(value, "--title-block-file needs a file name");
                 break;
             case option_id::help:
                 o.mode = run_mode::help;
