@@ -4,30 +4,16 @@
 //
 //   node --no-experimental-fetch --test web/test/
 //
-// PMM_WEB_CORE names the core (default build-web/pmmcurve_core.js), PMM_CLI the native program
-// (default build/cli/pmmcurve-cli; its SVG needs the picture module built beside it).
+// PMM_WEB_CORE and PMM_CLI name the core and the native program (web/test-core.mjs).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { cli, compute, root } from '../test-core.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const corePath = resolve(root, process.env.PMM_WEB_CORE ?? 'build-web/pmmcurve_core.js');
-const cli = resolve(root, process.env.PMM_CLI ?? 'build/cli/pmmcurve-cli');
 const font = JSON.parse(readFileSync(join(root, 'web/canvas-font.json'), 'utf8'));
-
-const core = await createRequire(import.meta.url)(corePath)();
-function compute(fileText, options) {
-  const p = core.ccall('pmm_compute', 'number', ['string', 'string'],
-                       [fileText, JSON.stringify(options)]);
-  const answer = core.UTF8ToString(p);
-  core.ccall('pmm_free', null, ['number'], [p]);
-  return JSON.parse(answer);
-}
 
 const folder = mkdtempSync(join(tmpdir(), 'pmm-web-'));
 after(() => rmSync(folder, { recursive: true, force: true }));
