@@ -32,12 +32,45 @@ nice -n 10 cmake --build "$build" -j2 --target pmmcurve_core
 echo "build-web: built in $(($(date +%s) - start)) s"
 ls -l "$build/pmmcurve_core.js"
 
-# The page: web/site/ with the core and the canvas font's metrics, in $build/site/.
+# The page: web/site/ with the core, the font and the canvas font's metrics, in $build/site/:
+#   worker-source.js   the core's script and worker.js as one text, for a worker made from a
+#                      blob (a browser refuses a worker's script from file://)
+#   font-data.js       Carlito (regular and bold, Latin-1 and the sheet's signs) as base64 WOFF,
+#                      loaded with the FontFace API (file:// refuses font files to a page)
+#   canvas-font.js     the canvas font's metrics (web/canvas-font.json) for the diagram's SVG
+#   sw.js              the service worker, with the list of files and a version from their bytes
 site=$build/site
+rm -rf "$site"
 mkdir -p "$site"
-cp web/site/index.html web/site/app.js web/site/style.css "$build/pmmcurve_core.js" "$site/"
+cp web/site/index.html web/site/app.js web/site/list-view.js web/site/loads.js web/site/sheet.js \
+  web/site/style.css web/site/manifest.webmanifest "$site/"
+cp res/pmmcurve.svg "$site/pmmcurve.svg"
+cp res/icons/256x256/pmmcurve.png "$site/pmmcurve.png"
+node -e '
+  const fs = require("fs");
+  const [core, worker, out] = process.argv.slice(1);
+  const text = fs.readFileSync(core, "utf8") + "\n" + fs.readFileSync(worker, "utf8");
+  fs.writeFileSync(out, "// The core and the worker'"'"'s script, made by scripts/build-web.sh.\n" +
+    "globalThis.pmm_worker_source = " + JSON.stringify(text) + ";\n");
+' "$build/pmmcurve_core.js" web/site/worker.js "$site/worker-source.js"
+unicodes='U+0020-007E,U+00A0-00FF,U+00B7,U+2013,U+2014,U+2018-201D,U+2022,U+2026,U+2190-2193,U+2212,U+2264,U+2265,U+03B1,U+03B2,U+03B5,U+03BE'
+fonts=/usr/share/fonts/truetype/crosextra
+{
+  echo "// Carlito (SIL Open Font License), subset to the page's characters, made by scripts/build-web.sh."
+  printf 'globalThis.pmm_font_data = {'
+  for weight in Regular Bold; do
+    /usr/bin/python3 -m fontTools.subset "$fonts/Carlito-$weight.ttf" --unicodes="$unicodes" \
+      --flavor=woff --output-file="$build/carlito-$weight.woff" 2>/dev/null
+    printf '%s: "%s", ' "$(echo "$weight" | tr 'A-Z' 'a-z')" "$(base64 -w0 "$build/carlito-$weight.woff")"
+  done
+  echo '};'
+} > "$site/font-data.js"
 {
   echo "// The canvas font's metrics (web/canvas-font.json), for the diagram's SVG."
   printf 'globalThis.pmm_canvas_font = %s;\n' "$(tr -d '\n' < web/canvas-font.json)"
 } > "$site/canvas-font.js"
-echo "build-web: the page is in $site/"
+files=$(cd "$site" && ls | sort)
+version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
+list=$( (echo ./; echo "$files") | sed 's/.*/"&"/' | paste -sd, -)
+sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/site/sw.js > "$site/sw.js"
+echo "build-web: the page is in $site/ ($(cat "$site"/* | wc -c) bytes, $(cat "$site"/* | gzip -9 | wc -c) gzipped)"

@@ -19,8 +19,8 @@ packages=(
 )
 # The page's core as WebAssembly (web/, scripts/build-web.sh): Debian's emscripten, with the
 # node modules its tools load (acorn among them), node, which runs its tests, and chromium, in
-# which the page is tested (scripts/web-test.sh).
-web_packages=(emscripten nodejs chromium)
+# which the page is tested (scripts/web-test.sh); fonttools subsets the page's font.
+web_packages=(emscripten nodejs chromium python3-fonttools)
 
 missing=()
 for p in "${packages[@]}" "${web_packages[@]}"; do

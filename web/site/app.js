@@ -1,52 +1,429 @@
 // The page's window: the seven inputs as a worksheet, Calculation (the button or Enter), the
-// point list, the ratio, the failure and the diagram, all from the WebAssembly core
-// (pmmcurve_core.js, web/binding.cpp). Texts from the core are set as text, never as HTML; the
-// SVG is parsed as XML. Classic scripts, not modules: a browser refuses modules from file://.
+// point list, the ratio, the failure and the diagram, the loads' check, the exports, the
+// worksheet's file and the calculation sheet, all from the WebAssembly core (web/binding.cpp)
+// running in a worker (worker.js). Texts from the core, files and pastes are set as text, never
+// as HTML; the SVG is parsed as XML and its scripts could not run (the page's policy allows
+// none). Classic scripts, not modules: a browser refuses modules from file://.
 'use strict';
-(async () => {
+(() => {
 const canvasFont = globalThis.pmm_canvas_font;  // canvas-font.js
 const names = ['B', 'H', 'as1', 'As', 'fcu', 'Fy', 'steps'];
-const core = await globalThis.pmmcurve_core();
+const titleKeys = ['project', 'member', 'calculated_by', 'checked_by', 'revision', 'date'];
+const diagramSize = { width: 624, height: 523 };
+const $ = (id) => document.getElementById(id);
 
-function compute(fileText, options) {
-  const p = core.ccall('pmm_compute', 'number', ['string', 'string'],
-                       [fileText, JSON.stringify(options)]);
-  const answer = core.UTF8ToString(p);
-  core.ccall('pmm_free', null, ['number'], [p]);
-  return JSON.parse(answer);
+// --- the worker -------------------------------------------------------------------------------
+let worker = null;
+let started = null;
+let nextId = 1;
+const pending = new Map();
+
+function startWorker() {
+  const url = URL.createObjectURL(new Blob([globalThis.pmm_worker_source],
+                                           { type: 'text/javascript' }));
+  worker = new Worker(url);
+  URL.revokeObjectURL(url);
+  started = new Promise((resolve) => pending.set(0, { resolve, reject: resolve }));
+  worker.onmessage = (event) => {
+    const { id, answer, error } = event.data;
+    const p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    if (error !== undefined) p.reject(new Error(error));
+    else p.resolve(answer);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    for (const p of pending.values()) p.reject(new Error(event.message || 'the core stopped'));
+    pending.clear();
+  };
 }
 
-function worksheet() {
-  const inputs = {};
-  for (const n of names) inputs[n] = document.getElementById(n).value;
-  return JSON.stringify({ format_version: 1, inputs, separator: '.', loads: [] });
+function request(op, payload, transfer = []) {
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    worker.postMessage({ id, op, ...payload }, transfer);
+  });
+}
+
+// A calculation that is taking long can be stopped: the worker is ended and a new one started.
+function cancelWork() {
+  worker.terminate();
+  for (const p of pending.values()) p.reject(new Error('cancelled'));
+  pending.clear();
+  startWorker();
+}
+
+// --- the separator ----------------------------------------------------------------------------
+// The browser's language gives the decimal separator (a comma for de, fr, ...); the switch on the
+// page changes it. Switching exchanges the two characters in every text typed (the boxes and
+// the loads), so each reads as it read before.
+function languageSeparator() {
+  try {
+    const part = new Intl.NumberFormat(navigator.language).formatToParts(1.5)
+      .find((p) => p.type === 'decimal');
+    return part && part.value === ',' ? ',' : '.';
+  } catch {
+    return '.';
+  }
+}
+
+function exchanged(text, a, b) {
+  let out = '';
+  for (const c of text) out += c === a ? b : c === b ? a : c;
+  return out;
+}
+
+let separator = '.';
+function setSeparator(next, { exchange }) {
+  if (exchange && next !== separator) {
+    for (const n of names) $(n).value = exchanged($(n).value, separator, next);
+    loads.replaceKeepingHistory(loads.loads.map((l) => ({
+      name: l.name, N: exchanged(l.N, separator, next), M: exchanged(l.M, separator, next) })));
+  }
+  separator = next;
+  $('separator').value = next;
+  document.documentElement.dataset.separator = next;
+}
+
+// --- the worksheet ----------------------------------------------------------------------------
+let title = Object.fromEntries(titleKeys.map((k) => [k, '']));
+let shown = null;  // the inputs of the results shown (what the loads are checked against)
+
+function worksheetText(inputs) {
+  return JSON.stringify({
+    format_version: 1, inputs, separator, loads: loads.loads, title_block: title });
+}
+
+function boxes() {
+  return Object.fromEntries(names.map((n) => [n, $(n).value]));
+}
+
+// --- what a calculation shows -------------------------------------------------------------------
+const list = new globalThis.PmmListView($('list'));
+let diagramSvg = null;
+
+function showFailure(text) {
+  $('failure').textContent = text;
 }
 
 function showDiagram(svgText) {
-  const figure = document.getElementById('diagram');
-  if (svgText === null) return;  // the window keeps its picture when nothing new is drawn
+  if (svgText === null || svgText === undefined) return;  // the window keeps its picture
+  diagramSvg = svgText;
+  const figure = $('diagram');
   figure.pmmSvg = svgText;  // the SVG as drawn, for the tests
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
-  figure.replaceChildren(document.importNode(doc.documentElement, true));
+  const svg = document.importNode(doc.documentElement, true);
+  svg.setAttribute('aria-hidden', 'true');
+  svg.setAttribute('focusable', 'false');
+  figure.replaceChildren(svg);
+}
+
+function computeOptions(extra = {}) {
+  return {
+    format: 'list', svg: { ...diagramSize, font: canvasFont }, marks: true, keep: true,
+    load_table: true, description: true, ...extra };
+}
+
+function showAnswer(r) {
+  if (r.error !== null && r.error !== undefined) {
+    showFailure(r.error);
+    return false;
+  }
+  // What the run did not reach keeps what was shown before, as in the window.
+  if (r.list_emptied) {
+    list.setLines(r.output, r.line_starts);
+    $('list').pmmText = r.output;  // every line, for the tests
+  }
+  if (r.rebar_ratio !== null) $('ratio').value = r.rebar_ratio;
+  showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
+  showDiagram(r.svg);
+  if (typeof r.description === 'string') $('diagram-description').textContent = r.description;
+  loads.setResults(r.load_table ?? fallbackTable(r));
+  return true;
+}
+
+// Before the core gives the table's texts: the verdicts alone.
+function fallbackTable(r) {
+  if (!r.loads) return null;
+  return { loads: r.loads.map((l) => ({ M_u: '', utilisation: '', verdict: l.verdict, ok: l.ok })),
+           governing: null, overall_text: '', governing_text: '', verdict_text: '',
+           warnings: (r.warnings ?? []).map((w) => `Warning: ${w.text}`) };
+}
+
+let busyTimer = 0;
+function busy(on) {
+  clearTimeout(busyTimer);
+  if (on) {
+    busyTimer = setTimeout(() => {
+      $('busy').textContent = 'Calculating...';
+      $('cancel').hidden = false;
+    }, 300);
+  } else {
+    $('busy').textContent = '';
+    $('cancel').hidden = true;
+  }
+}
+
+let running = 0;
+async function run(inputs) {
+  const ticket = ++running;
+  busy(true);
+  try {
+    const r = await request('compute', { file: worksheetText(inputs), options: computeOptions() });
+    if (ticket !== running) return;  // a later calculation took over
+    if (showAnswer(r) && r.error === null) shown = inputs;
+  } catch (e) {
+    if (ticket === running && e.message !== 'cancelled') showFailure(`Error: ${e.message}`);
+  } finally {
+    if (ticket === running) {
+      busy(false);
+      document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
+    }
+  }
 }
 
 function calculate() {
-  const r = compute(worksheet(), { format: 'list', svg: { width: 624, height: 523, font: canvasFont } });
-  const failure = document.getElementById('failure');
-  if (r.error !== null) {
-    failure.textContent = r.error;
-    return;
-  }
-  // What the run did not reach keeps what was shown before, as in the window.
-  if (r.list_emptied) document.getElementById('list').value = r.output;
-  if (r.rebar_ratio !== null) document.getElementById('ratio').value = r.rebar_ratio;
-  failure.textContent = r.failure ? `${r.failure.class}: ${r.failure.message}` : '';
-  showDiagram(r.svg);
+  return run(boxes());
 }
 
-document.getElementById('inputs').addEventListener('submit', (event) => {
+// The loads changed: checked again against the section shown.
+function loadsChanged() {
+  if (shown) run(shown);
+}
+
+// --- loads ------------------------------------------------------------------------------------
+const loads = new globalThis.PmmLoads($('loads'), {
+  changed: loadsChanged,
+  failure: showFailure,
+});
+loads.replaceKeepingHistory = function (next) {
+  this.loads = next;
+  this.results = null;
+  this.render();
+};
+
+async function pasteText(text) {
+  const r = await request('paste', { text, separator });
+  if (r.error) showFailure(`Nothing was pasted: ${r.error}`);
+  else loads.append(r.rows);
+}
+
+async function importText(text) {
+  const r = await request('import', { text, separator });
+  if (r.error) showFailure(`Nothing was imported: ${r.error}`);
+  else loads.append(r.rows);
+}
+
+// --- files ------------------------------------------------------------------------------------
+function download(name, type, data) {
+  const url = URL.createObjectURL(new Blob([data], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+function readFile(input) {
+  return new Promise((resolve, reject) => {
+    const file = input.files[0];
+    input.value = '';
+    if (!file) return;
+    file.text().then(resolve, reject);
+  });
+}
+
+async function saveWorksheet() {
+  const r = await request('compute', {
+    file: worksheetText(boxes()), options: { format: 'csv', file_text: true } });
+  if (r.error) showFailure(r.error);
+  else download('pmmcurve.pmmcurve', 'application/json', r.file_text);
+}
+
+async function openWorksheet(text) {
+  const r = await request('compute', { file: text, options: { format: 'csv', worksheet: true } });
+  if (r.error) {
+    showFailure(`The worksheet was not opened: ${r.error}`);
+    return;
+  }
+  const w = r.worksheet;
+  for (const n of names) $(n).value = w.inputs[n];
+  setSeparator(w.separator, { exchange: false });
+  title = { ...title, ...w.title };
+  loads.replace(w.loads);
+  await calculate();
+}
+
+async function exportList(format) {
+  if (!shown) return;
+  const r = await request('compute', { file: worksheetText(shown), options: { format } });
+  if (r.error) showFailure(r.error);
+  else download(`pmmcurve.${format}`, format === 'csv' ? 'text/csv' : 'application/json', r.output);
+}
+
+function exportSvg() {
+  if (diagramSvg) download('pmmcurve.svg', 'image/svg+xml', diagramSvg);
+}
+
+// The picture as PNG: the SVG drawn onto a canvas, with the page's font inside it (an SVG drawn
+// as an image sees no font of the page).
+function exportPng() {
+  if (!diagramSvg) return;
+  const data = globalThis.pmm_font_data;
+  const font = data
+    ? `<style>@font-face{font-family:Carlito;src:url(data:font/woff;base64,${data.regular})}</style>`
+    : '';
+  const svg = diagramSvg.replace(/(<svg[^>]*>)/, `$1${font}`);
+  const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+  const img = new Image();
+  img.onload = () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = diagramSize.width;
+    canvas.height = diagramSize.height;
+    canvas.getContext('2d').drawImage(img, 0, 0);
+    URL.revokeObjectURL(url);
+    canvas.toBlob((blob) => download('pmmcurve.png', 'image/png', blob), 'image/png');
+  };
+  img.src = url;
+}
+
+// --- the sheet --------------------------------------------------------------------------------
+async function printSheet() {
+  if (!shown) {
+    showFailure('No calculation sheet: press Calculation first.');
+    return;
+  }
+  const r = await request('compute', {
+    file: worksheetText(shown), options: { format: 'csv', sheet: true, sheet_svg: { font: canvasFont } } });
+  if (r.error) {
+    showFailure(r.error);
+    return;
+  }
+  globalThis.PmmSheet.render($('sheet'), r.sheet);
+  $('sheet').hidden = false;
+  document.body.classList.add('printing');
+  window.print();
+}
+window.addEventListener('afterprint', () => {
+  document.body.classList.remove('printing');
+  $('sheet').hidden = true;
+});
+
+// --- the readout over the diagram ---------------------------------------------------------------
+let readoutTicket = 0;
+$('diagram').addEventListener('pointermove', async (e) => {
+  const svg = $('diagram').firstElementChild;
+  if (!svg) return;
+  const box = svg.getBoundingClientRect();
+  const x = Math.floor(((e.clientX - box.left) * diagramSize.width) / box.width);
+  const y = Math.floor(((e.clientY - box.top) * diagramSize.height) / box.height);
+  const ticket = ++readoutTicket;
+  const r = await request('readout', { x, y }).catch(() => null);
+  if (ticket !== readoutTicket) return;
+  const readout = $('readout');
+  if (!r || r === null) {
+    readout.hidden = true;
+    return;
+  }
+  readout.textContent = r.text;
+  readout.style.left = `${e.clientX - $('diagram').getBoundingClientRect().left + 14}px`;
+  readout.style.top = `${e.clientY - $('diagram').getBoundingClientRect().top + 14}px`;
+  readout.hidden = false;
+});
+$('diagram').addEventListener('pointerleave', () => {
+  ++readoutTicket;
+  $('readout').hidden = true;
+});
+
+// --- controls ---------------------------------------------------------------------------------
+$('inputs').addEventListener('submit', (event) => {
   event.preventDefault();
   calculate();
 });
-document.body.dataset.ready = 'true';
+$('cancel').addEventListener('click', () => {
+  ++running;
+  busy(false);
+  cancelWork();
+});
+$('separator').addEventListener('change', () => {
+  setSeparator($('separator').value, { exchange: true });
+  if (shown) calculate();
+});
+$('open-worksheet').addEventListener('click', () => $('open-worksheet-file').click());
+$('open-worksheet-file').addEventListener('change', async (e) => {
+  const text = await readFile(e.target);
+  await openWorksheet(text);
+});
+$('save-worksheet').addEventListener('click', saveWorksheet);
+$('export-csv').addEventListener('click', () => exportList('csv'));
+$('export-json').addEventListener('click', () => exportList('json'));
+$('export-svg').addEventListener('click', exportSvg);
+$('export-png').addEventListener('click', exportPng);
+$('print-sheet').addEventListener('click', printSheet);
+$('load-add').addEventListener('click', () => loads.add());
+$('load-remove').addEventListener('click', () => loads.remove());
+$('load-undo').addEventListener('click', () => loads.undo());
+$('load-redo').addEventListener('click', () => loads.redo());
+$('load-paste').addEventListener('click', async () => {
+  try {
+    await pasteText(await navigator.clipboard.readText());
+  } catch {
+    showFailure('The clipboard cannot be read here: press Ctrl+V in the loads table.');
+  }
+});
+$('loads').addEventListener('paste', (e) => {
+  const text = e.clipboardData.getData('text/plain');
+  // One field on one line goes into the box it is pasted in, as a spreadsheet pastes it.
+  if (e.target.dataset && e.target.dataset.field && !/[\t\r\n]/.test(text.replace(/[\r\n]+$/, ''))) return;
+  e.preventDefault();
+  pasteText(text);
+});
+$('load-import').addEventListener('click', () => $('load-import-file').click());
+$('load-import-file').addEventListener('change', async (e) => {
+  await importText(await readFile(e.target));
+});
+
+document.addEventListener('keydown', (e) => {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+  const key = e.key.toLowerCase();
+  if (key === 'o') {
+    e.preventDefault();
+    $('open-worksheet-file').click();
+  } else if (key === 's') {
+    e.preventDefault();
+    saveWorksheet();
+  } else if (key === 'p') {
+    e.preventDefault();
+    printSheet();
+  } else if ((key === 'z' || key === 'y') && $('loads').contains(document.activeElement)) {
+    e.preventDefault();
+    if (key === 'z' && !e.shiftKey) loads.undo();
+    else loads.redo();
+  }
+});
+
+// --- the font: Carlito from font-data.js, as the tool's pictures name it ------------------------
+function loadFonts() {
+  const data = globalThis.pmm_font_data;
+  if (!data) return;
+  const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  for (const [weight, b64] of [['normal', data.regular], ['bold', data.bold]]) {
+    const face = new FontFace('Carlito', bytes(b64), { weight });
+    document.fonts.add(face);
+    face.load().catch(() => {});
+  }
+}
+
+// --- start ------------------------------------------------------------------------------------
+loadFonts();
+startWorker();
+setSeparator(languageSeparator(), { exchange: true });
+loads.render();
+if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+started.then(() => { document.body.dataset.ready = 'true'; });
 })();

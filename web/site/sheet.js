@@ -1,0 +1,80 @@
+// The calculation sheet laid out for printing on A4 (the browser's Print, to paper or PDF): the
+// same content as pmmcurve-cli's PDF sheet, given by the core (the answer's "sheet"): the title
+// block, the summary, the inputs, the results and control points, the diagram and the section
+// sketch, the method, the formulas with their values, the loads' check and the point table.
+// Every text is set as text; the two pictures are the core's SVG, parsed as XML.
+'use strict';
+globalThis.PmmSheet = {
+  render(root, s) {
+    const el = (tag, props = {}, ...children) => {
+      const e = document.createElement(tag);
+      for (const [k, v] of Object.entries(props)) {
+        if (k === 'className') e.className = v;
+        else e.setAttribute(k, v);
+      }
+      for (const c of children) if (c !== null && c !== undefined) e.append(c);
+      return e;
+    };
+    const table = (head, rows, className) => {
+      const t = el('table', { className });
+      if (head) t.append(el('thead', {}, el('tr', {}, ...head.map((h) => el('th', { scope: 'col' }, h)))));
+      t.append(el('tbody', {}, ...rows.map((r) => {
+        const tr = el('tr', {}, ...r.cells.map((c) => el('td', {}, c)));
+        if (r.className) tr.className = r.className;
+        return tr;
+      })));
+      return t;
+    };
+    const svg = (text, label) => {
+      if (!text) return null;
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      const node = document.importNode(doc.documentElement, true);
+      node.setAttribute('role', 'img');
+      node.setAttribute('aria-label', label);
+      return node;
+    };
+    const parts = [];
+    parts.push(el('header', { className: 'sheet-title' },
+      el('h1', {}, 'P-M interaction curve of a rectangular reinforced-concrete section'),
+      el('p', { className: 'sheet-kind' }, 'Calculation sheet'),
+      table(null, (s.title ?? []).map((t) => ({ cells: [t.label, t.text] })), 'title-block')));
+    parts.push(el('section', { className: 'sheet-summary' }, el('h2', {}, 'Summary'),
+      ...(s.summary ?? []).map((line) => el('p', {
+        className: `summary-${line.weight ?? 'body'} tone-${line.colour ?? 'plain'}` }, line.text))));
+    parts.push(el('section', {}, el('h2', {}, 'Inputs, as typed'),
+      table(['Input', 'Unit', 'Text', 'Read as'],
+        (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
+      s.separator_text ? el('p', {}, `Decimal separator: ${s.separator_text}`) : null));
+    parts.push(el('section', {}, el('h2', {}, 'Results'),
+      table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table')));
+    parts.push(el('section', { className: 'sheet-pictures' }, el('h2', {}, 'Diagram and section'),
+      el('div', { className: 'pictures' },
+        svg(s.diagram_svg, 'P-M interaction diagram'), svg(s.sketch_svg, 'Section sketch')),
+      el('p', {}, s.diagram_note ?? ''), s.diagram_note_end ? el('p', {}, s.diagram_note_end) : null));
+    parts.push(el('section', {}, el('h2', {}, 'Method'),
+      ...(s.method ?? []).map((p) => el('p', {}, p))));
+    if ((s.formula_texts ?? []).length > 0) {
+      parts.push(el('section', {}, el('h2', {}, 'Formulas'),
+        s.formulas_note ? el('p', {}, s.formulas_note) : null,
+        ...s.formula_texts.map((f) => el('p', { className: 'formula' }, f))));
+    }
+    const loadRows = s.load_rows ?? [];
+    parts.push(el('section', {}, el('h2', {}, 'Design loads'),
+      s.no_loads ? el('p', {}, 'No design loads were given.') : null,
+      s.loads_note ? el('p', {}, s.loads_note) : null,
+      loadRows.length > 0 ? table(['#', 'Name', 'N (kN)', 'M (kN·m)', 'M_u (kN·m)', 'Utilisation', 'Verdict'],
+        loadRows.map((l) => ({
+          className: l.governing ? 'governing' : '',
+          cells: [l.number, l.name, l.N + (l.N_read ? ` ${l.N_read}` : ''),
+                  l.M + (l.M_read ? ` ${l.M_read}` : ''), l.M_u, l.utilisation, l.verdict] })),
+        'loads-table') : null,
+      s.governing ? el('p', { className: 'summary-bold' }, s.governing) : null,
+      s.overall ? el('p', { className: 'summary-bold' }, s.overall) : null));
+    parts.push(el('section', {}, el('h2', {}, 'Points of the curve'),
+      s.points_note ? el('p', {}, s.points_note) : null,
+      table(['Step', 'N (kN)', 'M (kN·m)', ''],
+        (s.points ?? []).map((p) => ({ cells: [p.step, p.N, p.M, p.mark] })), 'points-table')));
+    parts.push(el('footer', {}, s.footer ?? '', s.made ? ` ${s.made}` : ''));
+    root.replaceChildren(...parts);
+  },
+};
