@@ -337,7 +337,7 @@ test('the keyboard alone: every control reached by Tab with a visible focus', as
       const style = getComputedStyle(e);
       return { id: e.id || `${e.tagName}.${e.className}:${e.getAttribute('aria-label')}`, visible: style.outlineStyle !== 'none' && style.outlineWidth !== '0px' };
     });
-    if (seen.some((s) => s.id === f.id)) break;
+    if (f.id.startsWith('BODY') || seen.some((s) => s.id === f.id)) break;
     seen.push(f);
   }
   const ids = seen.map((s) => s.id);

@@ -17,14 +17,15 @@ globalThis.PmmListView = class PmmListView {
     this.rowHeight = 16;
     this.first = 0;  // the first line shown
     element.classList.add('list-view');
-    this.viewport = document.createElement('div');
-    this.viewport.className = 'list-viewport';
+    // The listbox scrolls itself (a scrolling part must be reachable by the keyboard).
+    this.viewport = element;
     this.spacer = document.createElement('div');
     this.spacer.className = 'list-spacer';
+    this.spacer.setAttribute('role', 'none');
     this.rows = document.createElement('div');
     this.rows.className = 'list-rows';
-    this.viewport.append(this.spacer, this.rows);
-    element.append(this.viewport);
+    this.rows.setAttribute('role', 'none');
+    element.append(this.spacer, this.rows);
     this.viewport.addEventListener('scroll', () => this.render());
     element.addEventListener('keydown', (e) => this.key(e));
     element.addEventListener('copy', (e) => this.copy(e));
