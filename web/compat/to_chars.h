@@ -36,17 +36,32 @@ inline string pmm_web_printf(const char* form, int precision, double v) {
 }
 
 // The shortest digits that read back as v (finite, not 0): "d.ddd" and the decimal exponent.
+// At each length the nearest digits are tried, then the digits one unit above them: just above a
+// power of two the doubles below are twice as close, so the nearest digits of a length may fall
+// outside v's reading interval while the next ones up lie inside it.
 inline void pmm_web_shortest(double v, string& digits, int& exponent) {
     for (int p = 0; p < 17; ++p) {
         const string s = pmm_web_printf("%.*e", p, v);
-        if (strtod(s.c_str(), nullptr) == v || p == 16) {
-            const size_t e = s.find('e');
-            digits.clear();
-            for (size_t i = 0; i < e; ++i) {
-                if (s[i] != '.' && s[i] != '-')
-                    digits += s[i];
-            }
-            exponent = atoi(s.c_str() + e + 1);
+        const size_t e = s.find('e');
+        digits.clear();
+        for (size_t i = 0; i < e; ++i) {
+            if (s[i] != '.' && s[i] != '-')
+                digits += s[i];
+        }
+        exponent = atoi(s.c_str() + e + 1);
+        if (strtod(s.c_str(), nullptr) == v || p == 16)
+            return;
+        string up = digits;
+        size_t k = up.size();
+        while (k > 0 && up[k - 1] == '9')
+            up[--k] = '0';
+        if (k == 0)
+            continue;  // 99...9 + 1: a shorter length was tried already
+        ++up[k - 1];
+        string text = signbit(v) ? "-" : "";
+        text += up.substr(0, 1) + "." + up.substr(1) + "e" + to_string(exponent);
+        if (strtod(text.c_str(), nullptr) == v) {
+            digits = up;
             return;
         }
     }
@@ -100,7 +115,11 @@ inline to_chars_result to_chars(char* first, char* last, double v, chars_format 
     return pmm_web_put(first, last, pmm_web_printf(form, precision, v));
 }
 
-inline to_chars_result to_chars(char* first, char* last, double v, chars_format fmt) {
+// The shortest form: `plain` (no format given) takes fixed or scientific, whichever is shorter,
+// fixed on a tie. (chars_format::general is fixed | scientific, so "no format" cannot be told
+// from general by the value of fmt.)
+inline to_chars_result pmm_web_shortest_form(char* first, char* last, double v, chars_format fmt,
+                                             bool plain) {
     if (!isfinite(v) || v == 0) {
         string s = pmm_web_special(v);
         if (v == 0 && fmt == chars_format::scientific)
@@ -111,19 +130,27 @@ inline to_chars_result to_chars(char* first, char* last, double v, chars_format 
     int exponent = 0;
     pmm_web_shortest(v, digits, exponent);
     const bool negative = signbit(v);
-    const string fixed = pmm_web_fixed(negative, digits, exponent);
+    // An integer too long for its shortest digits is written with all its digits, as %.0f
+    // writes them (179769313486231570814527... for DBL_MAX, not 17976931348623157 and zeros).
+    const string fixed = exponent + 1 > int(digits.size()) ? pmm_web_printf("%.*f", 0, v)
+                                                           : pmm_web_fixed(negative, digits, exponent);
     const string scientific = pmm_web_scientific(negative, digits, exponent);
     if (fmt == chars_format::fixed)
         return pmm_web_put(first, last, fixed);
     if (fmt == chars_format::scientific)
         return pmm_web_put(first, last, scientific);
-    if (fmt == chars_format::general)  // %g's choice with the shortest digits
-        return pmm_web_put(first, last, exponent < -4 || exponent >= 17 ? scientific : fixed);
-    return pmm_web_put(first, last, scientific.size() < fixed.size() ? scientific : fixed);
+    if (plain)
+        return pmm_web_put(first, last, scientific.size() < fixed.size() ? scientific : fixed);
+    // general: %g's choice with the shortest digits
+    return pmm_web_put(first, last, exponent < -4 || exponent >= 17 ? scientific : fixed);
+}
+
+inline to_chars_result to_chars(char* first, char* last, double v, chars_format fmt) {
+    return pmm_web_shortest_form(first, last, v, fmt, false);
 }
 
 inline to_chars_result to_chars(char* first, char* last, double v) {
-    return to_chars(first, last, v, chars_format::fixed | chars_format::scientific);
+    return pmm_web_shortest_form(first, last, v, chars_format::general, true);
 }
 
 }  // namespace std
