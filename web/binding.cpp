@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "arith/errors.h"
 #include "calc/memory.h"
@@ -46,8 +47,15 @@
 #include "cli/printable.h"
 #include "cli/section.h"
 #include "formats/output.h"
+#include "formats/paste.h"
+#include "formats/shown_texts.h"
+#include "formats/table.h"
+#include "formats/title_block.h"
 #include "plot/diagram.h"
+#include "plot/load_marks.h"
+#include "plot/nearest.h"
 #include "plot/svg_canvas.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 #include "worksheet/file.h"
 #include "worksheet/worksheet.h"
@@ -63,6 +71,12 @@ constexpr std::string_view program = "pmmcurve-cli";
 struct options {
     formats::output_format format = formats::output_format::list;
     bool svg = false;
+    bool marks = false;
+    bool keep = false;
+    bool file_text = false;
+    bool worksheet = false;
+    bool load_table = false;
+    bool description = false;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
 };
@@ -73,6 +87,12 @@ options read_options(std::string_view text) {
         return o;
     const nlohmann::json j = nlohmann::json::parse(text);
     const std::string format = j.value("format", std::string("list"));
+    o.marks = j.value("marks", false);
+    o.keep = j.value("keep", false);
+    o.file_text = j.value("file_text", false);
+    o.worksheet = j.value("worksheet", false);
+    o.load_table = j.value("load_table", false);
+    o.description = j.value("description", false);
     if (format == "csv")
         o.format = formats::output_format::csv;
     else if (format == "json")
@@ -118,7 +138,260 @@ void add_string(std::string& out, std::u16string_view s) {
     formats::append_json_string(out, s);
 }
 
+// What a run with "keep" leaves for pmm_readout: the store of its diagram and how it was drawn.
+struct kept_store {
+    std::vector<double> moments, axial_forces;
+    std::int32_t step_count = 0;
+    char16_t separator = u'.';
+    std::int32_t width = 624, height = 523;
+};
+std::optional<kept_store> kept;
+
+// The most loads the window's table holds (pasted, imported and typed together), as many as a
+// worksheet's file holds.
+constexpr std::size_t max_loads = worksheet::max_loads;
+
+void add_utf8(std::string& out, std::u16string_view s) {
+    formats::append_json_string(out, s);
+}
+
+// A member's name and its colon, after a comma unless it is the object's first.
+void add_key(std::string& out, std::string_view key) {
+    if (out.back() != '{')
+        out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// The worksheet as read, for the page's boxes (the file format's own names).
+void add_worksheet(std::string& out, const worksheet::worksheet& sheet) {
+    out += '{';
+    add_key(out, "inputs");
+    out += '{';
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        add_key(out, calc::inputs[k].name);
+        add_utf8(out, sheet.texts[k]);
+    }
+    out += '}';
+    add_key(out, "separator");
+    add_utf8(out, std::u16string_view(&sheet.separator, 1));
+    add_key(out, "loads");
+    out += '[';
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        add_utf8(out, sheet.loads[i].name);
+        add_key(out, "N");
+        add_utf8(out, sheet.loads[i].N);
+        add_key(out, "M");
+        add_utf8(out, sheet.loads[i].M);
+        out += '}';
+    }
+    out += ']';
+    add_key(out, "title");
+    out += '{';
+    for (const formats::title_field& f : formats::title_fields) {
+        add_key(out, f.key);
+        add_utf8(out, sheet.title.*(f.text));
+    }
+    out += "}}";
+}
+
+// The loads as the window's Check Loads table holds them after this run: a blank row (N and M
+// both empty) has no result, nor has any row without a section (a run that did not draw its
+// diagram).
+struct load_table {
+    bool has_section = false;
+    std::u16string unchecked_reason;                // the calculation's failure, "CLASS: message."
+    std::vector<const calc::load_result*> results;  // nullptr: none
+    calc::load_summary summary;
+    std::optional<std::size_t> governing;  // a row
+    std::size_t checked = 0, not_ok = 0;
+};
+
+load_table table_of(const worksheet::worksheet& sheet, const cli::worksheet_section& s,
+                    bool has_section) {
+    load_table t;
+    t.has_section = has_section;
+    const std::optional<calc::failure>& f = s.section.failure;
+    if (!has_section && f && s.result.run.failed) {
+        t.unchecked_reason = std::u16string(f->class_name.begin(), f->class_name.end()) + u": " +
+                             arith::failure_text(f->message);
+    }
+    t.results.assign(sheet.loads.size(), nullptr);
+    if (!has_section)
+        return t;
+    std::vector<calc::load_result> checked;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        if (sheet.loads[i].N.empty() && sheet.loads[i].M.empty())
+            continue;
+        t.results[i] = &s.result.loads[i];
+        checked.push_back(s.result.loads[i]);
+        rows.push_back(i);
+        t.not_ok += !s.result.loads[i].ok();
+    }
+    t.checked = checked.size();
+    t.summary = calc::summarize_loads(checked);
+    if (t.summary.governing)
+        t.governing = rows[*t.summary.governing];
+    return t;
+}
+
+std::u16string M_u_text(const calc::load_result* r, char16_t separator) {
+    if (r == nullptr || !r->M_u)
+        return {};
+    return text::format_exponent7(calc::kilonewton_metres(*r->M_u), separator);
+}
+
+std::u16string utilisation_text(const calc::load_result* r, char16_t separator) {
+    if (r == nullptr || !r->utilisation)
+        return {};
+    return text::format_fixed3(*r->utilisation, separator);
+}
+
+std::u16string verdict_text(const calc::load_result* r) {
+    if (r == nullptr)
+        return {};
+    return formats::verdict_text(*r, formats::verdict_form::explained);
+}
+
+// The marks of the loads with a result whose N and M were formed, and their rows.
+struct marks_of_loads {
+    std::vector<plot::load_mark> marks;
+    std::vector<std::size_t> rows;
+};
+marks_of_loads marks_of(const load_table& t) {
+    marks_of_loads m;
+    for (std::size_t i = 0; i < t.results.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        if (r != nullptr && r->N && r->M) {
+            m.marks.push_back({*r->N, *r->M, r->ok()});
+            m.rows.push_back(i);
+        }
+    }
+    return m;
+}
+
+// The dialog's warnings: the section's, then those of the first three loads compared with the
+// section (each named by its name's first 200 units, or as "load 3"), and a line for the rest.
+std::vector<std::u16string> table_warnings(const worksheet::worksheet& sheet,
+                                           const cli::worksheet_section& s, const load_table& t) {
+    if (!t.has_section || !s.result.section || s.result.check->section_failure())
+        return {};
+    constexpr std::size_t most_loads = 3;
+    std::vector<calc::warning> shown = calc::section_warnings(*s.result.section, sheet.separator);
+    std::size_t total = shown.size(), load_shown = 0;
+    for (std::size_t i = 0; i < t.results.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        if (r == nullptr || !r->checked())
+            continue;
+        const std::string label =
+            sheet.loads[i].name.empty()
+                ? "load " + std::to_string(i + 1)
+                : utf::to_utf8(std::u16string_view(sheet.loads[i].name).substr(0, 200));
+        if (std::optional<calc::warning> w =
+                calc::load_warning(*s.result.section, *r, label, sheet.separator)) {
+            if (load_shown < most_loads) {
+                shown.push_back(std::move(*w));
+                ++load_shown;
+            }
+            ++total;
+        }
+    }
+    return formats::load_table_warning_lines(shown, total);
+}
+
+void add_load_table(std::string& out, const worksheet::worksheet& sheet,
+                    const cli::worksheet_section& s, const load_table& t) {
+    const char16_t sep = sheet.separator;
+    out += "{\"loads\":[";
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        add_utf8(out, worksheet::load_name(sheet.loads[i], i + 1));
+        add_key(out, "M_u");
+        add_utf8(out, M_u_text(r, sep));
+        add_key(out, "utilisation");
+        add_utf8(out, utilisation_text(r, sep));
+        add_key(out, "verdict");
+        add_utf8(out, verdict_text(r));
+        add_key(out, "ok");
+        out += r != nullptr && r->ok() ? "true" : "false";
+        add_key(out, "checked");
+        out += r != nullptr ? "true}" : "false}";
+    }
+    out += ']';
+    add_key(out, "governing");
+    out += t.governing ? std::to_string(*t.governing) : "null";
+    add_key(out, "governing_text");
+    if (t.governing) {
+        const std::size_t g = *t.governing;
+        add_utf8(out, formats::governing_load_text(worksheet::load_name(sheet.loads[g], g + 1),
+                                                   utilisation_text(t.results[g], sep),
+                                                   verdict_text(t.results[g])));
+    } else {
+        out += "\"\"";
+    }
+    formats::load_table_state state;
+    state.loads = sheet.loads.size();
+    state.has_section = t.has_section;
+    state.unchecked_reason = t.unchecked_reason;
+    state.checked = t.checked;
+    state.not_ok = t.not_ok;
+    add_key(out, "overall_text");
+    add_utf8(out, formats::load_table_overall_text(state));
+    add_key(out, "verdict_text");
+    add_utf8(out, formats::load_table_verdict_text(t.summary, t.has_section));
+    add_key(out, "warnings");
+    out += '[';
+    const std::vector<std::u16string> lines = table_warnings(sheet, s, t);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        add_utf8(out, lines[i]);
+    }
+    out += "]}";
+}
+
+// The diagram's description as the window gives it, for a diagram of width x height.
+std::u16string description_of(const worksheet::worksheet& sheet, const cli::worksheet_section& s,
+                              const load_table& t, const options& o) {
+    if (!t.has_section)
+        return std::u16string(formats::no_diagram_description);
+    const worksheet::section_store& store = s.result.store;
+    const std::u16string ranges = formats::diagram_ranges_text(
+        o.width, o.height, store.moments.values(), store.axial_forces.values(), store.step_count,
+        sheet.separator);
+    std::u16string loads;
+    if (s.result.control_points)
+        loads = formats::control_points_text(*s.result.control_points, sheet.separator);
+    formats::load_check_facts facts;
+    facts.checked = t.checked;
+    if (facts.checked > 0) {
+        facts.counts = t.summary.counts_text();
+        if (t.governing)
+            facts.governing = worksheet::load_name(sheet.loads[*t.governing], *t.governing + 1);
+        const marks_of_loads m = marks_of(t);
+        const std::vector<std::size_t> outside = plot::load_marks_outside(
+            o.width, o.height, store.moments.values(), store.axial_forces.values(),
+            store.step_count, m.marks, plot::load_mark_size);
+        facts.outside = outside.size();
+        for (std::size_t k = 0; k < outside.size() && k < 20; ++k) {
+            const std::size_t row = m.rows[outside[k]];
+            facts.outside_names.push_back(worksheet::load_name(sheet.loads[row], row + 1));
+        }
+        loads += formats::load_check_text(facts);
+    }
+    return formats::diagram_description(store.step_count, ranges, loads);
+}
+
 std::string compute(std::string_view file_text, std::string_view option_text) {
+    const options o = read_options(option_text);
+    if (o.keep)
+        kept.reset();
     std::string answer = "{";
     worksheet::read_result read = worksheet::from_file_text(file_text);
     answer += "\"error\":";
@@ -134,7 +407,14 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     }
     answer += ']';
     const worksheet::worksheet& sheet = *read.sheet;
-    const options o = read_options(option_text);
+    if (o.file_text) {
+        answer += ",\"file_text\":";
+        formats::append_json_string(answer, worksheet::to_file_text(sheet));
+    }
+    if (o.worksheet) {
+        answer += ",\"worksheet\":";
+        add_worksheet(answer, sheet);
+    }
 
     std::string out;
     std::string err;
@@ -143,18 +423,12 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
                                   !sheet.loads.empty());
     formats::section_writer writer(o.format, sheet.separator, out, {}, {}, check_memory);
 
-    std::optional<std::string> svg;
+    std::optional<plot::svg_canvas> canvas;
     cli::picture_maker draw;
     if (o.svg) {
         draw = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
-            plot::svg_canvas canvas(o.width, o.height, o.font);
-            try {
-                plot::draw_diagram(canvas, o.width, o.height, m, f, n, sheet.separator);
-            } catch (const arith::Exception&) {
-                svg = canvas.document();
-                throw;
-            }
-            svg = canvas.document();
+            canvas.emplace(o.width, o.height, o.font);
+            plot::draw_diagram(*canvas, o.width, o.height, m, f, n, sheet.separator);
         };
     }
     std::function<void(worksheet::result&)> write_loads;
@@ -184,6 +458,22 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         err += cli::failure_line(where, *failure);
     }
     const int status = failure ? 1 : not_ok > 0 ? 3 : 0;
+    // The diagram was drawn: the window shows these results (its loads' section, marks and
+    // readout).
+    const bool drawn = !failure && s.result.run.stopped == calc::stage::finished;
+    const load_table table = table_of(sheet, s, drawn);
+    if (canvas && drawn && o.marks) {
+        const marks_of_loads m = marks_of(table);
+        const worksheet::section_store& store = s.result.store;
+        try {
+            plot::draw_load_marks_on(*canvas, o.width, o.height, store.moments.values(),
+                                     store.axial_forces.values(), store.step_count, m.marks,
+                                     plot::load_mark_size);
+        } catch (const arith::Exception&) {
+            // Marks the window cannot draw leave its diagram as it was drawn (it says why in
+            // a message box).
+        }
+    }
 
     answer += ",\"output\":";
     formats::append_json_string(answer, out);
@@ -232,11 +522,90 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         answer += '}';
     }
     answer += "],\"svg\":";
-    if (svg)
-        formats::append_json_string(answer, *svg);
+    if (canvas)
+        formats::append_json_string(answer, canvas->document());
     else
         answer += "null";
+    if (o.load_table) {
+        answer += ",\"load_table\":";
+        add_load_table(answer, sheet, s, table);
+    }
+    if (o.description) {
+        answer += ",\"description\":";
+        add_utf8(answer, description_of(sheet, s, table, o));
+    }
+    if (o.keep && drawn) {
+        const worksheet::section_store& store = s.result.store;
+        const std::span<const double> m = store.moments.values(), f = store.axial_forces.values();
+        kept = kept_store{{m.begin(), m.end()},
+                          {f.begin(), f.end()},
+                          store.step_count,
+                          sheet.separator,
+                          o.width,
+                          o.height};
+    }
     return answer + "}";
+}
+
+// The window's readout of the point under (x, y) of the kept diagram, as JSON.
+std::string readout(std::int32_t x, std::int32_t y) {
+    if (!kept || x < 0 || y < 0 || x >= kept->width || y >= kept->height)
+        return "null";
+    const std::optional<std::int32_t> i = plot::nearest_point(
+        kept->width, kept->height, kept->moments, kept->axial_forces, kept->step_count, x, y, 12);
+    if (!i)
+        return "null";
+    const std::size_t k = std::size_t(*i);
+    std::u16string text;
+    utf::assign_utf16(text, "Step " + std::to_string(*i) + "\nN = ");
+    text += formats::force_text(kept->axial_forces[k], kept->separator);
+    text += u"\nM = ";
+    text += formats::moment_text(kept->moments[k], kept->separator);
+    std::string out = "{\"step\":" + std::to_string(*i) + ",\"text\":";
+    add_utf8(out, text);
+    return out + "}";
+}
+
+// Rows read from a table of loads, or why none were.
+std::string rows_answer(const std::vector<formats::load_row>& rows, std::string_view error) {
+    std::string out = "{\"rows\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        formats::append_json_string(out, rows[i].name);
+        add_key(out, "N");
+        add_utf8(out, rows[i].N);
+        add_key(out, "M");
+        add_utf8(out, rows[i].M);
+        out += '}';
+    }
+    out += "],\"error\":";
+    if (error.empty())
+        out += "null";
+    else
+        formats::append_json_string(out, error);
+    return out + "}";
+}
+
+// The window's Paste rules (formats/paste.h) on an empty table.
+std::string paste(std::string_view text) {
+    const std::optional<std::u16string> units = utf::utf16_from_utf8(text);
+    if (!units)
+        return rows_answer({}, "the pasted text is not UTF-8");
+    const formats::pasted_loads p = formats::read_pasted_loads(*units, max_loads, max_loads);
+    return rows_answer(p.loads, p.refusal);
+}
+
+// The window's Import CSV... rules on a file's bytes, into an empty table.
+std::string import_loads(std::string_view bytes) {
+    formats::string_source in(bytes);
+    std::vector<formats::load_row> rows;
+    try {
+        rows = formats::read_loads(in, max_loads);
+    } catch (const formats::table_error& e) {
+        return rows_answer({}, "line " + std::to_string(e.line()) + ": " + e.what());
+    }
+    return rows_answer(rows, {});
 }
 
 char* copy_out(const std::string& s) {
@@ -244,6 +613,16 @@ char* copy_out(const std::string& s) {
     if (p != nullptr)
         std::memcpy(p, s.c_str(), s.size() + 1);
     return p;
+}
+
+// An answer of the functions below, or {"error": "Out of memory"}.
+template <class F>
+char* answered(F f) {
+    try {
+        return copy_out(f());
+    } catch (const std::bad_alloc&) {
+        return copy_out("{\"error\":\"Out of memory\"}");
+    }
 }
 
 }  // namespace
@@ -262,6 +641,20 @@ __attribute__((used)) char* pmm_compute(const char* file_text, const char* optio
     } catch (const std::bad_alloc&) {
         return copy_out("{\"error\":\"Out of memory\"}");
     }
+}
+
+__attribute__((used)) char* pmm_readout(std::int32_t x, std::int32_t y) {
+    return answered([&] { return readout(x, y); });
+}
+
+__attribute__((used)) char* pmm_paste(const char* text, const char* separator) {
+    (void)separator;
+    return answered([&] { return paste(text); });
+}
+
+__attribute__((used)) char* pmm_import_loads(const char* text, const char* separator) {
+    (void)separator;
+    return answered([&] { return import_loads(text); });
 }
 
 __attribute__((used)) void pmm_free(char* p) {
