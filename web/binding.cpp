@@ -45,6 +45,7 @@
 #include "calc/memory.h"
 #include "cli/batch.h"
 #include "cli/printable.h"
+#include "cli/report.h"
 #include "cli/section.h"
 #include "formats/output.h"
 #include "formats/paste.h"
@@ -58,6 +59,7 @@
 #include "text/number_forms.h"
 #include "utf/utf.h"
 #include "worksheet/file.h"
+#include "worksheet/sheet.h"
 #include "worksheet/worksheet.h"
 
 // The 80-bit arithmetic here is the software one: WebAssembly's long double is not the x87 type.
@@ -77,9 +79,40 @@ struct options {
     bool worksheet = false;
     bool load_table = false;
     bool description = false;
+    bool sheet = false;
+    std::optional<std::int64_t> sheet_made;  // the sheet's time, else worksheet::sheet_time()
+    plot::svg_font sheet_font;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
 };
+
+// A canvas font from its JSON (see the top of this file).
+plot::svg_font read_font(const nlohmann::json& f) {
+    plot::svg_font font;
+    font.family = f.value("family", std::string("sans-serif"));
+    font.pixel_size = f.value("pixel_size", 11);
+    font.ascent = f.value("ascent", 10);
+    font.height = f.value("height", 13);
+    const std::int32_t fallback = f.value("default_advance", 6);
+    std::unordered_map<char16_t, std::int32_t> advances;
+    if (const auto a = f.find("advances"); a != f.end() && a->is_object()) {
+        for (const auto& [key, value] : a->items()) {
+            std::u16string unit;
+            utf::assign_utf16(unit, key);
+            if (unit.size() == 1)
+                advances[unit[0]] = value.get<std::int32_t>();
+        }
+    }
+    font.width = [advances, fallback](std::u16string_view s) {
+        std::int32_t w = 0;
+        for (const char16_t c : s) {
+            const auto it = advances.find(c);
+            w += it == advances.end() ? fallback : it->second;
+        }
+        return w;
+    };
+    return font;
+}
 
 options read_options(std::string_view text) {
     options o;
@@ -93,6 +126,9 @@ options read_options(std::string_view text) {
     o.worksheet = j.value("worksheet", false);
     o.load_table = j.value("load_table", false);
     o.description = j.value("description", false);
+    o.sheet = j.value("sheet", false);
+    if (const auto m = j.find("sheet_made"); m != j.end() && m->is_number_integer())
+        o.sheet_made = m->get<std::int64_t>();
     if (format == "csv")
         o.format = formats::output_format::csv;
     else if (format == "json")
@@ -101,30 +137,10 @@ options read_options(std::string_view text) {
         o.svg = true;
         o.width = s->value("width", o.width);
         o.height = s->value("height", o.height);
-        const nlohmann::json f = s->value("font", nlohmann::json::object());
-        o.font.family = f.value("family", std::string("sans-serif"));
-        o.font.pixel_size = f.value("pixel_size", 11);
-        o.font.ascent = f.value("ascent", 10);
-        o.font.height = f.value("height", 13);
-        const std::int32_t fallback = f.value("default_advance", 6);
-        std::unordered_map<char16_t, std::int32_t> advances;
-        if (const auto a = f.find("advances"); a != f.end() && a->is_object()) {
-            for (const auto& [key, value] : a->items()) {
-                std::u16string unit;
-                utf::assign_utf16(unit, key);
-                if (unit.size() == 1)
-                    advances[unit[0]] = value.get<std::int32_t>();
-            }
-        }
-        o.font.width = [advances, fallback](std::u16string_view s) {
-            std::int32_t w = 0;
-            for (const char16_t c : s) {
-                const auto it = advances.find(c);
-                w += it == advances.end() ? fallback : it->second;
-            }
-            return w;
-        };
+        o.font = read_font(s->value("font", nlohmann::json::object()));
     }
+    const nlohmann::json sheet_svg = j.value("sheet_svg", nlohmann::json::object());
+    o.sheet_font = read_font(sheet_svg.value("font", nlohmann::json::object()));
     return o;
 }
 
@@ -388,6 +404,275 @@ std::u16string description_of(const worksheet::worksheet& sheet, const cli::work
     return formats::diagram_description(store.step_count, ranges, loads);
 }
 
+// --- the calculation sheet ---
+
+// The PDF's diagram and sketch (picture/report.cpp) are drawn 720 x 500 and 290 x 500 units of
+// half a point; in CSS pixels (3/4 of a point) 480 x 333.333 and 193.333 x 333.333. They are
+// drawn here in the same units, so that every mark and label sits where the PDF puts it, and
+// the SVG documents are sized in CSS pixels.
+constexpr std::int32_t sheet_diagram_width = 720, sheet_diagram_height = 500,
+                       sheet_sketch_width = 290;
+
+// An SVG document of the sheet's drawing units shown at 2/3 of a CSS pixel a unit.
+std::string in_css_pixels(std::string document, std::int32_t width, std::int32_t height) {
+    const std::string from =
+        "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
+    const auto css = [](std::int32_t units) {
+        const std::int32_t thousandths = units * 2000 / 3;  // rounded down: 333.333
+        std::string s = std::to_string(thousandths / 1000);
+        if (thousandths % 1000 != 0) {
+            std::string frac = std::to_string(1000 + thousandths % 1000).substr(1);
+            while (frac.back() == '0')
+                frac.pop_back();
+            s += '.' + frac;
+        }
+        return s;
+    };
+    const std::size_t at = document.find(from);
+    if (at != std::string::npos)
+        document.replace(at, from.size(),
+                         "width=\"" + css(width) + "\" height=\"" + css(height) + "\"");
+    return document;
+}
+
+std::string_view cut_name(worksheet::cut c) {
+    switch (c) {
+        case worksheet::cut::none:
+            return "none";
+        case worksheet::cut::input:
+            return "input";
+        case worksheet::cut::ratio:
+            return "ratio";
+        case worksheet::cut::load_text:
+            return "load_text";
+        case worksheet::cut::name:
+            return "name";
+        case worksheet::cut::version:
+            return "version";
+        case worksheet::cut::rest_of_line:
+            return "rest_of_line";
+    }
+    return "none";
+}
+
+// A phrase: its joined text and its parts, each with the text the layout may cut.
+void add_phrase(std::string& out, const worksheet::phrase& p) {
+    out += '{';
+    add_key(out, "text");
+    add_utf8(out, worksheet::joined(p));
+    add_key(out, "parts");
+    out += '[';
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "text");
+        add_utf8(out, p[i].text);
+        add_key(out, "cut");
+        formats::append_json_string(out, cut_name(p[i].cut));
+        out += '}';
+    }
+    out += "]}";
+}
+
+void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        add_utf8(out, texts[i]);
+    }
+    out += ']';
+}
+
+void add_member(std::string& out, std::string_view key, std::u16string_view text) {
+    add_key(out, key);
+    add_utf8(out, text);
+}
+
+void add_member(std::string& out, std::string_view key, std::string_view utf8) {
+    add_key(out, key);
+    formats::append_json_string(out, utf8);
+}
+
+void add_sheet(std::string& out, const worksheet::sheet_content& c, const options& o) {
+    out += '{';
+    add_key(out, "title");
+    out += '[';
+    for (std::size_t i = 0; i < c.title.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "key", formats::title_fields[i].key);
+        add_member(out, "label", c.title[i].label);
+        add_member(out, "text", c.title[i].text);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "page_header", c.page_header);
+    add_key(out, "footer");
+    add_phrase(out, c.footer);
+    add_member(out, "made", c.made);
+
+    add_key(out, "summary");
+    out += '[';
+    for (std::size_t i = 0; i < c.summary.size(); ++i) {
+        const worksheet::summary_line& l = c.summary[i];
+        out += i == 0 ? "{" : ",{";
+        using style = worksheet::summary_line::style;
+        using tone = worksheet::summary_line::tone;
+        add_member(out, "weight",
+                   std::string_view(l.weight == style::heading ? "heading"
+                                    : l.weight == style::bold  ? "bold"
+                                                               : "body"));
+        add_member(out, "tone",
+                   std::string_view(l.colour == tone::ok       ? "ok"
+                                    : l.colour == tone::not_ok ? "not_ok"
+                                                               : "plain"));
+        add_member(out, "text", worksheet::joined(l.text));
+        add_key(out, "phrase");
+        add_phrase(out, l.text);
+        out += '}';
+    }
+    out += ']';
+
+    add_key(out, "inputs");
+    out += '[';
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", c.inputs[i].name);
+        add_member(out, "unit", c.inputs[i].unit);
+        add_member(out, "text", c.inputs[i].text);
+        add_member(out, "read", c.inputs[i].read);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "separator", std::u16string_view(&c.separator, 1));
+    add_member(out, "separator_text", c.separator_text);
+    add_key(out, "results");
+    out += '[';
+    for (std::size_t i = 0; i < c.results.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", c.results[i].name);
+        add_member(out, "value", c.results[i].value);
+        out += '}';
+    }
+    out += ']';
+
+    add_key(out, "method");
+    add_texts(out, c.method);
+    add_member(out, "formulas_note", c.formulas_note);
+    add_key(out, "formulas");
+    out += '[';
+    for (std::size_t i = 0; i < c.formulas.size(); ++i) {
+        const worksheet::formula_line& f = c.formulas[i];
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", f.name);
+        add_member(out, "symbols", f.symbols);
+        add_member(out, "values", f.values);
+        add_member(out, "value", worksheet::shortest(f.value, c.separator));
+        add_member(out, "unit", f.unit);
+        add_member(out, "shown", f.shown);
+        out += '}';
+    }
+    out += ']';
+    add_key(out, "formula_texts");
+    add_texts(out, c.formula_texts);
+
+    add_key(out, "no_loads");
+    out += c.no_loads ? "true" : "false";
+    add_member(out, "loads_note", c.loads_note);
+    add_key(out, "load_rows");
+    out += '[';
+    for (std::size_t i = 0; i < c.load_rows.size(); ++i) {
+        const worksheet::load_row& r = c.load_rows[i];
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "index");
+        out += std::to_string(r.index);
+        add_member(out, "number", r.number);
+        add_member(out, "name", r.name);
+        add_member(out, "N", r.N);
+        add_member(out, "M", r.M);
+        add_member(out, "N_read", r.N_read);
+        add_member(out, "M_read", r.M_read);
+        add_member(out, "M_u", r.M_u);
+        add_member(out, "utilisation", r.utilisation);
+        add_member(out, "verdict", r.verdict);
+        add_key(out, "governing");
+        out += r.governing ? "true}" : "false}";
+    }
+    out += ']';
+    add_key(out, "governing");
+    if (c.governing)
+        add_phrase(out, *c.governing);
+    else
+        out += "null";
+    add_member(out, "overall", c.overall);
+
+    add_member(out, "points_note", c.points_note);
+    add_key(out, "points");
+    out += '[';
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "step", c.points[i].step);
+        add_member(out, "N", c.points[i].N);
+        add_member(out, "M", c.points[i].M);
+        add_member(out, "mark", c.points[i].mark);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "widest_step", c.widest_step);
+
+    // The drawings, their labels measured in the page's font for them.
+    plot::svg_canvas measure(sheet_diagram_width, sheet_diagram_height, o.sheet_font);
+    const worksheet::drawn_diagram drawn = worksheet::draw_diagram(
+        c, measure, sheet_diagram_width, sheet_diagram_height, sheet_sketch_width);
+    std::u16string notes = c.diagram_note;
+    if (drawn.layout.unlabelled > 0)
+        notes += worksheet::unlabelled_note(drawn.layout.unlabelled);
+    notes += c.diagram_note_end;
+    add_member(out, "diagram_note", c.diagram_note);
+    add_member(out, "diagram_note_end", c.diagram_note_end);
+    add_member(out, "diagram_notes", notes);
+    add_key(out, "diagram");
+    plot::svg_canvas diagram(sheet_diagram_width, sheet_diagram_height, o.sheet_font);
+    worksheet::replay(drawn.diagram, diagram);
+    formats::append_json_string(
+        out, in_css_pixels(diagram.document(), sheet_diagram_width, sheet_diagram_height));
+    add_key(out, "sketch");
+    if (c.sketch) {
+        plot::svg_canvas sketch(sheet_sketch_width, sheet_diagram_height, o.sheet_font);
+        worksheet::replay(drawn.sketch, sketch);
+        formats::append_json_string(
+            out, in_css_pixels(sketch.document(), sheet_sketch_width, sheet_diagram_height));
+    } else {
+        out += "null";
+    }
+    out += '}';
+}
+
+// The sheet of a run that drew its diagram, as pmmcurve-cli --report makes it.
+void add_sheet_of(std::string& out, const worksheet::worksheet& sheet,
+                  const cli::worksheet_section& s, const options& o) {
+    std::vector<worksheet::sheet_load> loads;
+    loads.reserve(sheet.loads.size());
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        const worksheet::load& l = sheet.loads[i];
+        loads.push_back({worksheet::load_name(l, i + 1), l.N, l.M, s.result.loads[i]});
+    }
+    const worksheet::section_store& store = s.result.store;
+    worksheet::sheet_source source = cli::report_source(
+        sheet.input_texts(), sheet.separator, s.result.run, store.moments.values(),
+        store.axial_forces.values(), store.step_count, std::move(loads), sheet.title, PMM_VERSION);
+    if (o.sheet_made)
+        source.made = *o.sheet_made;
+    try {
+        add_sheet(out, worksheet::make_sheet(source), o);
+    } catch (const arith::Exception& e) {
+        std::string failed = "{\"failure\":{\"class\":";
+        formats::append_json_string(failed, e.class_name());
+        failed += ",\"message\":";
+        add_utf8(failed, arith::failure_text(e.message()));
+        out += failed + "}}";
+    }
+}
+
 std::string compute(std::string_view file_text, std::string_view option_text) {
     const options o = read_options(option_text);
     if (o.keep)
@@ -533,6 +818,13 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     if (o.description) {
         answer += ",\"description\":";
         add_utf8(answer, description_of(sheet, s, table, o));
+    }
+    if (o.sheet) {
+        answer += ",\"sheet\":";
+        if (drawn)
+            add_sheet_of(answer, sheet, s, o);
+        else
+            answer += "null";
     }
     if (o.keep && drawn) {
         const worksheet::section_store& store = s.result.store;
