@@ -1,23 +1,54 @@
-// The page's one entry into the program: a worksheet's file text in, everything the page shows
-// of it out, as JSON. The section runs exactly as pmmcurve-cli runs one section of a worksheet
+// The page's entry into the program: a worksheet's file text in, everything the page shows of
+// it out, as JSON. The section runs exactly as pmmcurve-cli runs one section of a worksheet
 // (cli::run_worksheet with formats::section_writer, the worksheet's loads written after the
-// drawing), so the point list, the failure and the loads' lines are the tool's bytes.
+// drawing), so the point list, the failure and the loads' lines are the tool's bytes; what the
+// window shows besides (the Check Loads table, the diagram's description, the marks, the
+// readout) comes from the functions the window calls for it.
 //
-//   pmm_compute(file_text, options) -> JSON (UTF-8, owned by the caller: pmm_free)
+//   pmm_compute(file_text, options) -> JSON
+//   pmm_readout(x, y)               -> JSON
+//   pmm_paste(text, separator)      -> JSON
+//   pmm_import_loads(text, separator) -> JSON
+// Strings in and out are UTF-8; every answer is the caller's to free with pmm_free.
 //
-// options, JSON (every member may be left out):
+// pmm_compute's options, JSON (every member may be left out; the flags are false unless set):
 //   {"format": "list" | "csv" | "json",                       the output's form, "list"
 //    "svg": {"width": 624, "height": 523,                     the diagram as SVG at this size
 //            "font": {"family": "'Carlito', sans-serif",      the SVG's font and the
 //                     "pixel_size": 11, "ascent": 10,          metrics of the canvas font
 //                     "height": 13, "default_advance": 6,      (plot/svg_canvas.h): a text's
-//                     "advances": {"-": 4}}}}                  width is the sum of its units'
+//                     "advances": {"-": 4}}},                  width is the sum of its units'
+//    "marks": true,          with "svg": after the diagram, the loads with a result whose N and
+//                            M were formed drawn as the window draws them on Image1
+//                            (plot::draw_load_marks_on, r = plot::load_mark_size, those off the
+//                            diagram at its edge with an arrow); no such load, no call: the SVG
+//                            is the one without "marks" (pmmcurve-cli --svg's)
+//    "keep": true,           keep this run's store (moments, axial forces, step count), its
+//                            separator and the diagram's size (the SVG's, else 624 x 523) for
+//                            pmm_readout, in place of what an earlier run kept; a run that does
+//                            not draw its diagram (a file that does not read, a failure of the
+//                            calculation or of the drawing) keeps nothing
+//    "file_text": true,      answer "file_text": worksheet::to_file_text of the worksheet read
+//                            (pmmcurve-cli --worksheet F --save-worksheet G writes it)
+//    "worksheet": true,      answer "worksheet": the worksheet read, {"inputs": {"B", "H",
+//                            "as1", "As", "fcu", "Fy", "steps"}, "separator": ".", "loads":
+//                            [{"name", "N", "M"}], "title": {"project", "member",
+//                            "calculated_by", "checked_by", "revision", "date"}}, texts as read
+//    "load_table": true,     answer "load_table" (below)
+//    "description": true,    answer "description": the diagram's description as the window
+//                            gives it to assistive technologies, for the diagram's size
+//    "sheet": true,          answer "sheet" (below), its drawings' texts measured in
+//    "sheet_svg": {"font": {...as in "svg"...}},  this font (in the drawing's units: half a
+//                            point; the PDF's is 7.5 pt, "pixel_size": 15)
+//    "sheet_made": 1700000000}  the sheet's time, seconds since 1970 UTC (else the clock, or
+//                            SOURCE_DATE_EPOCH)
 //   Without "svg" the diagram is drawn onto a canvas that keeps nothing, at Image1's size, as
 //   the tool draws it without --svg (a drawing failure is the section's in both).
 //
 // The answer:
 //   {"error": null | "line 3, column 12: ...",        the file did not read (nothing else set)
 //    "unknown_keys": [...],
+//    "file_text", "worksheet",                        when asked for
 //    "output": "...",                                 standard output of pmmcurve-cli
 //    "stderr": "...",                                 its standard error: the warnings, the
 //                                                     loads' texts that did not read, the failure
@@ -28,7 +59,64 @@
 //                                                     (before it the window's list is kept)
 //    "loads": [{"name", "verdict", "ok"}],            verdict as the outputs write it
 //    "warnings": [{"code", "text"}],
-//    "svg": null | "<?xml ..."}
+//    "svg": null | "<?xml ...",
+//    "load_table", "description", "sheet"}           when asked for
+//
+// "load_table": the Check Loads dialog after this run (ui/loads_model.h, ui/check_loads.cpp),
+// as the window shows it after a calculation of these texts: the section is the run's when it
+// drew its diagram, else there is none (after a failure of the calculation the first line names
+// it, "EZeroDivide: Floating point division by zero."; after a drawing failure it asks for a
+// calculation). A blank row (N and M both "") has no result, nor has any row without a section.
+//   {"loads": [{"name": "C1" (or its position "3"),
+//               "M_u": "1.084936E+003" | "",  "utilisation": "1.000" | "",
+//               "verdict": "ok" | "N: 'x' is not a number" | ... | "",  (verdict_form::explained)
+//               "ok": true | false,            "checked": the row has a result}],
+//    "governing": row index | null,
+//    "governing_text": "Governing load: C2 (utilisation 1.071, exceeds M_u)" | "",  (whole)
+//    "overall_text": "1 of 2 loads not ok.",  "verdict_text": "Overall: not ok (...)." | "",
+//    "warnings": ["Warning: ...", ..., "Warning: 2 more loads as above."]}
+// The sentences are formats/shown_texts.h's, which the dialog calls too.
+//
+// "sheet": null without a drawn diagram; {"failure": {"class", "message"}} when the sheet's own
+// drawing fails; else worksheet::make_sheet of the source pmmcurve-cli --report builds
+// (cli::report_source), every text as the PDF writes it:
+//   {"title": [{"key", "label", "text"}],  "page_header",  "footer": PHRASE,  "made",
+//    "summary": [{"weight": "heading" | "body" | "bold", "tone": "plain" | "ok" | "not_ok",
+//                 "text", "phrase": PHRASE}],
+//    "inputs": [{"name", "unit", "text", "read"}],  "separator",  "separator_text",
+//    "results": [{"name", "value"}],  "method": [...],  "formulas_note",
+//    "formulas": [{"name", "symbols", "values", "value", "unit", "shown"}],  "formula_texts",
+//    "no_loads",  "loads_note",
+//    "load_rows": [{"index", "number", "name", "N", "M", "N_read", "M_read", "M_u",
+//                   "utilisation", "verdict", "governing"}],
+//    "governing": PHRASE | null,  "overall",  "points_note",
+//    "points": [{"step", "N", "M", "mark"}],  "widest_step",
+//    "diagram_note", "diagram_note_end", "diagram_notes" (the three joined, with the note of the
+//    load numbers the drawing left out),
+//    "diagram": "<?xml ...",  "sketch": "<?xml ..." | null}
+// PHRASE: {"text": joined, "parts": [{"text", "cut": "none" | "input" | "ratio" | "load_text" |
+// "name" | "version" | "rest_of_line"}]} (worksheet::phrase: what a layout may shorten). The
+// diagram and the sketch are drawn as the PDF draws them (worksheet::draw_diagram, 720 x 500 and
+// 290 x 500 units of half a point) and sized in CSS pixels: 480 x 333.333, 193.333 x 333.333.
+//
+// pmm_readout(x, y): the point of the kept diagram nearest to pixel (x, y) within 12 pixels
+// (plot::nearest_point), as the window's tool tip over Image1 gives it (TForm1::readout_at):
+//   {"step": 10, "text": "Step 10\nN = 2.434800E+003 kN\nM = 1.084936E+003 kN·m"}
+// with the kept separator; null when nothing is kept, (x, y) is off the diagram or no point is
+// within reach.
+//
+// pmm_paste(text, separator), pmm_import_loads(text, separator): the loads of a pasted text
+// (the Check Loads dialog's Paste: formats::read_pasted_loads) or of a CSV file's bytes (its
+// Import CSV...: formats::read_loads), into an empty table of at most 100 000 loads:
+//   {"rows": [{"name", "N", "M"}], "error": null}
+//   {"rows": [], "error": "line 2: 1 field where the header has 2"}
+// The texts are kept as given (they are read when checked, with the worksheet's separator:
+// `separator` changes nothing here). The window's message boxes put "Nothing was pasted: " and
+// "Cannot import \"FILE\": " before the error. A table that already holds loads has room for
+// fewer: the page refuses the rows beyond it.
+//
+// Every answer is {"error": "Out of memory"} when memory runs out, and pmm_compute's
+// {"error": "options: ..."} for options that do not read.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
