@@ -59,6 +59,11 @@ test('marks: without loads the SVG is the tool\'s', () => {
   // Loads that give no mark (a text that does not read, a blank row) draw nothing either.
   const unread = sheet({ steps: '6' }, [load('x', '1'), load('', '')]);
   assert.equal(compute(unread, { svg: svg(), marks: true }).svg, want);
+  // Nor does a diagram whose drawing failed: it stays as far as the tool drew it.
+  const failing = sheet({ fcu: '1', B: '1', H: '2', as1: '0.5', As: '1', Fy: '-1', steps: '4' }, [load('1', '1')]);
+  const partial = compute(failing, { svg: svg(), marks: true });
+  assert.equal(partial.failure.class, 'EZeroDivide');
+  assert.equal(partial.svg, nativeSvg(failing, 'failing'));
 });
 
 test('marks: drawn after the diagram, an ok diamond and a not-ok cross', () => {
@@ -193,6 +198,14 @@ test('load_table: every column against the tool\'s loads, blank rows left out', 
   assert.equal(t.governing, 3);
   assert.equal(t.governing_text, 'Governing load: <img src=x onerror=alert(1)> (exceeds N0)');
   assert.deepEqual(t.warnings, []);
+});
+
+test('load_table: numbers with the worksheet\'s decimal comma', () => {
+  const t = compute(sheet({ fcu: '14,3' }, [load('2434,8', '1084,936031'), load('1,5', 'x')], ','),
+                    { load_table: true }).load_table;
+  assert.deepEqual(t.loads.map((l) => [l.M_u, l.utilisation, l.verdict]),
+                   [['1,084936E+003', '1,000', 'ok'], ['', '', "M: 'x' is not a number"]]);
+  assert.equal(t.governing_text, 'Governing load: 1 (utilisation 1,000, ok)');
 });
 
 test('load_table: the first line for each state of the section', () => {
