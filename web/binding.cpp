@@ -168,10 +168,10 @@ struct options {
     bool load_table = false;
     bool description = false;
     bool sheet = false;
-    std::optional<std::int64_t> sheet_made;  // the sheet's time, else worksheet::sheet_time()
-    plot::svg_font sheet_font;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
+    plot::svg_font sheet_font;
+    std::optional<std::int64_t> sheet_made;  // the sheet's time, else worksheet::sheet_time()
 };
 
 // A canvas font from its JSON (see the top of this file).
@@ -238,6 +238,7 @@ void check_memory(std::int32_t length) {
         calc::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
 }
 
+// A text as a JSON string (UTF-8; an unpaired surrogate as \uXXXX).
 void add_string(std::string& out, std::u16string_view s) {
     formats::append_json_string(out, s);
 }
@@ -255,10 +256,6 @@ std::optional<kept_store> kept;
 // worksheet's file holds.
 constexpr std::size_t max_loads = worksheet::max_loads;
 
-void add_utf8(std::string& out, std::u16string_view s) {
-    formats::append_json_string(out, s);
-}
-
 // A member's name and its colon, after a comma unless it is the object's first.
 void add_key(std::string& out, std::string_view key) {
     if (out.back() != '{')
@@ -275,21 +272,21 @@ void add_worksheet(std::string& out, const worksheet::worksheet& sheet) {
     out += '{';
     for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
         add_key(out, calc::inputs[k].name);
-        add_utf8(out, sheet.texts[k]);
+        add_string(out, sheet.texts[k]);
     }
     out += '}';
     add_key(out, "separator");
-    add_utf8(out, std::u16string_view(&sheet.separator, 1));
+    add_string(out, std::u16string_view(&sheet.separator, 1));
     add_key(out, "loads");
     out += '[';
     for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
         out += i == 0 ? "{" : ",{";
         add_key(out, "name");
-        add_utf8(out, sheet.loads[i].name);
+        add_string(out, sheet.loads[i].name);
         add_key(out, "N");
-        add_utf8(out, sheet.loads[i].N);
+        add_string(out, sheet.loads[i].N);
         add_key(out, "M");
-        add_utf8(out, sheet.loads[i].M);
+        add_string(out, sheet.loads[i].M);
         out += '}';
     }
     out += ']';
@@ -297,7 +294,7 @@ void add_worksheet(std::string& out, const worksheet::worksheet& sheet) {
     out += '{';
     for (const formats::title_field& f : formats::title_fields) {
         add_key(out, f.key);
-        add_utf8(out, sheet.title.*(f.text));
+        add_string(out, sheet.title.*(f.text));
     }
     out += "}}";
 }
@@ -415,13 +412,13 @@ void add_load_table(std::string& out, const worksheet::worksheet& sheet,
         const calc::load_result* r = t.results[i];
         out += i == 0 ? "{" : ",{";
         add_key(out, "name");
-        add_utf8(out, worksheet::load_name(sheet.loads[i], i + 1));
+        add_string(out, worksheet::load_name(sheet.loads[i], i + 1));
         add_key(out, "M_u");
-        add_utf8(out, M_u_text(r, sep));
+        add_string(out, M_u_text(r, sep));
         add_key(out, "utilisation");
-        add_utf8(out, utilisation_text(r, sep));
+        add_string(out, utilisation_text(r, sep));
         add_key(out, "verdict");
-        add_utf8(out, verdict_text(r));
+        add_string(out, verdict_text(r));
         add_key(out, "ok");
         out += r != nullptr && r->ok() ? "true" : "false";
         add_key(out, "checked");
@@ -433,9 +430,9 @@ void add_load_table(std::string& out, const worksheet::worksheet& sheet,
     add_key(out, "governing_text");
     if (t.governing) {
         const std::size_t g = *t.governing;
-        add_utf8(out, formats::governing_load_text(worksheet::load_name(sheet.loads[g], g + 1),
-                                                   utilisation_text(t.results[g], sep),
-                                                   verdict_text(t.results[g])));
+        add_string(out, formats::governing_load_text(worksheet::load_name(sheet.loads[g], g + 1),
+                                                     utilisation_text(t.results[g], sep),
+                                                     verdict_text(t.results[g])));
     } else {
         out += "\"\"";
     }
@@ -446,16 +443,16 @@ void add_load_table(std::string& out, const worksheet::worksheet& sheet,
     state.checked = t.checked;
     state.not_ok = t.not_ok;
     add_key(out, "overall_text");
-    add_utf8(out, formats::load_table_overall_text(state));
+    add_string(out, formats::load_table_overall_text(state));
     add_key(out, "verdict_text");
-    add_utf8(out, formats::load_table_verdict_text(t.summary, t.has_section));
+    add_string(out, formats::load_table_verdict_text(t.summary, t.has_section));
     add_key(out, "warnings");
     out += '[';
     const std::vector<std::u16string> lines = table_warnings(sheet, s, t);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             out += ',';
-        add_utf8(out, lines[i]);
+        add_string(out, lines[i]);
     }
     out += "]}";
 }
@@ -547,13 +544,13 @@ std::string_view cut_name(worksheet::cut c) {
 void add_phrase(std::string& out, const worksheet::phrase& p) {
     out += '{';
     add_key(out, "text");
-    add_utf8(out, worksheet::joined(p));
+    add_string(out, worksheet::joined(p));
     add_key(out, "parts");
     out += '[';
     for (std::size_t i = 0; i < p.size(); ++i) {
         out += i == 0 ? "{" : ",{";
         add_key(out, "text");
-        add_utf8(out, p[i].text);
+        add_string(out, p[i].text);
         add_key(out, "cut");
         formats::append_json_string(out, cut_name(p[i].cut));
         out += '}';
@@ -566,14 +563,14 @@ void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out += ',';
-        add_utf8(out, texts[i]);
+        add_string(out, texts[i]);
     }
     out += ']';
 }
 
 void add_member(std::string& out, std::string_view key, std::u16string_view text) {
     add_key(out, key);
-    add_utf8(out, text);
+    add_string(out, text);
 }
 
 void add_member(std::string& out, std::string_view key, std::string_view utf8) {
@@ -756,7 +753,7 @@ void add_sheet_of(std::string& out, const worksheet::worksheet& sheet,
         std::string failed = "{\"failure\":{\"class\":";
         formats::append_json_string(failed, e.class_name());
         failed += ",\"message\":";
-        add_utf8(failed, arith::failure_text(e.message()));
+        add_string(failed, arith::failure_text(e.message()));
         out += failed + "}}";
     }
 }
@@ -905,7 +902,7 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     }
     if (o.description) {
         answer += ",\"description\":";
-        add_utf8(answer, description_of(sheet, s, table, o));
+        add_string(answer, description_of(sheet, s, table, o));
     }
     if (o.sheet) {
         answer += ",\"sheet\":";
@@ -942,7 +939,7 @@ std::string readout(std::int32_t x, std::int32_t y) {
     text += u"\nM = ";
     text += formats::moment_text(kept->moments[k], kept->separator);
     std::string out = "{\"step\":" + std::to_string(*i) + ",\"text\":";
-    add_utf8(out, text);
+    add_string(out, text);
     return out + "}";
 }
 
@@ -954,9 +951,9 @@ std::string rows_answer(const std::vector<formats::load_row>& rows, std::string_
         add_key(out, "name");
         formats::append_json_string(out, rows[i].name);
         add_key(out, "N");
-        add_utf8(out, rows[i].N);
+        add_string(out, rows[i].N);
         add_key(out, "M");
-        add_utf8(out, rows[i].M);
+        add_string(out, rows[i].M);
         out += '}';
     }
     out += "],\"error\":";
