@@ -19,6 +19,7 @@
 #include "arith/extended.h"
 #include "calc/calculation.h"
 #include "calc/memory.h"
+#include "formats/shown_texts.h"
 #include "picture/diagram_picture.h"
 #include "plot/diagram.h"
 #include "qtext/utf16.h"
@@ -261,26 +262,14 @@ void TForm1::draw_image() {
 
 QString TForm1::diagram_description() const {
     if (!shown_)
-        return QStringLiteral("No diagram: press Calculation to draw one.");
+        return qtext::to_qstring(formats::no_diagram_description);
     const QImage& bitmap = Image1->bitmap();
-    QString ranges;
-    try {
-        // The placement the drawing made: it did not fail, nor will it here.
-        const plot::marker_placement place(bitmap.width(), bitmap.height(), moments.values(),
-                                           axial_forces.values(), std::size_t(step_count) + 1);
-        const plot::grid_labels labels = plot::grid_labels_of(place, shown_->separator);
-        ranges = QStringLiteral(
-                     " Moment M in kN\u00b7m across, from %1 to %2; axial force N in "
-                     "kN up, from %3 to %4.")
-                     .arg(qtext::to_qstring(labels.moments.front()),
-                          qtext::to_qstring(labels.moments.back()),
-                          qtext::to_qstring(labels.forces.front()),
-                          qtext::to_qstring(labels.forces.back()));
-    } catch (const arith::Exception&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return QStringLiteral("Interaction curve through %1 points.").arg(step_count + 1) + ranges +
-           QLatin1Char(' ') + load_check_description();
+    // The placement the drawing made: it did not fail, nor will it here.
+    const std::u16string ranges =
+        formats::diagram_ranges_text(bitmap.width(), bitmap.height(), moments.values(),
+                                     axial_forces.values(), step_count, shown_->separator);
+    return qtext::to_qstring(formats::diagram_description(
+        step_count, ranges, qtext::utf16_of(load_check_description())));
 }
 
 void TForm1::apply_dpi(int dots_per_inch) {

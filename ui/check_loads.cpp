@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "formats/shown_texts.h"
 #include "formats/table.h"
 #include "guarded.h"
 #include "qtext/utf16.h"
@@ -262,28 +263,15 @@ void check_loads_dialog::select_only(const QModelIndex& at) {
 }
 
 void check_loads_dialog::update_summary() {
-    const std::size_t n = model_.checked_count();
-    const auto loads = [](std::size_t k) {
-        return k == 1 ? QStringLiteral("1 load") : QStringLiteral("%1 loads").arg(k);
-    };
-    if (model_.loads().empty()) {
-        overall_label->setText(QStringLiteral("No loads: add, paste or import them."));
-    } else if (!model_.has_section() && !model_.unchecked_reason().isEmpty()) {
-        overall_label->setText(QStringLiteral("Not checked: the section's calculation failed "
-                                              "(%1); no load is verified.")
-                                   .arg(shown_cell(model_.unchecked_reason())));
-    } else if (!model_.has_section()) {
-        overall_label->setText(
-            QStringLiteral("Not checked: press Calculation to draw the diagram "
-                           "the loads are checked against."));
-    } else if (n == 0) {
-        overall_label->setText(QStringLiteral("No load typed yet."));
-    } else if (model_.not_ok_count() == 0) {
-        overall_label->setText(QStringLiteral("All %1 ok.").arg(loads(n)));
-    } else {
-        overall_label->setText(
-            QStringLiteral("%1 of %2 not ok.").arg(model_.not_ok_count()).arg(loads(n)));
-    }
+    const QString reason = shown_cell(model_.unchecked_reason());
+    const std::u16string_view reason_text = utf16_of(reason);
+    formats::load_table_state state;
+    state.loads = model_.loads().size();
+    state.has_section = model_.has_section();
+    state.unchecked_reason = reason_text;
+    state.checked = model_.checked_count();
+    state.not_ok = model_.not_ok_count();
+    overall_label->setText(to_qstring(formats::load_table_overall_text(state)));
     const std::optional<std::size_t> g = model_.governing();
     overall_label->setToolTip(overall_label->text());
     update_verdict_and_warnings();
@@ -292,36 +280,23 @@ void check_loads_dialog::update_summary() {
         governing_label->setToolTip({});
         return;
     }
-    const QString utilisation = model_.utilisation_text(*g);
-    const QString verdict = shown_cell(model_.verdict_text(*g));
-    governing_label->setText(
-        QStringLiteral("Governing load: %1 (%2)")
-            .arg(shown_cell(model_.shown_name(*g)),
-                 utilisation.isEmpty()
-                     ? verdict
-                     : QStringLiteral("utilisation %1, %2").arg(utilisation, verdict)));
+    governing_label->setText(to_qstring(formats::governing_load_text(
+        utf16_of(shown_cell(model_.shown_name(*g))), utf16_of(model_.utilisation_text(*g)),
+        utf16_of(shown_cell(model_.verdict_text(*g))))));
     governing_label->setToolTip(governing_label->text());
 }
 
 void check_loads_dialog::update_verdict_and_warnings() {
     // The overall verdict and the counts by verdict, as the summary gives them.
-    const calc::load_summary& summary = model_.summary();
-    if (model_.has_section() && summary.total > 0) {
-        verdict_label->setText(QStringLiteral("Overall: %1 (%2).")
-                                   .arg(qtext::from_utf8(summary.overall_text()),
-                                        QString::fromStdString(summary.counts_text())));
-    } else {
-        verdict_label->clear();
-    }
+    verdict_label->setText(
+        to_qstring(formats::load_table_verdict_text(model_.summary(), model_.has_section())));
     verdict_label->setToolTip(verdict_label->text());
     // The warnings: the section's, then the first loads'.
     constexpr std::size_t most_loads = 3;
     const loads_model::warning_list w = model_.warnings(most_loads);
     QStringList lines;
-    for (const calc::warning& one : w.shown)
-        lines << QStringLiteral("Warning: ") + QString::fromStdString(one.text);
-    if (w.total > w.shown.size())
-        lines << QStringLiteral("Warning: %1 more loads as above.").arg(w.total - w.shown.size());
+    for (const std::u16string& line : formats::load_table_warning_lines(w.shown, w.total))
+        lines << to_qstring(line);
     const QString text = lines.join(QLatin1Char('\n'));
     if (text != warnings_label->text()) {
         warnings_label->setText(text);

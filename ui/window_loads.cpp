@@ -8,6 +8,7 @@
 #include "arith/errors.h"
 #include "calc/loads.h"
 #include "formats/output.h"
+#include "formats/shown_texts.h"
 #include "plot/diagram.h"
 #include "plot/load_marks.h"
 #include "qtext/utf16.h"
@@ -122,51 +123,31 @@ QString TForm1::load_check_description() const {
 
 QString TForm1::describe_load_check() const {
     const char16_t sep = shown_->separator;
-    const auto kn = [&](double N) { return qtext::to_qstring(formats::force_text(N, sep)); };
-    const auto knm = [&](const std::optional<double>& M) {
-        return M ? qtext::to_qstring(formats::moment_text(*M, sep)) : QStringLiteral("none");
-    };
-    QString out;
-    if (const std::optional<calc::control_points>& cp = shown_->points) {
-        out = QStringLiteral("Control points: N_b %1, M_b %2; M0 %3; ")
-                  .arg(kn(cp->N_b), knm(cp->M_b), knm(cp->M0));
-        if (cp->N_max && cp->M_max)
-            out += QStringLiteral("N_max %1, M_max %2; ").arg(kn(*cp->N_max), knm(cp->M_max));
-        out += QStringLiteral("N0 %1, M_u(N0) %2.").arg(kn(cp->N0), knm(cp->M_N0));
-    }
+    std::u16string out;
+    if (const std::optional<calc::control_points>& cp = shown_->points)
+        out = formats::control_points_text(*cp, sep);
     if (loads_dialog_ == nullptr)
-        return out;
+        return qtext::to_qstring(out);
     const ui::loads_model& model = loads_dialog_->model();
-    const std::size_t n = model.checked_count();
-    if (n == 0)
-        return out;
-    // The counts by verdict, as the summary writes them ("1 ok, 1 exceeds M_u").
-    out += QStringLiteral(" %1 design %2: %3")
-               .arg(n)
-               .arg(n == 1 ? QStringLiteral("load") : QStringLiteral("loads"))
-               .arg(QString::fromStdString(model.summary().counts_text()));
+    formats::load_check_facts facts;
+    facts.checked = model.checked_count();
+    if (facts.checked == 0)
+        return qtext::to_qstring(out);
+    facts.counts = model.summary().counts_text();
     if (const std::optional<std::size_t> g = model.governing())
-        out += QStringLiteral("; governing load %1").arg(model.shown_name(*g).left(200));
-    out += QLatin1Char('.');
+        facts.governing = std::u16string(qtext::utf16_of(model.shown_name(*g)));
     // The loads the bitmap shows at its edge, as the table names them.
     const QImage& bitmap = Image1->bitmap();
     const std::vector<plot::load_mark> marks = load_marks();
     const std::vector<std::size_t> outside =
         plot::load_marks_outside(bitmap.width(), bitmap.height(), moments.values(),
                                  axial_forces.values(), step_count, marks, load_mark_size());
+    facts.outside = outside.size();
     if (!outside.empty()) {
         const std::vector<std::size_t> rows = load_mark_rows();
-        QStringList names;
-        for (const std::size_t k : outside) {
-            if (names.size() == 20) {
-                names << QStringLiteral("and %1 more").arg(outside.size() - 20);
-                break;
-            }
-            names << model.shown_name(rows[k]).left(200);
-        }
-        out += QStringLiteral(" Outside the diagram, drawn at its edge with an arrow: %1 %2.")
-                   .arg(outside.size() == 1 ? QStringLiteral("load") : QStringLiteral("loads"),
-                        names.join(QStringLiteral(", ")));
+        for (std::size_t k = 0; k < outside.size() && k < 20; ++k)
+            facts.outside_names.emplace_back(qtext::utf16_of(model.shown_name(rows[outside[k]])));
     }
-    return out;
+    out += formats::load_check_text(facts);
+    return qtext::to_qstring(out);
 }

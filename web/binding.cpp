@@ -1,23 +1,54 @@
-// The page's one entry into the program: a worksheet's file text in, everything the page shows
-// of it out, as JSON. The section runs exactly as pmmcurve-cli runs one section of a worksheet
+// The page's entry into the program: a worksheet's file text in, everything the page shows of
+// it out, as JSON. The section runs exactly as pmmcurve-cli runs one section of a worksheet
 // (cli::run_worksheet with formats::section_writer, the worksheet's loads written after the
-// drawing), so the point list, the failure and the loads' lines are the tool's bytes.
+// drawing), so the point list, the failure and the loads' lines are the tool's bytes; what the
+// window shows besides (the Check Loads table, the diagram's description, the marks, the
+// readout) comes from the functions the window calls for it.
 //
-//   pmm_compute(file_text, options) -> JSON (UTF-8, owned by the caller: pmm_free)
+//   pmm_compute(file_text, options) -> JSON
+//   pmm_readout(x, y)               -> JSON
+//   pmm_paste(text, separator)      -> JSON
+//   pmm_import_loads(text, separator) -> JSON
+// Strings in and out are UTF-8; every answer is the caller's to free with pmm_free.
 //
-// options, JSON (every member may be left out):
+// pmm_compute's options, JSON (every member may be left out; the flags are false unless set):
 //   {"format": "list" | "csv" | "json",                       the output's form, "list"
 //    "svg": {"width": 624, "height": 523,                     the diagram as SVG at this size
 //            "font": {"family": "'Carlito', sans-serif",      the SVG's font and the
 //                     "pixel_size": 11, "ascent": 10,          metrics of the canvas font
 //                     "height": 13, "default_advance": 6,      (plot/svg_canvas.h): a text's
-//                     "advances": {"-": 4}}}}                  width is the sum of its units'
+//                     "advances": {"-": 4}}},                  width is the sum of its units'
+//    "marks": true,          with "svg": after the diagram, the loads with a result whose N and
+//                            M were formed drawn as the window draws them on Image1
+//                            (plot::draw_load_marks_on, r = plot::load_mark_size, those off the
+//                            diagram at its edge with an arrow); no such load, no call: the SVG
+//                            is the one without "marks" (pmmcurve-cli --svg's)
+//    "keep": true,           keep this run's store (moments, axial forces, step count), its
+//                            separator and the diagram's size (the SVG's, else 624 x 523) for
+//                            pmm_readout, in place of what an earlier run kept; a run that does
+//                            not draw its diagram (a file that does not read, a failure of the
+//                            calculation or of the drawing) keeps nothing
+//    "file_text": true,      answer "file_text": worksheet::to_file_text of the worksheet read
+//                            (pmmcurve-cli --worksheet F --save-worksheet G writes it)
+//    "worksheet": true,      answer "worksheet": the worksheet read, {"inputs": {"B", "H",
+//                            "as1", "As", "fcu", "Fy", "steps"}, "separator": ".", "loads":
+//                            [{"name", "N", "M"}], "title": {"project", "member",
+//                            "calculated_by", "checked_by", "revision", "date"}}, texts as read
+//    "load_table": true,     answer "load_table" (below)
+//    "description": true,    answer "description": the diagram's description as the window
+//                            gives it to assistive technologies, for the diagram's size
+//    "sheet": true,          answer "sheet" (below), its drawings' texts measured in
+//    "sheet_svg": {"font": {...as in "svg"...}},  this font (in the drawing's units: half a
+//                            point; the PDF's is 7.5 pt, "pixel_size": 15)
+//    "sheet_made": 1700000000}  the sheet's time, seconds since 1970 UTC (else the clock, or
+//                            SOURCE_DATE_EPOCH)
 //   Without "svg" the diagram is drawn onto a canvas that keeps nothing, at Image1's size, as
 //   the tool draws it without --svg (a drawing failure is the section's in both).
 //
 // The answer:
 //   {"error": null | "line 3, column 12: ...",        the file did not read (nothing else set)
 //    "unknown_keys": [...],
+//    "file_text", "worksheet",                        when asked for
 //    "output": "...",                                 standard output of pmmcurve-cli
 //    "stderr": "...",                                 its standard error: the warnings, the
 //                                                     loads' texts that did not read, the failure
@@ -28,7 +59,64 @@
 //                                                     (before it the window's list is kept)
 //    "loads": [{"name", "verdict", "ok"}],            verdict as the outputs write it
 //    "warnings": [{"code", "text"}],
-//    "svg": null | "<?xml ..."}
+//    "svg": null | "<?xml ...",
+//    "load_table", "description", "sheet"}           when asked for
+//
+// "load_table": the Check Loads dialog after this run (ui/loads_model.h, ui/check_loads.cpp),
+// as the window shows it after a calculation of these texts: the section is the run's when it
+// drew its diagram, else there is none (after a failure of the calculation the first line names
+// it, "EZeroDivide: Floating point division by zero."; after a drawing failure it asks for a
+// calculation). A blank row (N and M both "") has no result, nor has any row without a section.
+//   {"loads": [{"name": "C1" (or its position "3"),
+//               "M_u": "1.084936E+003" | "",  "utilisation": "1.000" | "",
+//               "verdict": "ok" | "N: 'x' is not a number" | ... | "",  (verdict_form::explained)
+//               "ok": true | false,            "checked": the row has a result}],
+//    "governing": row index | null,
+//    "governing_text": "Governing load: C2 (utilisation 1.071, exceeds M_u)" | "",  (whole)
+//    "overall_text": "1 of 2 loads not ok.",  "verdict_text": "Overall: not ok (...)." | "",
+//    "warnings": ["Warning: ...", ..., "Warning: 2 more loads as above."]}
+// The sentences are formats/shown_texts.h's, which the dialog calls too.
+//
+// "sheet": null without a drawn diagram; {"failure": {"class", "message"}} when the sheet's own
+// drawing fails; else worksheet::make_sheet of the source pmmcurve-cli --report builds
+// (cli::report_source), every text as the PDF writes it:
+//   {"title": [{"key", "label", "text"}],  "page_header",  "footer": PHRASE,  "made",
+//    "summary": [{"weight": "heading" | "body" | "bold", "tone": "plain" | "ok" | "not_ok",
+//                 "text", "phrase": PHRASE}],
+//    "inputs": [{"name", "unit", "text", "read"}],  "separator",  "separator_text",
+//    "results": [{"name", "value"}],  "method": [...],  "formulas_note",
+//    "formulas": [{"name", "symbols", "values", "value", "unit", "shown"}],  "formula_texts",
+//    "no_loads",  "loads_note",
+//    "load_rows": [{"index", "number", "name", "N", "M", "N_read", "M_read", "M_u",
+//                   "utilisation", "verdict", "governing"}],
+//    "governing": PHRASE | null,  "overall",  "points_note",
+//    "points": [{"step", "N", "M", "mark"}],  "widest_step",
+//    "diagram_note", "diagram_note_end", "diagram_notes" (the three joined, with the note of the
+//    load numbers the drawing left out),
+//    "diagram": "<?xml ...",  "sketch": "<?xml ..." | null}
+// PHRASE: {"text": joined, "parts": [{"text", "cut": "none" | "input" | "ratio" | "load_text" |
+// "name" | "version" | "rest_of_line"}]} (worksheet::phrase: what a layout may shorten). The
+// diagram and the sketch are drawn as the PDF draws them (worksheet::draw_diagram, 720 x 500 and
+// 290 x 500 units of half a point) and sized in CSS pixels: 480 x 333.333, 193.333 x 333.333.
+//
+// pmm_readout(x, y): the point of the kept diagram nearest to pixel (x, y) within 12 pixels
+// (plot::nearest_point), as the window's tool tip over Image1 gives it (TForm1::readout_at):
+//   {"step": 10, "text": "Step 10\nN = 2.434800E+003 kN\nM = 1.084936E+003 kN·m"}
+// with the kept separator; null when nothing is kept, (x, y) is off the diagram or no point is
+// within reach.
+//
+// pmm_paste(text, separator), pmm_import_loads(text, separator): the loads of a pasted text
+// (the Check Loads dialog's Paste: formats::read_pasted_loads) or of a CSV file's bytes (its
+// Import CSV...: formats::read_loads), into an empty table of at most 100 000 loads:
+//   {"rows": [{"name", "N", "M"}], "error": null}
+//   {"rows": [], "error": "line 2: 1 field where the header has 2"}
+// The texts are kept as given (they are read when checked, with the worksheet's separator:
+// `separator` changes nothing here). The window's message boxes put "Nothing was pasted: " and
+// "Cannot import \"FILE\": " before the error. A table that already holds loads has room for
+// fewer: the page refuses the rows beyond it.
+//
+// Every answer is {"error": "Out of memory"} when memory runs out, and pmm_compute's
+// {"error": "options: ..."} for options that do not read.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,17 +127,27 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "arith/errors.h"
 #include "calc/memory.h"
 #include "cli/batch.h"
 #include "cli/printable.h"
+#include "cli/report.h"
 #include "cli/section.h"
 #include "formats/output.h"
+#include "formats/paste.h"
+#include "formats/shown_texts.h"
+#include "formats/table.h"
+#include "formats/title_block.h"
 #include "plot/diagram.h"
+#include "plot/load_marks.h"
+#include "plot/nearest.h"
 #include "plot/svg_canvas.h"
+#include "text/number_forms.h"
 #include "utf/utf.h"
 #include "worksheet/file.h"
+#include "worksheet/sheet.h"
 #include "worksheet/worksheet.h"
 
 // The 80-bit arithmetic here is the software one: WebAssembly's long double is not the x87 type.
@@ -63,9 +161,46 @@ constexpr std::string_view program = "pmmcurve-cli";
 struct options {
     formats::output_format format = formats::output_format::list;
     bool svg = false;
+    bool marks = false;
+    bool keep = false;
+    bool file_text = false;
+    bool worksheet = false;
+    bool load_table = false;
+    bool description = false;
+    bool sheet = false;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
+    plot::svg_font sheet_font;
+    std::optional<std::int64_t> sheet_made;  // the sheet's time, else worksheet::sheet_time()
 };
+
+// A canvas font from its JSON (see the top of this file).
+plot::svg_font read_font(const nlohmann::json& f) {
+    plot::svg_font font;
+    font.family = f.value("family", std::string("sans-serif"));
+    font.pixel_size = f.value("pixel_size", 11);
+    font.ascent = f.value("ascent", 10);
+    font.height = f.value("height", 13);
+    const std::int32_t fallback = f.value("default_advance", 6);
+    std::unordered_map<char16_t, std::int32_t> advances;
+    if (const auto a = f.find("advances"); a != f.end() && a->is_object()) {
+        for (const auto& [key, value] : a->items()) {
+            std::u16string unit;
+            utf::assign_utf16(unit, key);
+            if (unit.size() == 1)
+                advances[unit[0]] = value.get<std::int32_t>();
+        }
+    }
+    font.width = [advances, fallback](std::u16string_view s) {
+        std::int32_t w = 0;
+        for (const char16_t c : s) {
+            const auto it = advances.find(c);
+            w += it == advances.end() ? fallback : it->second;
+        }
+        return w;
+    };
+    return font;
+}
 
 options read_options(std::string_view text) {
     options o;
@@ -73,6 +208,15 @@ options read_options(std::string_view text) {
         return o;
     const nlohmann::json j = nlohmann::json::parse(text);
     const std::string format = j.value("format", std::string("list"));
+    o.marks = j.value("marks", false);
+    o.keep = j.value("keep", false);
+    o.file_text = j.value("file_text", false);
+    o.worksheet = j.value("worksheet", false);
+    o.load_table = j.value("load_table", false);
+    o.description = j.value("description", false);
+    o.sheet = j.value("sheet", false);
+    if (const auto m = j.find("sheet_made"); m != j.end() && m->is_number_integer())
+        o.sheet_made = m->get<std::int64_t>();
     if (format == "csv")
         o.format = formats::output_format::csv;
     else if (format == "json")
@@ -81,30 +225,10 @@ options read_options(std::string_view text) {
         o.svg = true;
         o.width = s->value("width", o.width);
         o.height = s->value("height", o.height);
-        const nlohmann::json f = s->value("font", nlohmann::json::object());
-        o.font.family = f.value("family", std::string("sans-serif"));
-        o.font.pixel_size = f.value("pixel_size", 11);
-        o.font.ascent = f.value("ascent", 10);
-        o.font.height = f.value("height", 13);
-        const std::int32_t fallback = f.value("default_advance", 6);
-        std::unordered_map<char16_t, std::int32_t> advances;
-        if (const auto a = f.find("advances"); a != f.end() && a->is_object()) {
-            for (const auto& [key, value] : a->items()) {
-                std::u16string unit;
-                utf::assign_utf16(unit, key);
-                if (unit.size() == 1)
-                    advances[unit[0]] = value.get<std::int32_t>();
-            }
-        }
-        o.font.width = [advances, fallback](std::u16string_view s) {
-            std::int32_t w = 0;
-            for (const char16_t c : s) {
-                const auto it = advances.find(c);
-                w += it == advances.end() ? fallback : it->second;
-            }
-            return w;
-        };
+        o.font = read_font(s->value("font", nlohmann::json::object()));
     }
+    const nlohmann::json sheet_svg = j.value("sheet_svg", nlohmann::json::object());
+    o.sheet_font = read_font(sheet_svg.value("font", nlohmann::json::object()));
     return o;
 }
 
@@ -114,11 +238,530 @@ void check_memory(std::int32_t length) {
         calc::ensure_memory_for_steps(std::uint64_t(length), calc::store_bytes_per_step);
 }
 
+// A text as a JSON string (UTF-8; an unpaired surrogate as \uXXXX).
 void add_string(std::string& out, std::u16string_view s) {
     formats::append_json_string(out, s);
 }
 
+// What a run with "keep" leaves for pmm_readout: the store of its diagram and how it was drawn.
+struct kept_store {
+    std::vector<double> moments, axial_forces;
+    std::int32_t step_count = 0;
+    char16_t separator = u'.';
+    std::int32_t width = 624, height = 523;
+};
+std::optional<kept_store> kept;
+
+// The most loads the window's table holds (pasted, imported and typed together), as many as a
+// worksheet's file holds.
+constexpr std::size_t max_loads = worksheet::max_loads;
+
+// A member's name and its colon, after a comma unless it is the object's first.
+void add_key(std::string& out, std::string_view key) {
+    if (out.back() != '{')
+        out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// The worksheet as read, for the page's boxes (the file format's own names).
+void add_worksheet(std::string& out, const worksheet::worksheet& sheet) {
+    out += '{';
+    add_key(out, "inputs");
+    out += '{';
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        add_key(out, calc::inputs[k].name);
+        add_string(out, sheet.texts[k]);
+    }
+    out += '}';
+    add_key(out, "separator");
+    add_string(out, std::u16string_view(&sheet.separator, 1));
+    add_key(out, "loads");
+    out += '[';
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        add_string(out, sheet.loads[i].name);
+        add_key(out, "N");
+        add_string(out, sheet.loads[i].N);
+        add_key(out, "M");
+        add_string(out, sheet.loads[i].M);
+        out += '}';
+    }
+    out += ']';
+    add_key(out, "title");
+    out += '{';
+    for (const formats::title_field& f : formats::title_fields) {
+        add_key(out, f.key);
+        add_string(out, sheet.title.*(f.text));
+    }
+    out += "}}";
+}
+
+// The loads as the window's Check Loads table holds them after this run: a blank row (N and M
+// both empty) has no result, nor has any row without a section (a run that did not draw its
+// diagram).
+struct load_table {
+    bool has_section = false;
+    std::u16string unchecked_reason;                // the calculation's failure, "CLASS: message."
+    std::vector<const calc::load_result*> results;  // nullptr: none
+    calc::load_summary summary;
+    std::optional<std::size_t> governing;  // a row
+    std::size_t checked = 0, not_ok = 0;
+};
+
+load_table table_of(const worksheet::worksheet& sheet, const cli::worksheet_section& s,
+                    bool has_section) {
+    load_table t;
+    t.has_section = has_section;
+    const std::optional<calc::failure>& f = s.section.failure;
+    if (!has_section && f && s.result.run.failed) {
+        t.unchecked_reason = std::u16string(f->class_name.begin(), f->class_name.end()) + u": " +
+                             arith::failure_text(f->message);
+    }
+    t.results.assign(sheet.loads.size(), nullptr);
+    if (!has_section)
+        return t;
+    std::vector<calc::load_result> checked;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        if (sheet.loads[i].N.empty() && sheet.loads[i].M.empty())
+            continue;
+        t.results[i] = &s.result.loads[i];
+        checked.push_back(s.result.loads[i]);
+        rows.push_back(i);
+        t.not_ok += !s.result.loads[i].ok();
+    }
+    t.checked = checked.size();
+    t.summary = calc::summarize_loads(checked);
+    if (t.summary.governing)
+        t.governing = rows[*t.summary.governing];
+    return t;
+}
+
+std::u16string M_u_text(const calc::load_result* r, char16_t separator) {
+    if (r == nullptr || !r->M_u)
+        return {};
+    return text::format_exponent7(calc::kilonewton_metres(*r->M_u), separator);
+}
+
+std::u16string utilisation_text(const calc::load_result* r, char16_t separator) {
+    if (r == nullptr || !r->utilisation)
+        return {};
+    return text::format_fixed3(*r->utilisation, separator);
+}
+
+std::u16string verdict_text(const calc::load_result* r) {
+    if (r == nullptr)
+        return {};
+    return formats::verdict_text(*r, formats::verdict_form::explained);
+}
+
+// The marks of the loads with a result whose N and M were formed, and their rows.
+struct marks_of_loads {
+    std::vector<plot::load_mark> marks;
+    std::vector<std::size_t> rows;
+};
+marks_of_loads marks_of(const load_table& t) {
+    marks_of_loads m;
+    for (std::size_t i = 0; i < t.results.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        if (r != nullptr && r->N && r->M) {
+            m.marks.push_back({*r->N, *r->M, r->ok()});
+            m.rows.push_back(i);
+        }
+    }
+    return m;
+}
+
+// The dialog's warnings: the section's, then those of the first three loads compared with the
+// section (each named by its name's first 200 units, or as "load 3"), and a line for the rest.
+std::vector<std::u16string> table_warnings(const worksheet::worksheet& sheet,
+                                           const cli::worksheet_section& s, const load_table& t) {
+    if (!t.has_section || !s.result.section || s.result.check->section_failure())
+        return {};
+    constexpr std::size_t most_loads = 3;
+    std::vector<calc::warning> shown = calc::section_warnings(*s.result.section, sheet.separator);
+    std::size_t total = shown.size(), load_shown = 0;
+    for (std::size_t i = 0; i < t.results.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        if (r == nullptr || !r->checked())
+            continue;
+        const std::string label =
+            sheet.loads[i].name.empty()
+                ? "load " + std::to_string(i + 1)
+                : utf::to_utf8(std::u16string_view(sheet.loads[i].name).substr(0, 200));
+        if (std::optional<calc::warning> w =
+                calc::load_warning(*s.result.section, *r, label, sheet.separator)) {
+            if (load_shown < most_loads) {
+                shown.push_back(std::move(*w));
+                ++load_shown;
+            }
+            ++total;
+        }
+    }
+    return formats::load_table_warning_lines(shown, total);
+}
+
+void add_load_table(std::string& out, const worksheet::worksheet& sheet,
+                    const cli::worksheet_section& s, const load_table& t) {
+    const char16_t sep = sheet.separator;
+    out += "{\"loads\":[";
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        const calc::load_result* r = t.results[i];
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        add_string(out, worksheet::load_name(sheet.loads[i], i + 1));
+        add_key(out, "M_u");
+        add_string(out, M_u_text(r, sep));
+        add_key(out, "utilisation");
+        add_string(out, utilisation_text(r, sep));
+        add_key(out, "verdict");
+        add_string(out, verdict_text(r));
+        add_key(out, "ok");
+        out += r != nullptr && r->ok() ? "true" : "false";
+        add_key(out, "checked");
+        out += r != nullptr ? "true}" : "false}";
+    }
+    out += ']';
+    add_key(out, "governing");
+    out += t.governing ? std::to_string(*t.governing) : "null";
+    add_key(out, "governing_text");
+    if (t.governing) {
+        const std::size_t g = *t.governing;
+        add_string(out, formats::governing_load_text(worksheet::load_name(sheet.loads[g], g + 1),
+                                                     utilisation_text(t.results[g], sep),
+                                                     verdict_text(t.results[g])));
+    } else {
+        out += "\"\"";
+    }
+    formats::load_table_state state;
+    state.loads = sheet.loads.size();
+    state.has_section = t.has_section;
+    state.unchecked_reason = t.unchecked_reason;
+    state.checked = t.checked;
+    state.not_ok = t.not_ok;
+    add_key(out, "overall_text");
+    add_string(out, formats::load_table_overall_text(state));
+    add_key(out, "verdict_text");
+    add_string(out, formats::load_table_verdict_text(t.summary, t.has_section));
+    add_key(out, "warnings");
+    out += '[';
+    const std::vector<std::u16string> lines = table_warnings(sheet, s, t);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        add_string(out, lines[i]);
+    }
+    out += "]}";
+}
+
+// The diagram's description as the window gives it, for a diagram of width x height.
+std::u16string description_of(const worksheet::worksheet& sheet, const cli::worksheet_section& s,
+                              const load_table& t, const options& o) {
+    if (!t.has_section)
+        return std::u16string(formats::no_diagram_description);
+    const worksheet::section_store& store = s.result.store;
+    const std::u16string ranges = formats::diagram_ranges_text(
+        o.width, o.height, store.moments.values(), store.axial_forces.values(), store.step_count,
+        sheet.separator);
+    std::u16string loads;
+    if (s.result.control_points)
+        loads = formats::control_points_text(*s.result.control_points, sheet.separator);
+    formats::load_check_facts facts;
+    facts.checked = t.checked;
+    if (facts.checked > 0) {
+        facts.counts = t.summary.counts_text();
+        if (t.governing)
+            facts.governing = worksheet::load_name(sheet.loads[*t.governing], *t.governing + 1);
+        const marks_of_loads m = marks_of(t);
+        const std::vector<std::size_t> outside = plot::load_marks_outside(
+            o.width, o.height, store.moments.values(), store.axial_forces.values(),
+            store.step_count, m.marks, plot::load_mark_size);
+        facts.outside = outside.size();
+        for (std::size_t k = 0; k < outside.size() && k < 20; ++k) {
+            const std::size_t row = m.rows[outside[k]];
+            facts.outside_names.push_back(worksheet::load_name(sheet.loads[row], row + 1));
+        }
+        loads += formats::load_check_text(facts);
+    }
+    return formats::diagram_description(store.step_count, ranges, loads);
+}
+
+// --- the calculation sheet ---
+
+// The PDF's diagram and sketch (picture/report.cpp) are drawn 720 x 500 and 290 x 500 units of
+// half a point; in CSS pixels (3/4 of a point) 480 x 333.333 and 193.333 x 333.333. They are
+// drawn here in the same units, so that every mark and label sits where the PDF puts it, and
+// the SVG documents are sized in CSS pixels.
+constexpr std::int32_t sheet_diagram_width = 720, sheet_diagram_height = 500,
+                       sheet_sketch_width = 290;
+
+// An SVG document of the sheet's drawing units shown at 2/3 of a CSS pixel a unit.
+std::string in_css_pixels(std::string document, std::int32_t width, std::int32_t height) {
+    const std::string from =
+        "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
+    const auto css = [](std::int32_t units) {
+        const std::int32_t thousandths = units * 2000 / 3;  // rounded down: 333.333
+        std::string s = std::to_string(thousandths / 1000);
+        if (thousandths % 1000 != 0) {
+            std::string frac = std::to_string(1000 + thousandths % 1000).substr(1);
+            while (frac.back() == '0')
+                frac.pop_back();
+            s += '.' + frac;
+        }
+        return s;
+    };
+    const std::size_t at = document.find(from);
+    if (at != std::string::npos)
+        document.replace(at, from.size(),
+                         "width=\"" + css(width) + "\" height=\"" + css(height) + "\"");
+    return document;
+}
+
+std::string_view cut_name(worksheet::cut c) {
+    switch (c) {
+        case worksheet::cut::none:
+            return "none";
+        case worksheet::cut::input:
+            return "input";
+        case worksheet::cut::ratio:
+            return "ratio";
+        case worksheet::cut::load_text:
+            return "load_text";
+        case worksheet::cut::name:
+            return "name";
+        case worksheet::cut::version:
+            return "version";
+        case worksheet::cut::rest_of_line:
+            return "rest_of_line";
+    }
+    return "none";
+}
+
+// A phrase: its joined text and its parts, each with the text the layout may cut.
+void add_phrase(std::string& out, const worksheet::phrase& p) {
+    out += '{';
+    add_key(out, "text");
+    add_string(out, worksheet::joined(p));
+    add_key(out, "parts");
+    out += '[';
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "text");
+        add_string(out, p[i].text);
+        add_key(out, "cut");
+        formats::append_json_string(out, cut_name(p[i].cut));
+        out += '}';
+    }
+    out += "]}";
+}
+
+void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        add_string(out, texts[i]);
+    }
+    out += ']';
+}
+
+void add_member(std::string& out, std::string_view key, std::u16string_view text) {
+    add_key(out, key);
+    add_string(out, text);
+}
+
+void add_member(std::string& out, std::string_view key, std::string_view utf8) {
+    add_key(out, key);
+    formats::append_json_string(out, utf8);
+}
+
+void add_sheet(std::string& out, const worksheet::sheet_content& c, const options& o) {
+    out += '{';
+    add_key(out, "title");
+    out += '[';
+    for (std::size_t i = 0; i < c.title.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "key", formats::title_fields[i].key);
+        add_member(out, "label", c.title[i].label);
+        add_member(out, "text", c.title[i].text);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "page_header", c.page_header);
+    add_key(out, "footer");
+    add_phrase(out, c.footer);
+    add_member(out, "made", c.made);
+
+    add_key(out, "summary");
+    out += '[';
+    for (std::size_t i = 0; i < c.summary.size(); ++i) {
+        const worksheet::summary_line& l = c.summary[i];
+        out += i == 0 ? "{" : ",{";
+        using style = worksheet::summary_line::style;
+        using tone = worksheet::summary_line::tone;
+        add_member(out, "weight",
+                   std::string_view(l.weight == style::heading ? "heading"
+                                    : l.weight == style::bold  ? "bold"
+                                                               : "body"));
+        add_member(out, "tone",
+                   std::string_view(l.colour == tone::ok       ? "ok"
+                                    : l.colour == tone::not_ok ? "not_ok"
+                                                               : "plain"));
+        add_member(out, "text", worksheet::joined(l.text));
+        add_key(out, "phrase");
+        add_phrase(out, l.text);
+        out += '}';
+    }
+    out += ']';
+
+    add_key(out, "inputs");
+    out += '[';
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", c.inputs[i].name);
+        add_member(out, "unit", c.inputs[i].unit);
+        add_member(out, "text", c.inputs[i].text);
+        add_member(out, "read", c.inputs[i].read);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "separator", std::u16string_view(&c.separator, 1));
+    add_member(out, "separator_text", c.separator_text);
+    add_key(out, "results");
+    out += '[';
+    for (std::size_t i = 0; i < c.results.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", c.results[i].name);
+        add_member(out, "value", c.results[i].value);
+        out += '}';
+    }
+    out += ']';
+
+    add_key(out, "method");
+    add_texts(out, c.method);
+    add_member(out, "formulas_note", c.formulas_note);
+    add_key(out, "formulas");
+    out += '[';
+    for (std::size_t i = 0; i < c.formulas.size(); ++i) {
+        const worksheet::formula_line& f = c.formulas[i];
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "name", f.name);
+        add_member(out, "symbols", f.symbols);
+        add_member(out, "values", f.values);
+        add_member(out, "value", worksheet::shortest(f.value, c.separator));
+        add_member(out, "unit", f.unit);
+        add_member(out, "shown", f.shown);
+        out += '}';
+    }
+    out += ']';
+    add_key(out, "formula_texts");
+    add_texts(out, c.formula_texts);
+
+    add_key(out, "no_loads");
+    out += c.no_loads ? "true" : "false";
+    add_member(out, "loads_note", c.loads_note);
+    add_key(out, "load_rows");
+    out += '[';
+    for (std::size_t i = 0; i < c.load_rows.size(); ++i) {
+        const worksheet::load_row& r = c.load_rows[i];
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "index");
+        out += std::to_string(r.index);
+        add_member(out, "number", r.number);
+        add_member(out, "name", r.name);
+        add_member(out, "N", r.N);
+        add_member(out, "M", r.M);
+        add_member(out, "N_read", r.N_read);
+        add_member(out, "M_read", r.M_read);
+        add_member(out, "M_u", r.M_u);
+        add_member(out, "utilisation", r.utilisation);
+        add_member(out, "verdict", r.verdict);
+        add_key(out, "governing");
+        out += r.governing ? "true}" : "false}";
+    }
+    out += ']';
+    add_key(out, "governing");
+    if (c.governing)
+        add_phrase(out, *c.governing);
+    else
+        out += "null";
+    add_member(out, "overall", c.overall);
+
+    add_member(out, "points_note", c.points_note);
+    add_key(out, "points");
+    out += '[';
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_member(out, "step", c.points[i].step);
+        add_member(out, "N", c.points[i].N);
+        add_member(out, "M", c.points[i].M);
+        add_member(out, "mark", c.points[i].mark);
+        out += '}';
+    }
+    out += ']';
+    add_member(out, "widest_step", c.widest_step);
+
+    // The drawings, their labels measured in the page's font for them.
+    plot::svg_canvas measure(sheet_diagram_width, sheet_diagram_height, o.sheet_font);
+    const worksheet::drawn_diagram drawn = worksheet::draw_diagram(
+        c, measure, sheet_diagram_width, sheet_diagram_height, sheet_sketch_width);
+    std::u16string notes = c.diagram_note;
+    if (drawn.layout.unlabelled > 0)
+        notes += worksheet::unlabelled_note(drawn.layout.unlabelled);
+    notes += c.diagram_note_end;
+    add_member(out, "diagram_note", c.diagram_note);
+    add_member(out, "diagram_note_end", c.diagram_note_end);
+    add_member(out, "diagram_notes", notes);
+    add_key(out, "diagram");
+    plot::svg_canvas diagram(sheet_diagram_width, sheet_diagram_height, o.sheet_font);
+    worksheet::replay(drawn.diagram, diagram);
+    formats::append_json_string(
+        out, in_css_pixels(diagram.document(), sheet_diagram_width, sheet_diagram_height));
+    add_key(out, "sketch");
+    if (c.sketch) {
+        plot::svg_canvas sketch(sheet_sketch_width, sheet_diagram_height, o.sheet_font);
+        worksheet::replay(drawn.sketch, sketch);
+        formats::append_json_string(
+            out, in_css_pixels(sketch.document(), sheet_sketch_width, sheet_diagram_height));
+    } else {
+        out += "null";
+    }
+    out += '}';
+}
+
+// The sheet of a run that drew its diagram, as pmmcurve-cli --report makes it.
+void add_sheet_of(std::string& out, const worksheet::worksheet& sheet,
+                  const cli::worksheet_section& s, const options& o) {
+    std::vector<worksheet::sheet_load> loads;
+    loads.reserve(sheet.loads.size());
+    for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
+        const worksheet::load& l = sheet.loads[i];
+        loads.push_back({worksheet::load_name(l, i + 1), l.N, l.M, s.result.loads[i]});
+    }
+    const worksheet::section_store& store = s.result.store;
+    worksheet::sheet_source source = cli::report_source(
+        sheet.input_texts(), sheet.separator, s.result.run, store.moments.values(),
+        store.axial_forces.values(), store.step_count, std::move(loads), sheet.title, PMM_VERSION);
+    if (o.sheet_made)
+        source.made = *o.sheet_made;
+    try {
+        add_sheet(out, worksheet::make_sheet(source), o);
+    } catch (const arith::Exception& e) {
+        std::string failed = "{\"failure\":{\"class\":";
+        formats::append_json_string(failed, e.class_name());
+        failed += ",\"message\":";
+        add_string(failed, arith::failure_text(e.message()));
+        out += failed + "}}";
+    }
+}
+
 std::string compute(std::string_view file_text, std::string_view option_text) {
+    const options o = read_options(option_text);
+    if (o.keep)
+        kept.reset();
     std::string answer = "{";
     worksheet::read_result read = worksheet::from_file_text(file_text);
     answer += "\"error\":";
@@ -134,7 +777,14 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     }
     answer += ']';
     const worksheet::worksheet& sheet = *read.sheet;
-    const options o = read_options(option_text);
+    if (o.file_text) {
+        answer += ",\"file_text\":";
+        formats::append_json_string(answer, worksheet::to_file_text(sheet));
+    }
+    if (o.worksheet) {
+        answer += ",\"worksheet\":";
+        add_worksheet(answer, sheet);
+    }
 
     std::string out;
     std::string err;
@@ -143,18 +793,12 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
                                   !sheet.loads.empty());
     formats::section_writer writer(o.format, sheet.separator, out, {}, {}, check_memory);
 
-    std::optional<std::string> svg;
+    std::optional<plot::svg_canvas> canvas;
     cli::picture_maker draw;
     if (o.svg) {
         draw = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
-            plot::svg_canvas canvas(o.width, o.height, o.font);
-            try {
-                plot::draw_diagram(canvas, o.width, o.height, m, f, n, sheet.separator);
-            } catch (const arith::Exception&) {
-                svg = canvas.document();
-                throw;
-            }
-            svg = canvas.document();
+            canvas.emplace(o.width, o.height, o.font);
+            plot::draw_diagram(*canvas, o.width, o.height, m, f, n, sheet.separator);
         };
     }
     std::function<void(worksheet::result&)> write_loads;
@@ -184,6 +828,22 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         err += cli::failure_line(where, *failure);
     }
     const int status = failure ? 1 : not_ok > 0 ? 3 : 0;
+    // The diagram was drawn: the window shows these results (its loads' section, marks and
+    // readout).
+    const bool drawn = !failure && s.result.run.stopped == calc::stage::finished;
+    const load_table table = table_of(sheet, s, drawn);
+    if (canvas && drawn && o.marks) {
+        const marks_of_loads m = marks_of(table);
+        const worksheet::section_store& store = s.result.store;
+        try {
+            plot::draw_load_marks_on(*canvas, o.width, o.height, store.moments.values(),
+                                     store.axial_forces.values(), store.step_count, m.marks,
+                                     plot::load_mark_size);
+        } catch (const arith::Exception&) {
+            // Marks the window cannot draw leave its diagram as it was drawn (it says why in
+            // a message box).
+        }
+    }
 
     answer += ",\"output\":";
     formats::append_json_string(answer, out);
@@ -232,11 +892,97 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         answer += '}';
     }
     answer += "],\"svg\":";
-    if (svg)
-        formats::append_json_string(answer, *svg);
+    if (canvas)
+        formats::append_json_string(answer, canvas->document());
     else
         answer += "null";
+    if (o.load_table) {
+        answer += ",\"load_table\":";
+        add_load_table(answer, sheet, s, table);
+    }
+    if (o.description) {
+        answer += ",\"description\":";
+        add_string(answer, description_of(sheet, s, table, o));
+    }
+    if (o.sheet) {
+        answer += ",\"sheet\":";
+        if (drawn)
+            add_sheet_of(answer, sheet, s, o);
+        else
+            answer += "null";
+    }
+    if (o.keep && drawn) {
+        const worksheet::section_store& store = s.result.store;
+        const std::span<const double> m = store.moments.values(), f = store.axial_forces.values();
+        kept = kept_store{{m.begin(), m.end()},
+                          {f.begin(), f.end()},
+                          store.step_count,
+                          sheet.separator,
+                          o.width,
+                          o.height};
+    }
     return answer + "}";
+}
+
+// The window's readout of the point under (x, y) of the kept diagram, as JSON.
+std::string readout(std::int32_t x, std::int32_t y) {
+    if (!kept || x < 0 || y < 0 || x >= kept->width || y >= kept->height)
+        return "null";
+    const std::optional<std::int32_t> i = plot::nearest_point(
+        kept->width, kept->height, kept->moments, kept->axial_forces, kept->step_count, x, y, 12);
+    if (!i)
+        return "null";
+    const std::size_t k = std::size_t(*i);
+    std::u16string text;
+    utf::assign_utf16(text, "Step " + std::to_string(*i) + "\nN = ");
+    text += formats::force_text(kept->axial_forces[k], kept->separator);
+    text += u"\nM = ";
+    text += formats::moment_text(kept->moments[k], kept->separator);
+    std::string out = "{\"step\":" + std::to_string(*i) + ",\"text\":";
+    add_string(out, text);
+    return out + "}";
+}
+
+// Rows read from a table of loads, or why none were.
+std::string rows_answer(const std::vector<formats::load_row>& rows, std::string_view error) {
+    std::string out = "{\"rows\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "{" : ",{";
+        add_key(out, "name");
+        formats::append_json_string(out, rows[i].name);
+        add_key(out, "N");
+        add_string(out, rows[i].N);
+        add_key(out, "M");
+        add_string(out, rows[i].M);
+        out += '}';
+    }
+    out += "],\"error\":";
+    if (error.empty())
+        out += "null";
+    else
+        formats::append_json_string(out, error);
+    return out + "}";
+}
+
+// The window's Paste rules (formats/paste.h) on an empty table.
+std::string paste(std::string_view text) {
+    const std::optional<std::u16string> units = utf::utf16_from_utf8(text);
+    if (!units)
+        return rows_answer({}, "the pasted text is not UTF-8");
+    const formats::pasted_loads p = formats::read_pasted_loads(*units, max_loads, max_loads);
+    return rows_answer(p.loads, p.refusal);
+}
+
+// The window's Import CSV... rules on a file's bytes, into an empty table.
+std::string import_loads(std::string_view bytes) {
+    formats::string_source in(bytes);
+    std::vector<formats::load_row> rows;
+    try {
+        rows = formats::read_loads(in, max_loads);
+    } catch (const formats::table_error& e) {
+        return rows_answer({}, "line " + std::to_string(e.line()) + ": " + e.what());
+    }
+    return rows_answer(rows, {});
 }
 
 char* copy_out(const std::string& s) {
@@ -244,6 +990,16 @@ char* copy_out(const std::string& s) {
     if (p != nullptr)
         std::memcpy(p, s.c_str(), s.size() + 1);
     return p;
+}
+
+// An answer of the functions below, or {"error": "Out of memory"}.
+template <class F>
+char* answered(F f) {
+    try {
+        return copy_out(f());
+    } catch (const std::bad_alloc&) {
+        return copy_out("{\"error\":\"Out of memory\"}");
+    }
 }
 
 }  // namespace
@@ -262,6 +1018,20 @@ __attribute__((used)) char* pmm_compute(const char* file_text, const char* optio
     } catch (const std::bad_alloc&) {
         return copy_out("{\"error\":\"Out of memory\"}");
     }
+}
+
+__attribute__((used)) char* pmm_readout(std::int32_t x, std::int32_t y) {
+    return answered([&] { return readout(x, y); });
+}
+
+__attribute__((used)) char* pmm_paste(const char* text, const char* separator) {
+    (void)separator;
+    return answered([&] { return paste(text); });
+}
+
+__attribute__((used)) char* pmm_import_loads(const char* text, const char* separator) {
+    (void)separator;
+    return answered([&] { return import_loads(text); });
 }
 
 __attribute__((used)) void pmm_free(char* p) {

@@ -13,11 +13,32 @@ const corePath = resolve(root, process.env.PMM_WEB_CORE ?? 'build-web/pmmcurve_c
 
 const core = await createRequire(import.meta.url)(corePath)();
 
-// The binding's answer for a worksheet file's text and the options, as an object.
-export function compute(fileText, options) {
-  const p = core.ccall('pmm_compute', 'number', ['string', 'string'],
-                       [fileText, JSON.stringify(options)]);
+// A string in the module's memory (malloc'd, not on its stack: a pasted or imported table may
+// be megabytes long).
+function put(text) {
+  const size = core.lengthBytesUTF8(text) + 1;
+  const p = core._malloc(size);
+  core.stringToUTF8(text, p, size);
+  return p;
+}
+
+// The answer of a function of the binding that returns JSON (freed with pmm_free), as an
+// object; `args` are strings or numbers.
+export function call(name, ...args) {
+  const strings = [];
+  const values = args.map((a) => {
+    if (typeof a !== 'string') return a;
+    strings.push(put(a));
+    return strings[strings.length - 1];
+  });
+  const p = core.ccall(name, 'number', args.map(() => 'number'), values);
+  for (const s of strings) core._free(s);
   const answer = core.UTF8ToString(p);
   core.ccall('pmm_free', null, ['number'], [p]);
   return JSON.parse(answer);
+}
+
+// The binding's answer for a worksheet file's text and the options, as an object.
+export function compute(fileText, options) {
+  return call('pmm_compute', fileText, JSON.stringify(options));
 }
