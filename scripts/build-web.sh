@@ -35,8 +35,9 @@ ls -l "$build/pmmcurve_core.js"
 # The page: web/site/ with the core, the font and the canvas font's metrics, in $build/site/:
 #   worker-source.js   the core's script and worker.js as one text, for a worker made from a
 #                      blob (a browser refuses a worker's script from file://)
-#   font-data.js       Carlito (regular and bold, Latin-1 and the sheet's signs) as base64 WOFF,
-#                      loaded with the FontFace API (file:// refuses font files to a page)
+#   font-data.js       Carlito (regular and bold, Latin-1 and the sheet's signs, without hinting)
+#                      as base64 WOFF2, loaded with the FontFace API (file:// refuses font files
+#                      to a page)
 #   canvas-font.js     the canvas font's metrics (web/canvas-font.json) for the diagram's SVG
 #   sw.js              the service worker, with the list of files and a version from their bytes
 site=$build/site
@@ -60,11 +61,28 @@ fonts=/usr/share/fonts/truetype/crosextra
   printf 'globalThis.pmm_font_data = {'
   for weight in Regular Bold; do
     /usr/bin/python3 -m fontTools.subset "$fonts/Carlito-$weight.ttf" --unicodes="$unicodes" \
-      --flavor=woff --output-file="$build/carlito-$weight.woff" 2>/dev/null
-    printf '%s: "%s", ' "$(echo "$weight" | tr 'A-Z' 'a-z')" "$(base64 -w0 "$build/carlito-$weight.woff")"
+      --no-hinting --flavor=woff2 --output-file="$build/carlito-$weight.woff2" 2>/dev/null
+    printf '%s: "%s", ' "$(echo "$weight" | tr 'A-Z' 'a-z')" "$(base64 -w0 "$build/carlito-$weight.woff2")"
   done
   echo '};'
 } > "$site/font-data.js"
+# The sheet's drawings measure their labels in the sheet's font, 7.5 pt Carlito in half points
+# (15 units to the em), as the PDF's layout does: the advances read off the font itself.
+/usr/bin/python3 - "$fonts/Carlito-Regular.ttf" > "$site/sheet-font.js" <<'PY'
+import json, sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+em, size = font['head'].unitsPerEm, 15
+cmap, hmtx, os2 = font.getBestCmap(), font['hmtx'], font['OS/2']
+scale = lambda units: int(units * size / em + 0.5)
+chars = [chr(c) for c in range(0x20, 0x7F)] + list('\u00b7\u00b2\u03be\u2013\u2026')
+advances = {c: scale(hmtx[cmap[ord(c)]][0]) for c in chars if ord(c) in cmap}
+metrics = {'family': "'Carlito', sans-serif", 'pixel_size': size,
+           'ascent': scale(os2.usWinAscent), 'height': scale(os2.usWinAscent + os2.usWinDescent),
+           'default_advance': advances['0'], 'advances': advances}
+print("// The sheet's font metrics (Carlito at 15 units to the em), made by scripts/build-web.sh.")
+print('globalThis.pmm_sheet_font = ' + json.dumps(metrics, ensure_ascii=False) + ';')
+PY
 {
   echo "// The canvas font's metrics (web/canvas-font.json), for the diagram's SVG."
   printf 'globalThis.pmm_canvas_font = %s;\n' "$(tr -d '\n' < web/canvas-font.json)"

@@ -19,8 +19,9 @@ packages=(
 )
 # The page's core as WebAssembly (web/, scripts/build-web.sh): Debian's emscripten, with the
 # node modules its tools load (acorn among them), node, which runs its tests, and chromium, in
-# which the page is tested (scripts/web-test.sh); fonttools subsets the page's font.
-web_packages=(emscripten nodejs chromium python3-fonttools)
+# which the page is tested (scripts/web-test.sh); fonttools (with brotli for WOFF2) subsets the
+# page's font.
+web_packages=(emscripten nodejs chromium python3-fonttools python3-brotli)
 
 missing=()
 for p in "${packages[@]}" "${web_packages[@]}"; do

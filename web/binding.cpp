@@ -37,6 +37,8 @@
 //    "load_table": true,     answer "load_table" (below)
 //    "description": true,    answer "description": the diagram's description as the window
 //                            gives it to assistive technologies, for the diagram's size
+//    "points_only": true,    with format "list": "output" holds the point lines alone (the
+//                            window's list), not the loads' lines after them
 //    "sheet": true,          answer "sheet" (below), its drawings' texts measured in
 //    "sheet_svg": {"font": {...as in "svg"...}},  this font (in the drawing's units: half a
 //                            point; the PDF's is 7.5 pt, "pixel_size": 15)
@@ -168,6 +170,7 @@ struct options {
     bool load_table = false;
     bool description = false;
     bool sheet = false;
+    bool points_only = false;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
     plot::svg_font sheet_font;
@@ -214,6 +217,7 @@ options read_options(std::string_view text) {
     o.worksheet = j.value("worksheet", false);
     o.load_table = j.value("load_table", false);
     o.description = j.value("description", false);
+    o.points_only = j.value("points_only", false);
     o.sheet = j.value("sheet", false);
     if (const auto m = j.find("sheet_made"); m != j.end() && m->is_number_integer())
         o.sheet_made = m->get<std::int64_t>();
@@ -803,9 +807,11 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     }
     std::function<void(worksheet::result&)> write_loads;
     int not_ok = 0;
+    std::optional<std::size_t> points_end;  // where the loads' lines begin in `out`
     if (!sheet.loads.empty()) {
         writer.expect_loads();
         write_loads = [&](worksheet::result& computed) {
+            points_end = out.size();
             writer.begin_loads(*computed.check);
             for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
                 const std::u16string name = worksheet::load_name(sheet.loads[i], i + 1);
@@ -819,6 +825,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         };
     }
     const cli::worksheet_section s = cli::run_worksheet(sheet, writer, draw, write_loads);
+    if (o.points_only && o.format == formats::output_format::list && points_end)
+        out.resize(*points_end);
     for (const calc::warning& w : writer.warnings())
         err += std::string(program) + ": warning: " + cli::printable(w.text) + "\n";
     const std::optional<calc::failure>& failure = s.section.failure;

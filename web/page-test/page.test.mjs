@@ -235,7 +235,7 @@ test('loads: verdicts as the tool gives them, marks on the diagram, the governin
   const svg = (await shown()).svg;
   assert.notEqual(svg, plain_svg);
   assert.match(svg, /#008000/i);
-  assert.match(await page.textContent('#loads-governing'), /Governing load: C2/);
+  assert.match(await page.textContent('#loads-governing'), /^Governing load: big \(exceeds N0/);
   assert.equal(await page.locator('#loads-table tbody tr.governing').count(), 1);
 });
 
@@ -295,13 +295,15 @@ test('a worksheet saved by the page is the tool\'s, and the tool\'s opens in the
   assert.equal(text, readFileSync(copy, 'utf8'));
 
   const tools = join(folder, 'tool.pmmcurve');
-  run_cli(['--B=450', '--steps=6', '--separator', ',', '--fcu=20,5', '--load=100,5', '--save-worksheet', tools]);
+  run_cli(['--B=450', '--steps=6', '--separator', ',', '--fcu=20,5', '--load=100;5', '--save-worksheet', tools]);
   const before_run = await runs(page);
   await page.setInputFiles('#open-worksheet-file', tools);
   await settled(page, before_run);
   assert.equal(await page.inputValue('#separator'), ',');
   assert.equal(await page.getByLabel(labels.fcu, { exact: true }).inputValue(), '20,5');
-  assert.equal((await shown()).list, run_cli(['--worksheet', tools]).stdout);
+  // The list holds the points alone, as the window's; the tool writes the loads after them.
+  const tool_list = run_cli(['--worksheet', tools]).stdout;
+  assert.equal((await shown()).list, tool_list.slice(0, tool_list.indexOf('control points:')));
   assert.equal(await page.getByLabel('Load 1 N (kN)', { exact: true }).inputValue(), '100');
   const again = before_run + 1;
   await set_loads([]);
@@ -324,6 +326,33 @@ test('the readout names the point under the pointer', async () => {
   assert.match(await page.textContent('#readout'), /^Step \d+\nN = /);
   await page.mouse.move(box.x + 2, box.y + 2);
   await until(page, () => document.getElementById('readout').hidden);
+});
+
+test('the calculation sheet prints on A4 with the figures of the tool\'s PDF', async () => {
+  await calculate(initial);
+  await set_loads(five_loads);
+  await page.evaluate(() => { window.print = () => { document.body.dataset.printed = 'yes'; }; });
+  await page.click('#print-sheet');
+  await until(page, () => document.body.dataset.printed === 'yes');
+  await page.emulateMedia({ media: 'print' });
+  const pdf = join(folder, 'page.pdf');
+  await page.pdf({ path: pdf, format: 'A4', printBackground: true });
+  await page.emulateMedia({ media: 'screen' });
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  const text = (file) => spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).stdout;
+  const tool_pdf = join(folder, 'tool.pdf');
+  run_cli([...five_loads.map((l) => `--load=${l.N},${l.M}`), '--report', tool_pdf]);
+  const numbers = (t) => new Set(t.match(/-?\d\.\d{6}E[+-]\d{3}/g));
+  const printed = numbers(text(pdf));
+  const want = numbers(text(tool_pdf));
+  assert.ok(want.size > 40, `${want.size} figures in the tool's sheet`);
+  for (const n of want) assert.ok(printed.has(n), `${n} printed`);
+  for (const words of ['Governing load', 'Overall', '1 exceeds M_u', 'not checked: tension'])
+    assert.ok(text(pdf).includes(words), words);
+  const info = spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout;
+  assert.match(info, /Page size:\s+595\.\d+ x 841\.\d+ pts \(A4\)|Page size:\s+595\.\d+ x 842\.\d+ pts \(A4\)/);
+  assert.equal(await page.isVisible('#sheet'), false);
+  await set_loads([]);
 });
 
 test('the keyboard alone: every control reached by Tab with a visible focus', async () => {

@@ -122,8 +122,8 @@ function showDiagram(svgText) {
 
 function computeOptions(extra = {}) {
   return {
-    format: 'list', svg: { ...diagramSize, font: canvasFont }, marks: true, keep: true,
-    load_table: true, description: true, ...extra };
+    format: 'list', points_only: true, svg: { ...diagramSize, font: canvasFont }, marks: true,
+    keep: true, load_table: true, description: true, ...extra };
 }
 
 function showAnswer(r) {
@@ -204,15 +204,24 @@ loads.replaceKeepingHistory = function (next) {
   this.render();
 };
 
+// The core reads rows for an empty table; one that holds loads has room for fewer.
+function roomFor(rows) {
+  const room = loads.maxLoads - loads.loads.length;
+  return rows.length <= room ? ''
+    : `the table has room for ${room} more loads (${loads.maxLoads} in all)`;
+}
+
 async function pasteText(text) {
   const r = await request('paste', { text, separator });
-  if (r.error) showFailure(`Nothing was pasted: ${r.error}`);
+  const refusal = r.error ?? roomFor(r.rows);
+  if (refusal) showFailure(`Nothing was pasted: ${refusal}`);
   else loads.append(r.rows);
 }
 
-async function importText(text) {
-  const r = await request('import', { text, separator });
-  if (r.error) showFailure(`Nothing was imported: ${r.error}`);
+async function importFile(file) {
+  const r = await request('import', { text: await file.text(), separator });
+  const refusal = r.error ?? roomFor(r.rows);
+  if (refusal) showFailure(`Cannot import "${file.name}": ${refusal}`);
   else loads.append(r.rows);
 }
 
@@ -275,7 +284,7 @@ function exportPng() {
   if (!diagramSvg) return;
   const data = globalThis.pmm_font_data;
   const font = data
-    ? `<style>@font-face{font-family:Carlito;src:url(data:font/woff;base64,${data.regular})}</style>`
+    ? `<style>@font-face{font-family:Carlito;src:url(data:font/woff2;base64,${data.regular})}</style>`
     : '';
   const svg = diagramSvg.replace(/(<svg[^>]*>)/, `$1${font}`);
   const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
@@ -298,7 +307,7 @@ async function printSheet() {
     return;
   }
   const r = await request('compute', {
-    file: worksheetText(shown), options: { format: 'csv', sheet: true, sheet_svg: { font: canvasFont } } });
+    file: worksheetText(shown), options: { format: 'csv', sheet: true, sheet_svg: { font: globalThis.pmm_sheet_font } } });
   if (r.error) {
     showFailure(r.error);
     return;
@@ -384,7 +393,9 @@ $('loads').addEventListener('paste', (e) => {
 });
 $('load-import').addEventListener('click', () => $('load-import-file').click());
 $('load-import-file').addEventListener('change', async (e) => {
-  await importText(await readFile(e.target));
+  const file = e.target.files[0];
+  e.target.value = '';
+  if (file) await importFile(file);
 });
 
 document.addEventListener('keydown', (e) => {

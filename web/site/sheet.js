@@ -6,6 +6,10 @@
 'use strict';
 globalThis.PmmSheet = {
   render(root, s) {
+    if (s.failure) {
+      root.replaceChildren(`${s.failure.class}: ${s.failure.message}`);
+      return;
+    }
     const el = (tag, props = {}, ...children) => {
       const e = document.createElement(tag);
       for (const [k, v] of Object.entries(props)) {
@@ -40,7 +44,7 @@ globalThis.PmmSheet = {
       table(null, (s.title ?? []).map((t) => ({ cells: [t.label, t.text] })), 'title-block')));
     parts.push(el('section', { className: 'sheet-summary' }, el('h2', {}, 'Summary'),
       ...(s.summary ?? []).map((line) => el('p', {
-        className: `summary-${line.weight ?? 'body'} tone-${line.colour ?? 'plain'}` }, line.text))));
+        className: `summary-${line.weight ?? 'body'} tone-${line.tone ?? 'plain'}` }, line.text))));
     parts.push(el('section', {}, el('h2', {}, 'Inputs, as typed'),
       table(['Input', 'Unit', 'Text', 'Read as'],
         (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
@@ -49,8 +53,8 @@ globalThis.PmmSheet = {
       table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table')));
     parts.push(el('section', { className: 'sheet-pictures' }, el('h2', {}, 'Diagram and section'),
       el('div', { className: 'pictures' },
-        svg(s.diagram_svg, 'P-M interaction diagram'), svg(s.sketch_svg, 'Section sketch')),
-      el('p', {}, s.diagram_note ?? ''), s.diagram_note_end ? el('p', {}, s.diagram_note_end) : null));
+        svg(s.diagram, 'P-M interaction diagram'), svg(s.sketch, 'Section sketch')),
+      el('p', {}, s.diagram_notes ?? '')));
     parts.push(el('section', {}, el('h2', {}, 'Method'),
       ...(s.method ?? []).map((p) => el('p', {}, p))));
     if ((s.formula_texts ?? []).length > 0) {
@@ -68,13 +72,13 @@ globalThis.PmmSheet = {
           cells: [l.number, l.name, l.N + (l.N_read ? ` ${l.N_read}` : ''),
                   l.M + (l.M_read ? ` ${l.M_read}` : ''), l.M_u, l.utilisation, l.verdict] })),
         'loads-table') : null,
-      s.governing ? el('p', { className: 'summary-bold' }, s.governing) : null,
+      s.governing ? el('p', { className: 'summary-bold' }, s.governing.text) : null,
       s.overall ? el('p', { className: 'summary-bold' }, s.overall) : null));
     parts.push(el('section', {}, el('h2', {}, 'Points of the curve'),
       s.points_note ? el('p', {}, s.points_note) : null,
       table(['Step', 'N (kN)', 'M (kN·m)', ''],
         (s.points ?? []).map((p) => ({ cells: [p.step, p.N, p.M, p.mark] })), 'points-table')));
-    parts.push(el('footer', {}, s.footer ?? '', s.made ? ` ${s.made}` : ''));
+    parts.push(el('footer', {}, s.footer ? s.footer.text : ''));
     root.replaceChildren(...parts);
   },
 };
