@@ -96,3 +96,18 @@ if [ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]
   exit 1
 fi
 echo "picture module: ${module#"$root"}, --png made a PNG"
+
+# The page's zip beside the package: one folder holding the whole page.
+zips=(build-package/pmmcurve-web-*.zip)
+if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
+  echo "check_package: expected one pmmcurve-web-VERSION.zip in build-package/" >&2
+  exit 1
+fi
+listing=$(/usr/bin/python3 -m zipfile -l "${zips[0]}")
+for f in index.html app.js worker-source.js font-data.js style.css sw.js manifest.webmanifest; do
+  if ! grep -q "^pmmcurve-web-[0-9.]*/$f " <<<"$listing"; then
+    echo "check_package: ${zips[0]} lacks $f" >&2
+    exit 1
+  fi
+done
+echo "page: ${zips[0]} ($(stat -c %s "${zips[0]}") bytes)"

@@ -3,6 +3,8 @@
 # build of the programs (no tests) with Debian's hardening flags, installed under /usr and
 # packed by CPack (cmake/pmm_package.cmake). Install it with
 #   sudo apt install ./build-package/pmmcurve_*_amd64.deb
+# Beside it, build-package/pmmcurve-web-<version>.zip: the page (scripts/build-web.sh), a folder
+# pmmcurve-web-<version>/ to put on any static web server or to open from disk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,3 +20,12 @@ cmake --build "$dir" -j"$(nproc)"
 rm -f "$dir"/pmmcurve_*.deb
 (cd "$dir" && cpack -G DEB)
 ls "$dir"/pmmcurve_*.deb
+
+version=$(sed -n 's/^project(pmmcurve VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+bash scripts/build-web.sh build-web
+web=pmmcurve-web-$version
+rm -rf "${dir:?}/$web" "$dir/$web.zip"
+cp -r build-web/site "$dir/$web"
+(cd "$dir" && /usr/bin/python3 -m zipfile -c "$web.zip" "$web/")
+rm -rf "${dir:?}/$web"
+ls "$dir/$web.zip"

@@ -27,9 +27,10 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 nice -n 10 cmake --build "$native" -j2 --target pmmcurve-cli pmmcurve-pictures
 
-if [ ! -d web/node_modules/playwright-core ]; then
+if [ ! -f web/node_modules/.package-lock.json ] ||
+  [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   phase "npm ci (web/)"
-  (cd web && npm ci)
+  (cd web && npm ci --no-audit --no-fund)
 fi
 
 phase "the core against pmmcurve-cli ($sections random sections)"
