@@ -42,8 +42,9 @@ globalThis.PmmSheet = {
       el('h1', {}, 'P-M interaction curve of a rectangular reinforced-concrete section'),
       el('p', { className: 'sheet-kind' }, 'Calculation sheet'),
       table(null, (s.title ?? []).map((t) => ({ cells: [t.label, t.text] })), 'title-block')));
-    parts.push(el('section', { className: 'sheet-summary' }, el('h2', {}, 'Summary'),
-      ...(s.summary ?? []).map((line) => el('p', {
+    // The summary's first line is its own heading.
+    parts.push(el('section', { className: 'sheet-summary' },
+      ...(s.summary ?? []).map((line) => el(line.weight === 'heading' ? 'h2' : 'p', {
         className: `summary-${line.weight ?? 'body'} tone-${line.tone ?? 'plain'}` }, line.text))));
     parts.push(el('section', {}, el('h2', {}, 'Inputs, as typed'),
       table(['Input', 'Unit', 'Text', 'Read as'],

@@ -1,0 +1,93 @@
+// The page's speed and size beside the native window's, in one run:
+//   size      every file of build-web/site/ gzipped (level 9), the whole download
+//   first     navigation to the first calculation shown (the default section, Calculation
+//             pressed as soon as the page is ready), headless chromium from file://
+//   1e6       10^6 steps computed, listed and drawn in the page (Calculation to shown)
+//   core      the same through the binding alone under node
+//   handler   the native window's click at 10^6 steps (build/bench/pmm_bench handler/1000000)
+// Each timing: the least and the median of RUNS runs (default 5).
+//
+//   node --no-experimental-fetch web/bench.mjs [RUNS]
+import { spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { loadavg } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const site = join(root, 'build-web/site');
+const runs = Number(process.argv[2] ?? 5);
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `least ${s[0].toFixed(0)} ms, median ${s[Math.floor(s.length / 2)].toFixed(0)} ms`;
+};
+
+let bytes = 0;
+let gzipped = 0;
+for (const f of readdirSync(site)) {
+  const data = readFileSync(join(site, f));
+  bytes += data.length;
+  gzipped += gzipSync(data, { level: 9 }).length;
+}
+console.log(`load average at the start: ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+console.log(`size: ${bytes} bytes, ${gzipped} gzipped (${(gzipped / 1024).toFixed(0)} kB)`);
+
+const browser = await chromium.launch({ executablePath: process.env.PMM_CHROMIUM ?? '/usr/bin/chromium' });
+const url = pathToFileURL(join(site, 'index.html')).href;
+const first = [];
+const million = [];
+for (let i = 0; i < runs; ++i) {
+  const page = await browser.newPage();
+  const until = async (predicate, arg) => {
+    while (!(await page.evaluate(predicate, arg))) await new Promise((r) => setTimeout(r, 5));
+  };
+  const t0 = performance.now();
+  await page.goto(url);
+  await until(() => document.body.dataset.ready === 'true');
+  await page.click('#calculate');
+  await until(() => document.body.dataset.runs === '1');
+  first.push(performance.now() - t0);
+  await page.fill('#steps', '1000000');
+  const t1 = performance.now();
+  await page.click('#calculate');
+  await until(() => document.body.dataset.runs === '2');
+  million.push(performance.now() - t1);
+  await page.close();
+}
+await browser.close();
+console.log(`first calculation shown after navigation: ${stats(first)}`);
+console.log(`10^6 steps in the page (computed, listed, drawn): ${stats(million)}`);
+
+const core = await createRequire(import.meta.url)(join(root, 'build-web/pmmcurve_core.js'))();
+const put = (text) => {
+  const n = core.lengthBytesUTF8(text) + 1;
+  const p = core._malloc(n);
+  core.stringToUTF8(text, p, n);
+  return p;
+};
+const file = put(JSON.stringify({ format_version: 1, inputs: { B: '500', H: '600', as1: '35',
+  As: '5024', fcu: '14.3', Fy: '300', steps: '1000000' }, separator: '.', loads: [] }));
+const font = JSON.parse(readFileSync(join(root, 'web/canvas-font.json'), 'utf8'));
+const options = put(JSON.stringify({ format: 'list', svg: { width: 624, height: 523, font } }));
+const times = [];
+for (let i = 0; i < runs; ++i) {
+  const t = performance.now();
+  core._pmm_free(core._pmm_compute(file, options));
+  times.push(performance.now() - t);
+}
+console.log(`10^6 steps through the binding under node: ${stats(times)}`);
+
+const bench = join(root, 'build/bench/pmm_bench');
+const r = spawnSync(bench, ['--benchmark_filter=^handler/1000000$', '--benchmark_format=json',
+                            `--benchmark_repetitions=${runs}`],
+                    { encoding: 'utf8', env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+if (r.status === 0) {
+  const rows = JSON.parse(r.stdout).benchmarks.filter((b) => b.run_type === 'iteration');
+  const ms = rows.map((b) => b.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 })[b.time_unit]);
+  console.log(`native window, handler/1000000: ${stats(ms)}`);
+} else {
+  console.log(`native window: ${bench} did not run (${r.stderr.trim().split('\n').pop()})`);
+}
