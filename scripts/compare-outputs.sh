@@ -2,7 +2,8 @@
 # Runs two builds of pmmcurve-cli on the same random sections and checks that they write the same
 # bytes: standard output, standard error and exit status of every run.
 #
-#   bash scripts/compare-outputs.sh [--text-only] [--list-every K] SECTIONS PROGRAM_A PROGRAM_B
+#   bash scripts/compare-outputs.sh [--text-only] [--list-every K] [--from FIRST] SECTIONS
+#                                   PROGRAM_A PROGRAM_B
 #
 # PROGRAM_A and PROGRAM_B are commands (split at blanks), e.g. "build/cli/pmmcurve-cli" or
 # "qemu-aarch64-static -L /usr/aarch64-linux-gnu build-arm64/pmm/cli/pmmcurve-cli". The sections
@@ -15,21 +16,24 @@
 #   list:         one run per section with --format list and its load (--load N,M), which also
 #                 writes the control points and the load's verdict; with --list-every K only every
 #                 K-th section (a run costs a process start, slow under an emulator).
+# --from FIRST starts at section FIRST (a multiple of 1000), to go on with a long run that stopped.
 # Exits 1 at the first difference, naming the table and the section, keeping the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 pictures=1
 list_every=1
+from=0
 while [ $# -gt 0 ]; do
   case $1 in
     --text-only) pictures=0; shift ;;
     --list-every) list_every=$2; shift 2 ;;
+    --from) from=$2; shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -ne 3 ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
 sections=$1
@@ -62,7 +66,11 @@ differs() {
   exit 1
 }
 
-for ((first = 0; first < sections; first += chunk)); do
+if ((from % chunk != 0)); then
+  echo "compare-outputs: --from $from is not a multiple of $chunk" >&2
+  exit 2
+fi
+for ((first = from; first < sections; first += chunk)); do
   count=$((sections - first < chunk ? sections - first : chunk))
   dir=$work/$first
   mkdir -p "$dir"
@@ -121,5 +129,5 @@ for ((first = 0; first < sections; first += chunk)); do
   rm -rf "$dir"
 done
 rm -rf "$work"
-echo "compare-outputs: $sections sections ($failing failing), $lines csv and json lines," \
+echo "compare-outputs: sections $from to $((sections - 1)) ($failing failing), $lines csv and json lines," \
   "$list_runs list runs, $files pictures: the same bytes, in $(($(date +%s) - start)) s"

@@ -5,7 +5,8 @@
 # that both write the same bytes for SECTIONS random sections (scripts/compare-outputs.sh: list,
 # csv, json with loads and control points, PNG and SVG, failing sections included).
 #
-#   bash scripts/compare-soft.sh [--list-every K] [SECTIONS [HARDWARE_BUILD [SOFTWARE_BUILD]]]
+#   bash scripts/compare-soft.sh [--list-every K] [--from FIRST] [SECTIONS [HARDWARE_BUILD
+#                                [SOFTWARE_BUILD]]]
 #   (default: 100000 sections, a list run for each; CI: 10000 with a list run for every tenth, as
 #   a run costs a process start; csv, json and pictures cover every section in one run a table)
 #
@@ -14,10 +15,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 list_every=(--list-every 1)
-if [ "${1:-}" = --list-every ]; then
-  list_every=(--list-every "$2")
+from=(--from 0)
+while [ "${1:-}" = --list-every ] || [ "${1:-}" = --from ]; do
+  if [ "$1" = --list-every ]; then list_every=(--list-every "$2"); else from=(--from "$2"); fi
   shift 2
-fi
+done
 sections=${1:-100000}
 hardware=${2:-build}
 software=${3:-build-soft}
@@ -47,6 +49,6 @@ start=$(date +%s)
 build "$hardware" OFF
 build "$software" ON
 echo "compare-soft: built in $(($(date +%s) - start)) s"
-bash scripts/compare-outputs.sh "${list_every[@]}" "$sections" "$hardware/cli/pmmcurve-cli" \
+bash scripts/compare-outputs.sh "${list_every[@]}" "${from[@]}" "$sections" "$hardware/cli/pmmcurve-cli" \
   "$software/cli/pmmcurve-cli"
 echo "compare-soft: passed in $(($(date +%s) - start)) s"
