@@ -39,6 +39,9 @@
 //                            gives it to assistive technologies, for the diagram's size
 //    "points_only": true,    with format "list": "output" holds the point lines alone (the
 //                            window's list), not the loads' lines after them
+//    "progress": true,       the module's onProgress(lines, entries) is called as the lines
+//                            are written (every 64 kB of output, each 5 % at most once), where
+//                            entries is the store's length the calculation asked for
 //    "sheet": true,          answer "sheet" (below), its drawings' texts measured in
 //    "sheet_svg": {"font": {...as in "svg"...}},  this font (in the drawing's units: half a
 //                            point; the PDF's is 7.5 pt, "pixel_size": 15)
@@ -119,9 +122,13 @@
 //
 // Every answer is {"error": "Out of memory"} when memory runs out, and pmm_compute's
 // {"error": "options: ..."} for options that do not read.
+#include <emscripten.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -171,6 +178,7 @@ struct options {
     bool description = false;
     bool sheet = false;
     bool points_only = false;
+    bool progress = false;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
     plot::svg_font sheet_font;
@@ -218,6 +226,7 @@ options read_options(std::string_view text) {
     o.load_table = j.value("load_table", false);
     o.description = j.value("description", false);
     o.points_only = j.value("points_only", false);
+    o.progress = j.value("progress", false);
     o.sheet = j.value("sheet", false);
     if (const auto m = j.find("sheet_made"); m != j.end() && m->is_number_integer())
         o.sheet_made = m->get<std::int64_t>();
@@ -235,6 +244,16 @@ options read_options(std::string_view text) {
     o.sheet_font = read_font(sheet_svg.value("font", nlohmann::json::object()));
     return o;
 }
+
+}  // namespace
+
+// The page's worker shows a long calculation's progress (Module.onProgress, when it is set).
+EM_JS(void, report_progress, (std::int32_t lines, std::int32_t entries), {
+    if (Module["onProgress"])
+        Module["onProgress"](lines, entries);
+});
+
+namespace {
 
 // The memory of a big calculation is asked for before it runs, as the tool asks.
 void check_memory(std::int32_t length) {
@@ -795,7 +814,30 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     if (o.format == formats::output_format::csv)
         out = formats::csv_header(false, formats::csv_delimiter(sheet.separator),
                                   !sheet.loads.empty());
-    formats::section_writer writer(o.format, sheet.separator, out, {}, {}, check_memory);
+    // With progress, the writer hands its bytes over every 64 kB; the lines so far are told.
+    std::string written;
+    std::int32_t entries = 0;
+    std::int64_t lines = 0;
+    std::int64_t told = -1;
+    std::function<void()> flush;
+    if (o.progress) {
+        flush = [&] {
+            for (const char c : out)
+                lines += c == '\n';
+            written += out;
+            out.clear();
+            const std::int64_t percent = entries > 0 ? lines * 20 / entries : 0;
+            if (percent != told) {
+                told = percent;
+                report_progress(std::int32_t(std::min<std::int64_t>(lines, INT32_MAX)), entries);
+            }
+        };
+    }
+    formats::section_writer writer(o.format, sheet.separator, out, {}, flush,
+                                   [&](std::int32_t length) {
+                                       entries = length;
+                                       check_memory(length);
+                                   });
 
     std::optional<plot::svg_canvas> canvas;
     cli::picture_maker draw;
@@ -811,7 +853,7 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     if (!sheet.loads.empty()) {
         writer.expect_loads();
         write_loads = [&](worksheet::result& computed) {
-            points_end = out.size();
+            points_end = written.size() + out.size();
             writer.begin_loads(*computed.check);
             for (std::size_t i = 0; i < sheet.loads.size(); ++i) {
                 const std::u16string name = worksheet::load_name(sheet.loads[i], i + 1);
@@ -825,6 +867,10 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         };
     }
     const cli::worksheet_section s = cli::run_worksheet(sheet, writer, draw, write_loads);
+    if (!written.empty()) {
+        written += out;
+        out = std::move(written);
+    }
     if (o.points_only && o.format == formats::output_format::list && points_end)
         out.resize(*points_end);
     for (const calc::warning& w : writer.warnings())

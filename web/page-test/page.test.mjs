@@ -167,7 +167,9 @@ test('a failure after some steps: the steps listed as the tool lists them', asyn
 });
 
 test('the list shows a page of lines; keys move and extend the selection', async () => {
-  await calculate({ ...initial, steps: '100000' });
+  // 10^5 lines: the core hands its output over in pieces while it tells its progress.
+  const all = await calculate({ ...initial, steps: '100000' });
+  assert.equal(all.list, native({ ...initial, steps: '100000' }).list);
   const rows = await page.locator('#list [role="option"]').count();
   assert.ok(rows > 10 && rows < 200, `${rows} lines in the document`);
   await page.focus('#list');
@@ -179,6 +181,21 @@ test('the list shows a page of lines; keys move and extend the selection', async
   assert.deepEqual(selected, want);
   assert.equal(await page.getAttribute('#list', 'aria-activedescendant'), 'list-line-99998');
   await calculate(initial);
+});
+
+test('a long calculation shows its progress and can be cancelled; the page answers meanwhile', async () => {
+  const before = await shown();
+  await page.getByLabel(labels.steps, { exact: true }).fill('3000000');
+  await page.getByRole('button', { name: 'Calculation', exact: true }).click();
+  await until(page, () => /Calculating\.\.\. \d+ %/.test(document.getElementById('busy').textContent));
+  // The page's own thread is free: a box takes typing while the worker calculates.
+  await page.getByLabel(labels.B, { exact: true }).fill('501');
+  assert.equal(await page.getByLabel(labels.B, { exact: true }).inputValue(), '501');
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await page.textContent('#busy'), '');
+  assert.equal((await shown()).list, before.list);
+  const got = await calculate({ ...initial, steps: '8' });
+  assert.equal(got.list, native({ ...initial, steps: '8' }).list);
 });
 
 test('the decimal separator: a comma from the language, switchable, the boxes exchanged', async () => {

@@ -25,9 +25,13 @@ function startWorker() {
   URL.revokeObjectURL(url);
   started = new Promise((resolve) => pending.set(0, { resolve, reject: resolve }));
   worker.onmessage = (event) => {
-    const { id, answer, error } = event.data;
+    const { id, answer, error, progress } = event.data;
     const p = pending.get(id);
     if (!p) return;
+    if (progress) {
+      if (p.progress) p.progress(progress);
+      return;
+    }
     pending.delete(id);
     if (error !== undefined) p.reject(new Error(error));
     else p.resolve(answer);
@@ -39,10 +43,10 @@ function startWorker() {
   };
 }
 
-function request(op, payload, transfer = []) {
+function request(op, payload, { transfer = [], progress = null } = {}) {
   const id = nextId++;
   return new Promise((resolve, reject) => {
-    pending.set(id, { resolve, reject });
+    pending.set(id, { resolve, reject, progress });
     worker.postMessage({ id, op, ...payload }, transfer);
   });
 }
@@ -122,8 +126,8 @@ function showDiagram(svgText) {
 
 function computeOptions(extra = {}) {
   return {
-    format: 'list', points_only: true, svg: { ...diagramSize, font: canvasFont }, marks: true,
-    keep: true, load_table: true, description: true, ...extra };
+    format: 'list', points_only: true, progress: true, svg: { ...diagramSize, font: canvasFont },
+    marks: true, keep: true, load_table: true, description: true, ...extra };
 }
 
 function showAnswer(r) {
@@ -166,12 +170,19 @@ function busy(on) {
   }
 }
 
+// The share of the lines written so far, while "Calculating..." is shown.
+function showProgress([lines, entries]) {
+  if ($('cancel').hidden || entries <= 0) return;
+  $('busy').textContent = `Calculating... ${Math.min(100, Math.floor((lines * 100) / entries))} %`;
+}
+
 let running = 0;
 async function run(inputs) {
   const ticket = ++running;
   busy(true);
   try {
-    const r = await request('compute', { file: worksheetText(inputs), options: computeOptions() });
+    const r = await request('compute', { file: worksheetText(inputs), options: computeOptions() },
+                            { progress: showProgress });
     if (ticket !== running) return;  // a later calculation took over
     if (showAnswer(r) && r.error === null) shown = inputs;
   } catch (e) {

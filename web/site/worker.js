@@ -4,7 +4,8 @@
 //
 // Messages in: {id, op, ...}; out: {id, answer} or {id, error}.
 //   compute {file, options}  pmm_compute; a text output comes with the offsets of its lines'
-//                            starts (line_starts, a Uint32Array given over, not copied)
+//                            starts (line_starts, a Uint32Array given over, not copied); with
+//                            options.progress, {id, progress: [lines, entries]} meanwhile
 //   readout {x, y}           pmm_readout of the last kept run
 //   paste {text, separator}  pmm_paste
 //   import {text, separator} pmm_import_loads
@@ -42,6 +43,7 @@ self.onmessage = async (event) => {
   try {
     const core = await ready;
     if (m.op === 'compute') {
+      core.onProgress = (lines, entries) => self.postMessage({ id: m.id, progress: [lines, entries] });
       const answer = call(core, 'pmm_compute', [m.file, JSON.stringify(m.options)]);
       if (typeof answer.output === 'string') {
         answer.line_starts = lineStarts(answer.output);
