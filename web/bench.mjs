@@ -81,11 +81,14 @@ for (let i = 0; i < runs; ++i) {
 console.log(`10^6 steps through the binding under node: ${stats(times)}`);
 
 const bench = join(root, 'build/bench/pmm_bench');
-const r = spawnSync(bench, ['--benchmark_filter=^handler/1000000$', '--benchmark_format=json',
+const r = spawnSync(bench, ['--benchmark_filter=^handler/1000000/', '--benchmark_format=json',
                             `--benchmark_repetitions=${runs}`],
-                    { encoding: 'utf8', env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+                    { encoding: 'utf8', maxBuffer: 1 << 26,
+                      env: { QT_QPA_PLATFORM: 'offscreen', XDG_RUNTIME_DIR: '/tmp', ...process.env } });
 if (r.status === 0) {
-  const rows = JSON.parse(r.stdout).benchmarks.filter((b) => b.run_type === 'iteration');
+  // The program writes a line of its own before the JSON.
+  const json = JSON.parse(r.stdout.slice(r.stdout.indexOf('{')));
+  const rows = json.benchmarks.filter((b) => b.run_type === 'iteration');
   const ms = rows.map((b) => b.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 })[b.time_unit]);
   console.log(`native window, handler/1000000: ${stats(ms)}`);
 } else {

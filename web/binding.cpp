@@ -39,6 +39,9 @@
 //                            gives it to assistive technologies, for the diagram's size
 //    "points_only": true,    with format "list": "output" holds the point lines alone (the
 //                            window's list), not the loads' lines after them
+//    "output_apart": true,   "output" is null; its bytes are kept apart until the next call,
+//                            pmm_output_data() and pmm_output_size() give them (a page takes
+//                            a million lines faster as bytes than as a JSON string)
 //    "progress": true,       the module's onProgress(lines, entries) is called as the lines
 //                            are written (every 64 kB of output, each 5 % at most once), where
 //                            entries is the store's length the calculation asked for
@@ -179,6 +182,7 @@ struct options {
     bool sheet = false;
     bool points_only = false;
     bool progress = false;
+    bool output_apart = false;
     std::int32_t width = 624, height = 523;
     plot::svg_font font;
     plot::svg_font sheet_font;
@@ -227,6 +231,7 @@ options read_options(std::string_view text) {
     o.description = j.value("description", false);
     o.points_only = j.value("points_only", false);
     o.progress = j.value("progress", false);
+    o.output_apart = j.value("output_apart", false);
     o.sheet = j.value("sheet", false);
     if (const auto m = j.find("sheet_made"); m != j.end() && m->is_number_integer())
         o.sheet_made = m->get<std::int64_t>();
@@ -254,6 +259,9 @@ EM_JS(void, report_progress, (std::int32_t lines, std::int32_t entries), {
 });
 
 namespace {
+
+// The output of the last pmm_compute with "output_apart".
+std::string output_kept;
 
 // The memory of a big calculation is asked for before it runs, as the tool asks.
 void check_memory(std::int32_t length) {
@@ -783,6 +791,7 @@ void add_sheet_of(std::string& out, const worksheet::worksheet& sheet,
 
 std::string compute(std::string_view file_text, std::string_view option_text) {
     const options o = read_options(option_text);
+    std::string().swap(output_kept);
     if (o.keep)
         kept.reset();
     std::string answer = "{";
@@ -900,7 +909,12 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     }
 
     answer += ",\"output\":";
-    formats::append_json_string(answer, out);
+    if (o.output_apart) {
+        answer += "null";
+        output_kept = std::move(out);
+    } else {
+        formats::append_json_string(answer, out);
+    }
     answer += ",\"stderr\":";
     formats::append_json_string(answer, err);
     answer += ",\"status\":" + std::to_string(status) + ",\"failure\":";
@@ -1086,6 +1100,15 @@ __attribute__((used)) char* pmm_paste(const char* text, const char* separator) {
 __attribute__((used)) char* pmm_import_loads(const char* text, const char* separator) {
     (void)separator;
     return answered([&] { return import_loads(text); });
+}
+
+// The bytes of the last output kept apart ("output_apart"), valid until the next pmm_compute.
+__attribute__((used)) const char* pmm_output_data() {
+    return output_kept.data();
+}
+
+__attribute__((used)) std::uint32_t pmm_output_size() {
+    return std::uint32_t(output_kept.size());
 }
 
 __attribute__((used)) void pmm_free(char* p) {

@@ -106,6 +106,7 @@ function boxes() {
 
 // --- what a calculation shows -------------------------------------------------------------------
 const list = new globalThis.PmmListView($('list'));
+Object.defineProperty($('list'), 'pmmText', { get: () => list.value });  // every line, for the tests
 let diagramSvg = null;
 
 function showFailure(text) {
@@ -126,8 +127,9 @@ function showDiagram(svgText) {
 
 function computeOptions(extra = {}) {
   return {
-    format: 'list', points_only: true, progress: true, svg: { ...diagramSize, font: canvasFont },
-    marks: true, keep: true, load_table: true, description: true, ...extra };
+    format: 'list', points_only: true, output_apart: true, progress: true,
+    svg: { ...diagramSize, font: canvasFont }, marks: true, keep: true, load_table: true,
+    description: true, ...extra };
 }
 
 function showAnswer(r) {
@@ -136,10 +138,7 @@ function showAnswer(r) {
     return false;
   }
   // What the run did not reach keeps what was shown before, as in the window.
-  if (r.list_emptied) {
-    list.setLines(r.output, r.line_starts);
-    $('list').pmmText = r.output;  // every line, for the tests
-  }
+  if (r.list_emptied) list.setLines(r.output_bytes, r.line_starts);
   if (r.rebar_ratio !== null) $('ratio').value = r.rebar_ratio;
   showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
   showDiagram(r.svg);

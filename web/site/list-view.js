@@ -1,6 +1,6 @@
 // The point list: a listbox that shows only the lines in view, so a million lines scroll and
-// select without delay. The lines stay one text (the core's output) with the offsets of their
-// starts; a line is cut out of it only when shown or copied.
+// select without delay. The lines stay the core's output as UTF-8 bytes with the offsets of
+// their starts; a line is decoded only when shown or copied.
 //
 // Keys: Up, Down, Page Up, Page Down, Home, End move the current line (with Shift they extend the
 // selection), Ctrl+A selects every line, Ctrl+C (or the browser's Copy) copies the selected lines,
@@ -9,7 +9,9 @@
 globalThis.PmmListView = class PmmListView {
   constructor(element) {
     this.element = element;
-    this.text = '';
+    this.bytes = new Uint8Array(0);
+    this.decoder = new TextDecoder();
+    this.whole = '';  // every line decoded, once asked for
     this.starts = new Uint32Array(1);
     this.count = 0;
     this.anchor = -1;  // where a Shift selection starts
@@ -37,9 +39,10 @@ globalThis.PmmListView = class PmmListView {
     new ResizeObserver(() => this.render()).observe(this.viewport);
   }
 
-  // The lines of `text` (starts: the offset of each line's start, then one past the end).
-  setLines(text, starts) {
-    this.text = text;
+  // The lines of UTF-8 `bytes` (starts: the offset of each line's start, then one past the end).
+  setLines(bytes, starts) {
+    this.bytes = bytes;
+    this.whole = null;
     this.starts = starts;
     this.count = starts.length - 1;
     this.anchor = this.active = -1;
@@ -48,13 +51,18 @@ globalThis.PmmListView = class PmmListView {
     this.render();
   }
 
+  text(from, to) {
+    return this.decoder.decode(this.bytes.subarray(from, Math.min(to, this.bytes.length)));
+  }
+
   line(i) {
-    return this.text.slice(this.starts[i], this.starts[i + 1] - 1);
+    return this.text(this.starts[i], this.starts[i + 1] - 1);
   }
 
   // Every line, as the list holds them (the tests read it).
   get value() {
-    return this.text;
+    if (this.whole === null) this.whole = this.text(0, this.bytes.length);
+    return this.whole;
   }
 
   selection() {
@@ -65,7 +73,7 @@ globalThis.PmmListView = class PmmListView {
   selectedText() {
     const s = this.selection();
     if (!s) return '';
-    return this.text.slice(this.starts[s[0]], this.starts[s[1] + 1] - 1);
+    return this.text(this.starts[s[0]], this.starts[s[1] + 1] - 1);
   }
 
   // Browsers cap an element's height (about 16.7 million pixels in some): beyond that, the

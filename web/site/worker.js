@@ -3,8 +3,9 @@
 // blob, since a browser refuses a worker's script from file://.
 //
 // Messages in: {id, op, ...}; out: {id, answer} or {id, error}.
-//   compute {file, options}  pmm_compute; a text output comes with the offsets of its lines'
-//                            starts (line_starts, a Uint32Array given over, not copied); with
+//   compute {file, options}  pmm_compute; with options.output_apart the output comes as its
+//                            UTF-8 bytes (output_bytes) with the offsets of its lines' starts
+//                            (line_starts), both given over, not copied; with
 //                            options.progress, {id, progress: [lines, entries]} meanwhile
 //   readout {x, y}           pmm_readout of the last kept run
 //   paste {text, separator}  pmm_paste
@@ -21,20 +22,21 @@ function call(core, name, args) {
   return JSON.parse(text);
 }
 
-// The offsets at which the output's lines start; the last line's newline ends the text.
-function lineStarts(text) {
+// The offsets at which the output's lines start, then one past the end of the last line's
+// newline (a last line without one gets one past the end of the text).
+function lineStarts(bytes) {
   let count = 0;
-  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) ++count;
-  if (text.length > 0 && !text.endsWith('\n')) ++count;
+  for (let i = bytes.indexOf(10); i !== -1; i = bytes.indexOf(10, i + 1)) ++count;
+  const open = bytes.length > 0 && bytes[bytes.length - 1] !== 10;
+  if (open) ++count;
   const starts = new Uint32Array(count + 1);
-  let k = 0;
   let at = 0;
-  while (k < count) {
-    starts[k++] = at;
-    const nl = text.indexOf('\n', at);
-    at = nl === -1 ? text.length : nl + 1;
+  for (let k = 0; k < count; ++k) {
+    starts[k] = at;
+    const nl = bytes.indexOf(10, at);
+    at = nl === -1 ? bytes.length : nl + 1;
   }
-  starts[count] = text.length + (text.endsWith('\n') || text.length === 0 ? 0 : 1);
+  starts[count] = bytes.length + (open ? 1 : 0);
   return starts;
 }
 
@@ -45,9 +47,13 @@ self.onmessage = async (event) => {
     if (m.op === 'compute') {
       core.onProgress = (lines, entries) => self.postMessage({ id: m.id, progress: [lines, entries] });
       const answer = call(core, 'pmm_compute', [m.file, JSON.stringify(m.options)]);
-      if (typeof answer.output === 'string') {
-        answer.line_starts = lineStarts(answer.output);
-        self.postMessage({ id: m.id, answer }, [answer.line_starts.buffer]);
+      if (m.options.output_apart && answer.error === null) {
+        // The output as UTF-8 bytes, copied out of the module's memory and given over.
+        const at = core._pmm_output_data();
+        answer.output_bytes = core.HEAPU8.slice(at, at + core._pmm_output_size());
+        answer.line_starts = lineStarts(answer.output_bytes);
+        self.postMessage({ id: m.id, answer },
+                         [answer.output_bytes.buffer, answer.line_starts.buffer]);
         return;
       }
       self.postMessage({ id: m.id, answer });
