@@ -571,30 +571,18 @@ std::string_view cut_name(worksheet::cut c) {
     return "none";
 }
 
-// A phrase: its joined text and its parts, each with the text the layout may cut.
-void add_phrase(std::string& out, const worksheet::phrase& p) {
-    out += '{';
-    add_key(out, "text");
-    add_string(out, worksheet::joined(p));
-    add_key(out, "parts");
+// `items` as an array of objects under `key` (none: no key), each object's members written by
+// `members(item, index)`.
+template <typename Items, typename Members>
+void add_objects(std::string& out, std::string_view key, const Items& items, Members members) {
+    if (!key.empty())
+        add_key(out, key);
     out += '[';
-    for (std::size_t i = 0; i < p.size(); ++i) {
+    std::size_t i = 0;
+    for (const auto& item : items) {
         out += i == 0 ? "{" : ",{";
-        add_key(out, "text");
-        add_string(out, p[i].text);
-        add_key(out, "cut");
-        formats::append_json_string(out, cut_name(p[i].cut));
+        members(item, i++);
         out += '}';
-    }
-    out += "]}";
-}
-
-void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
-    out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        add_string(out, texts[i]);
     }
     out += ']';
 }
@@ -609,28 +597,40 @@ void add_member(std::string& out, std::string_view key, std::string_view utf8) {
     formats::append_json_string(out, utf8);
 }
 
-void add_sheet(std::string& out, const worksheet::sheet_content& c, const options& o) {
+// A phrase: its joined text and its parts, each with the text the layout may cut.
+void add_phrase(std::string& out, const worksheet::phrase& p) {
     out += '{';
-    add_key(out, "title");
+    add_member(out, "text", worksheet::joined(p));
+    add_objects(out, "parts", p, [&](const worksheet::part& part, std::size_t) {
+        add_member(out, "text", part.text);
+        add_member(out, "cut", cut_name(part.cut));
+    });
+    out += '}';
+}
+
+void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
     out += '[';
-    for (std::size_t i = 0; i < c.title.size(); ++i) {
-        out += i == 0 ? "{" : ",{";
-        add_member(out, "key", formats::title_fields[i].key);
-        add_member(out, "label", c.title[i].label);
-        add_member(out, "text", c.title[i].text);
-        out += '}';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        add_string(out, texts[i]);
     }
     out += ']';
+}
+
+void add_sheet(std::string& out, const worksheet::sheet_content& c, const options& o) {
+    out += '{';
+    add_objects(out, "title", c.title, [&](const worksheet::title_entry& t, std::size_t i) {
+        add_member(out, "key", formats::title_fields[i].key);
+        add_member(out, "label", t.label);
+        add_member(out, "text", t.text);
+    });
     add_member(out, "page_header", c.page_header);
     add_key(out, "footer");
     add_phrase(out, c.footer);
     add_member(out, "made", c.made);
 
-    add_key(out, "summary");
-    out += '[';
-    for (std::size_t i = 0; i < c.summary.size(); ++i) {
-        const worksheet::summary_line& l = c.summary[i];
-        out += i == 0 ? "{" : ",{";
+    add_objects(out, "summary", c.summary, [&](const worksheet::summary_line& l, std::size_t) {
         using style = worksheet::summary_line::style;
         using tone = worksheet::summary_line::tone;
         add_member(out, "weight",
@@ -644,61 +644,39 @@ void add_sheet(std::string& out, const worksheet::sheet_content& c, const option
         add_member(out, "text", worksheet::joined(l.text));
         add_key(out, "phrase");
         add_phrase(out, l.text);
-        out += '}';
-    }
-    out += ']';
+    });
 
-    add_key(out, "inputs");
-    out += '[';
-    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
-        out += i == 0 ? "{" : ",{";
-        add_member(out, "name", c.inputs[i].name);
-        add_member(out, "unit", c.inputs[i].unit);
-        add_member(out, "text", c.inputs[i].text);
-        add_member(out, "read", c.inputs[i].read);
-        out += '}';
-    }
-    out += ']';
+    add_objects(out, "inputs", c.inputs, [&](const worksheet::input_row& r, std::size_t) {
+        add_member(out, "name", r.name);
+        add_member(out, "unit", r.unit);
+        add_member(out, "text", r.text);
+        add_member(out, "read", r.read);
+    });
     add_member(out, "separator", std::u16string_view(&c.separator, 1));
     add_member(out, "separator_text", c.separator_text);
-    add_key(out, "results");
-    out += '[';
-    for (std::size_t i = 0; i < c.results.size(); ++i) {
-        out += i == 0 ? "{" : ",{";
-        add_member(out, "name", c.results[i].name);
-        add_member(out, "value", c.results[i].value);
-        out += '}';
-    }
-    out += ']';
+    add_objects(out, "results", c.results, [&](const worksheet::result_row& r, std::size_t) {
+        add_member(out, "name", r.name);
+        add_member(out, "value", r.value);
+    });
 
     add_key(out, "method");
     add_texts(out, c.method);
     add_member(out, "formulas_note", c.formulas_note);
-    add_key(out, "formulas");
-    out += '[';
-    for (std::size_t i = 0; i < c.formulas.size(); ++i) {
-        const worksheet::formula_line& f = c.formulas[i];
-        out += i == 0 ? "{" : ",{";
+    add_objects(out, "formulas", c.formulas, [&](const worksheet::formula_line& f, std::size_t) {
         add_member(out, "name", f.name);
         add_member(out, "symbols", f.symbols);
         add_member(out, "values", f.values);
         add_member(out, "value", worksheet::shortest(f.value, c.separator));
         add_member(out, "unit", f.unit);
         add_member(out, "shown", f.shown);
-        out += '}';
-    }
-    out += ']';
+    });
     add_key(out, "formula_texts");
     add_texts(out, c.formula_texts);
 
     add_key(out, "no_loads");
     out += c.no_loads ? "true" : "false";
     add_member(out, "loads_note", c.loads_note);
-    add_key(out, "load_rows");
-    out += '[';
-    for (std::size_t i = 0; i < c.load_rows.size(); ++i) {
-        const worksheet::load_row& r = c.load_rows[i];
-        out += i == 0 ? "{" : ",{";
+    add_objects(out, "load_rows", c.load_rows, [&](const worksheet::load_row& r, std::size_t) {
         add_key(out, "index");
         out += std::to_string(r.index);
         add_member(out, "number", r.number);
@@ -711,9 +689,8 @@ void add_sheet(std::string& out, const worksheet::sheet_content& c, const option
         add_member(out, "utilisation", r.utilisation);
         add_member(out, "verdict", r.verdict);
         add_key(out, "governing");
-        out += r.governing ? "true}" : "false}";
-    }
-    out += ']';
+        out += r.governing ? "true" : "false";
+    });
     add_key(out, "governing");
     if (c.governing)
         add_phrase(out, *c.governing);
@@ -722,17 +699,12 @@ void add_sheet(std::string& out, const worksheet::sheet_content& c, const option
     add_member(out, "overall", c.overall);
 
     add_member(out, "points_note", c.points_note);
-    add_key(out, "points");
-    out += '[';
-    for (std::size_t i = 0; i < c.points.size(); ++i) {
-        out += i == 0 ? "{" : ",{";
-        add_member(out, "step", c.points[i].step);
-        add_member(out, "N", c.points[i].N);
-        add_member(out, "M", c.points[i].M);
-        add_member(out, "mark", c.points[i].mark);
-        out += '}';
-    }
-    out += ']';
+    add_objects(out, "points", c.points, [&](const worksheet::point_row& r, std::size_t) {
+        add_member(out, "step", r.step);
+        add_member(out, "N", r.N);
+        add_member(out, "M", r.M);
+        add_member(out, "mark", r.mark);
+    });
     add_member(out, "widest_step", c.widest_step);
 
     // The drawings, their labels measured in the page's font for them.

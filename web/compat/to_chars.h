@@ -132,8 +132,9 @@ inline to_chars_result pmm_web_shortest_form(char* first, char* last, double v, 
     const bool negative = signbit(v);
     // An integer too long for its shortest digits is written with all its digits, as %.0f
     // writes them (179769313486231570814527... for DBL_MAX, not 17976931348623157 and zeros).
-    const string fixed = exponent + 1 > int(digits.size()) ? pmm_web_printf("%.*f", 0, v)
-                                                           : pmm_web_fixed(negative, digits, exponent);
+    const string fixed = exponent + 1 > int(digits.size())
+                             ? pmm_web_printf("%.*f", 0, v)
+                             : pmm_web_fixed(negative, digits, exponent);
     const string scientific = pmm_web_scientific(negative, digits, exponent);
     if (fmt == chars_format::fixed)
         return pmm_web_put(first, last, fixed);

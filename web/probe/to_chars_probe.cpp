@@ -45,10 +45,30 @@ void write(double v) {
 
 int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 200000;
-    std::vector<double> chosen = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 2.5, 1e-4, 1e-5, 9.999e-5,
-                                  1e15, 1e16, 1e17, 1e21, 123456789012345678.0, 3.349,
-                                  7304.4, 798.816, 1084.936031, 5e-324, 2.2250738585072014e-308,
-                                  std::numeric_limits<double>::max(), 0.3, 2.0 / 3.0};
+    std::vector<double> chosen = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.1,
+                                  0.5,
+                                  2.5,
+                                  1e-4,
+                                  1e-5,
+                                  9.999e-5,
+                                  1e15,
+                                  1e16,
+                                  1e17,
+                                  1e21,
+                                  123456789012345678.0,
+                                  3.349,
+                                  7304.4,
+                                  798.816,
+                                  1084.936031,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  std::numeric_limits<double>::max(),
+                                  0.3,
+                                  2.0 / 3.0};
     for (int e = -1074; e <= 1023; ++e) {  // powers of two: the uneven gaps around them
         chosen.push_back(std::ldexp(1.0, e));
         chosen.push_back(std::nextafter(std::ldexp(1.0, e), 0.0));
