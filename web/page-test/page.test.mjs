@@ -180,6 +180,16 @@ test('the list shows a page of lines; keys move and extend the selection', async
   const want = native({ ...initial, steps: '100000' }).list.trimEnd().split('\n').slice(-3);
   assert.deepEqual(selected, want);
   assert.equal(await page.getAttribute('#list', 'aria-activedescendant'), 'list-line-99998');
+  // Copy gives the selected lines, one a line; Ctrl+A selects every line.
+  const copied = () => page.evaluate(() => {
+    const data = new DataTransfer();
+    document.getElementById('list').dispatchEvent(
+      new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+    return data.getData('text/plain');
+  });
+  assert.equal(await copied(), want.join('\n'));
+  await page.keyboard.press('Control+a');
+  assert.equal(await copied(), all.list.slice(0, -1));
   await calculate(initial);
 });
 
