@@ -175,4 +175,13 @@ std::u16string diagram_description(std::int32_t n, std::u16string_view ranges,
     return out;
 }
 
+std::u16string readout_text(std::int32_t step, double N, double M, char16_t separator) {
+    std::u16string text;
+    utf::assign_utf16(text, "Step " + std::to_string(step) + "\nN = ");
+    text += force_text(N, separator);
+    text += u"\nM = ";
+    text += moment_text(M, separator);
+    return text;
+}
+
 }  // namespace formats

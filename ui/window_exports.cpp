@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "formats/output.h"
+#include "formats/shown_texts.h"
 #include "picture/diagram_picture.h"
 #include "picture/report.h"
 #include "plot/diagram.h"
@@ -278,11 +279,8 @@ QString TForm1::readout_at(QPoint at) const {
                             axial_forces.values(), step_count, at.x(), at.y(), 12);
     if (!i)
         return {};
-    const char16_t sep = shown_->separator;
-    return QStringLiteral("Step %1\nN = %2\nM = %3")
-        .arg(*i)
-        .arg(qtext::to_qstring(formats::force_text(axial_forces[std::size_t(*i)], sep)),
-             qtext::to_qstring(formats::moment_text(moments[std::size_t(*i)], sep)));
+    return qtext::to_qstring(formats::readout_text(*i, axial_forces[std::size_t(*i)],
+                                                   moments[std::size_t(*i)], shown_->separator));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

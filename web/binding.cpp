@@ -973,13 +973,9 @@ std::string readout(std::int32_t x, std::int32_t y) {
     if (!i)
         return "null";
     const std::size_t k = std::size_t(*i);
-    std::u16string text;
-    utf::assign_utf16(text, "Step " + std::to_string(*i) + "\nN = ");
-    text += formats::force_text(kept->axial_forces[k], kept->separator);
-    text += u"\nM = ";
-    text += formats::moment_text(kept->moments[k], kept->separator);
     std::string out = "{\"step\":" + std::to_string(*i) + ",\"text\":";
-    add_string(out, text);
+    add_string(out,
+               formats::readout_text(*i, kept->axial_forces[k], kept->moments[k], kept->separator));
     return out + "}";
 }
 

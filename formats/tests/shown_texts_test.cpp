@@ -137,5 +137,12 @@ TEST(shown_texts, the_description_of_a_drawn_diagram) {
               "No diagram: press Calculation to draw one.");
 }
 
+TEST(shown_texts, the_readout_of_a_point_in_each_separator) {
+    EXPECT_EQ(utf8(formats::readout_text(10, 2434800.0, 1084936031.0, u'.')),
+              "Step 10\nN = 2.434800E+003 kN\nM = 1.084936E+003 kN\u00b7m");
+    EXPECT_EQ(utf8(formats::readout_text(0, 0.0, -5.0e8, u',')),
+              "Step 0\nN = 0,000000E+000 kN\nM = -5,000000E+002 kN\u00b7m");
+}
+
 }  // namespace
 }  // namespace formats_test

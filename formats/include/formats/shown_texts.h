@@ -96,4 +96,11 @@ std::u16string load_check_text(const load_check_facts& facts);
 std::u16string diagram_description(std::int32_t n, std::u16string_view ranges,
                                    std::u16string_view load_check);
 
+// --- the readout over the diagram ---
+
+// The point `step` of the diagram under the pointer, N and M of the store (N, N*mm):
+//   readout_text(10, 2434800.0, 1084936031.0, u'.')
+//     -> u"Step 10\nN = 2.434800E+003 kN\nM = 1.084936E+003 kN\u00b7m"
+std::u16string readout_text(std::int32_t step, double N, double M, char16_t separator);
+
 }  // namespace formats
