@@ -191,25 +191,37 @@ std::optional<written_option> option_of(std::string_view arg) {
     return std::nullopt;
 }
 
-// Whether --batch is among the options (the values of other options skipped).
-bool names_batch(const std::vector<std::string_view>& args) {
+// Walks the options before "--" as the reading proper reads them, the values of options that
+// take one skipped, and hands `visit` each option with the index of its argument, until visit
+// returns true. What does not read is left to the reading proper to report.
+template <typename Visit>
+void walk_options(const std::vector<std::string_view>& args, Visit visit) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--")
-            return false;
+            return;
         std::optional<written_option> o;
         try {
             o = option_of(args[i]);
         } catch (const usage_error&) {
-            continue;  // reported by the reading proper
+            continue;
         }
         if (!o)
             continue;
-        if (o->rule->id == option_id::batch)
-            return true;
+        if (visit(*o, i))
+            return;
         if (o->rule->takes_value && o->rule->id != option_id::svg && !o->inline_value)
             ++i;
     }
-    return false;
+}
+
+// Whether --batch is among the options (the values of other options skipped).
+bool names_batch(const std::vector<std::string_view>& args) {
+    bool batch = false;
+    walk_options(args, [&](const written_option& o, std::size_t) {
+        batch = o.rule->id == option_id::batch;
+        return batch;
+    });
+    return batch;
 }
 
 }  // namespace
@@ -464,27 +476,15 @@ options parse_options(const std::vector<std::string_view>& args,
 
 std::string worksheet_named(const std::vector<std::string_view>& args) {
     std::string file;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--")
-            break;
-        std::optional<written_option> o;
-        try {
-            o = option_of(args[i]);
-        } catch (const usage_error&) {
-            continue;  // reported by the reading proper
-        }
-        if (!o)
-            continue;
-        const bool takes_value = o->rule->takes_value && o->rule->id != option_id::svg;
-        if (o->rule->id == option_id::worksheet) {
-            if (o->inline_value)
-                file = *o->inline_value;
+    walk_options(args, [&](const written_option& o, std::size_t i) {
+        if (o.rule->id == option_id::worksheet) {
+            if (o.inline_value)
+                file = *o.inline_value;
             else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
                 file = args[i + 1];
         }
-        if (takes_value && !o->inline_value)
-            ++i;
-    }
+        return false;
+    });
     return file;
 }
 
