@@ -28,6 +28,7 @@
 #include "ui/check_loads.h"
 #include "ui/exports.h"
 #include "ui/image_control.h"
+#include "window_fixture.h"
 #include "window_test_support.h"
 
 using ui::loads_model;
@@ -182,15 +183,11 @@ class tst_check_loads : public QObject {
   private slots:
     void initTestCase() {
         ui_test::quiet_offscreen_notes();
-        // The dialog's place is kept in the program's settings: here, not the user's.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        ui_test::keep_settings_in(dir);
     }
 
     void init() {
-        text::set_decimal_separator(u'.');
-        ui::set_last_save_folder(dir.path());
-        form = std::make_unique<TForm1>();
-        form->show();
+        form = ui_test::new_window(dir.path());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }

@@ -33,6 +33,7 @@
 #include "ui/exports.h"
 #include "ui/image_control.h"
 #include "ui/title_block_dialog.h"
+#include "window_fixture.h"
 #include "window_test_support.h"
 
 using ui::load_entry;
@@ -158,15 +159,12 @@ class tst_loads_keyboard : public QObject {
   private slots:
     void initTestCase() {
         ui_test::quiet_offscreen_notes();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        ui_test::keep_settings_in(dir);
         QAccessible::setActive(true);
     }
 
     void init() {
-        text::set_decimal_separator(u'.');
-        ui::set_last_save_folder(dir.path());
-        form = std::make_unique<TForm1>();
-        form->show();
+        form = ui_test::new_window(dir.path());
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }

@@ -30,6 +30,7 @@
 #include "ui/exports.h"
 #include "ui/image_control.h"
 #include "ui/title_block_dialog.h"
+#include "window_fixture.h"
 #include "window_test_support.h"
 
 using ui_test::box_seen;
@@ -151,17 +152,11 @@ class tst_window_exports : public QObject {
   private slots:
     void initTestCase() {
         ui_test::quiet_offscreen_notes();
-        // The settings the window remembers (the reports' title block) go to the scratch folder,
-        // never to the user's.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        ui_test::keep_settings_in(dir);
     }
 
     void init() {
-        text::set_decimal_separator(u'.');
-        // The dialogs open in the scratch folder, never in a home folder of unknown contents.
-        ui::set_last_save_folder(dir.path());
-        form = std::make_unique<TForm1>();
-        form->show();
+        form = ui_test::new_window(dir.path());
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }
