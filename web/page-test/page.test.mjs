@@ -217,11 +217,20 @@ test('the decimal separator: a comma from the language, switchable, the boxes ex
   const got = await calculate(comma, { p });
   assert.equal(got.list, run_cli([...Object.entries(comma).map(([k, v]) => `--${k}=${v}`), '--separator', ',']).stdout);
   assert.equal(got.ratio, '3,346');
-  const before_run = await runs(p);
+  await set_loads([{ name: 'L', N: '100,5', M: '10' }], p);
+  let before_run = await runs(p);
   await p.selectOption('#separator', '.');
   await settled(p, before_run);
   assert.equal(await p.getByLabel(labels.B, { exact: true }).inputValue(), '500.5');
   assert.equal((await shown(p)).list, native({ ...initial, B: '500.5' }).list);
+  assert.equal(await p.getByLabel('Load 1 N (kN)', { exact: true }).inputValue(), '100.5');
+  // The history was exchanged too: undoing the typed M gives the N as it reads now.
+  before_run = await runs(p);
+  await p.getByLabel('Load 1 N (kN)', { exact: true }).focus();
+  await p.keyboard.press('Control+z');
+  await settled(p, before_run);
+  assert.equal(await p.getByLabel('Load 1 M (kN·m)', { exact: true }).inputValue(), '');
+  assert.equal(await p.getByLabel('Load 1 N (kN)', { exact: true }).inputValue(), '100.5');
   await context.close();
 });
 

@@ -83,8 +83,8 @@ let separator = '.';
 function setSeparator(next, { exchange }) {
   if (exchange && next !== separator) {
     for (const n of names) $(n).value = exchanged($(n).value, separator, next);
-    loads.replaceKeepingHistory(loads.loads.map((l) => ({
-      name: l.name, N: exchanged(l.N, separator, next), M: exchanged(l.M, separator, next) })));
+    const from = separator;
+    loads.rewrite((text) => exchanged(text, from, next));
   }
   separator = next;
   $('separator').value = next;
@@ -143,16 +143,8 @@ function showAnswer(r) {
   showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
   showDiagram(r.svg);
   if (typeof r.description === 'string') $('diagram-description').textContent = r.description;
-  loads.setResults(r.load_table ?? fallbackTable(r));
+  loads.setResults(r.load_table);
   return true;
-}
-
-// Before the core gives the table's texts: the verdicts alone.
-function fallbackTable(r) {
-  if (!r.loads) return null;
-  return { loads: r.loads.map((l) => ({ M_u: '', utilisation: '', verdict: l.verdict, ok: l.ok })),
-           governing: null, overall_text: '', governing_text: '', verdict_text: '',
-           warnings: (r.warnings ?? []).map((w) => `Warning: ${w.text}`) };
 }
 
 let busyTimer = 0;
@@ -204,15 +196,7 @@ function loadsChanged() {
 }
 
 // --- loads ------------------------------------------------------------------------------------
-const loads = new globalThis.PmmLoads($('loads'), {
-  changed: loadsChanged,
-  failure: showFailure,
-});
-loads.replaceKeepingHistory = function (next) {
-  this.loads = next;
-  this.results = null;
-  this.render();
-};
+const loads = new globalThis.PmmLoads($('loads'), { changed: loadsChanged });
 
 // The core reads rows for an empty table; one that holds loads has room for fewer.
 function roomFor(rows) {

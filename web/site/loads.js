@@ -7,10 +7,9 @@
 // between the pages; the check covers every load.
 'use strict';
 globalThis.PmmLoads = class PmmLoads {
-  constructor(root, { changed, failure }) {
+  constructor(root, { changed }) {
     this.root = root;
     this.changed = changed;  // (loads) => void, after every change
-    this.failure = failure;  // (text) => void, for a refused paste or import
     this.loads = [];         // {name, N, M}, texts as typed
     this.results = null;     // the core's load_table, or null
     this.undoStack = [];
@@ -63,6 +62,17 @@ globalThis.PmmLoads = class PmmLoads {
     this.undoStack = [];
     this.redoStack = [];
     this.page = 0;
+    this.results = null;
+    this.render();
+  }
+
+  // Every N and M text of the loads and of their history rewritten by `text` (the decimal
+  // separator switched), so that an undo restores a load as it reads now.
+  rewrite(text) {
+    const each = (list) => list.map((l) => ({ name: l.name, N: text(l.N), M: text(l.M) }));
+    this.loads = each(this.loads);
+    this.undoStack = this.undoStack.map(each);
+    this.redoStack = this.redoStack.map(each);
     this.results = null;
     this.render();
   }
