@@ -231,13 +231,11 @@ function download(name, type, data) {
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
-function readFile(input) {
-  return new Promise((resolve, reject) => {
-    const file = input.files[0];
-    input.value = '';
-    if (!file) return;
-    file.text().then(resolve, reject);
-  });
+// The file chosen in a file box, which is emptied so that choosing the same file again counts.
+function takeFile(input) {
+  const file = input.files[0] ?? null;
+  input.value = '';
+  return file;
 }
 
 async function saveWorksheet() {
@@ -358,8 +356,8 @@ $('separator').addEventListener('change', () => {
 });
 $('open-worksheet').addEventListener('click', () => $('open-worksheet-file').click());
 $('open-worksheet-file').addEventListener('change', async (e) => {
-  const text = await readFile(e.target);
-  await openWorksheet(text);
+  const file = takeFile(e.target);
+  if (file) await openWorksheet(await file.text());
 });
 $('save-worksheet').addEventListener('click', saveWorksheet);
 $('export-csv').addEventListener('click', () => exportList('csv'));
@@ -387,8 +385,7 @@ $('loads').addEventListener('paste', (e) => {
 });
 $('load-import').addEventListener('click', () => $('load-import-file').click());
 $('load-import-file').addEventListener('change', async (e) => {
-  const file = e.target.files[0];
-  e.target.value = '';
+  const file = takeFile(e.target);
   if (file) await importFile(file);
 });
 
