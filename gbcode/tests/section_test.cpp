@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -88,44 +89,63 @@ TEST(section, equals_the_hand_method_where_the_two_coincide) {
 }
 
 TEST(section, curve_is_closed_and_each_side_runs_from_tension_to_compression) {
-    section_input in = typed(400, 600, 40, 1256, 0, 0);
+    section_input in = typed(400, 600, 40, 3000, 0, 0);
     in.materials = {"C60", "HRB500", {}, {}, {}, {}};
-    in.As2 = 628;
+    in.As2 = 400;
     in.as2 = 35;
     const capacity c(gbcode::form_section(in));
-    const std::vector<gbcode::curve_point> curve = gbcode::closed_curve(c, 200);
-    ASSERT_GE(curve.size(), 2u * 201);
-    EXPECT_EQ(curve.front(), (gbcode::curve_point{c.N_min(), curve.front().M, branch::tension_small,
-                                                  side::positive}));
-    EXPECT_EQ(curve.back(), curve.front());
+    const gbcode::curve curve = gbcode::closed_curve(c, 200);
+    const std::size_t n = curve.size();
+    ASSERT_GE(n, 2u * 201);
+    ASSERT_EQ(curve.M.size(), n);
+    ASSERT_EQ(curve.branch.size(), n);
+    EXPECT_EQ(curve.N.front(), c.N_min());
+    EXPECT_EQ(curve.branch.front(), branch::tension_small);
+    EXPECT_EQ(curve.N.back(), curve.N.front());
+    EXPECT_EQ(curve.M.back(), curve.M.front());
+    EXPECT_EQ(curve.branch.back(), curve.branch.front());
     // N rises along the positive side to its top and falls along the negative side; the
     // moments are signed by side.
-    std::size_t top = 0;
-    while (top + 1 < curve.size() && curve[top + 1].side == side::positive)
-        ++top;
-    EXPECT_EQ(curve[top].N, c.N_top(side::positive));
-    EXPECT_EQ(curve[top + 1].N, c.N_top(side::negative));
-    for (std::size_t i = 1; i < curve.size(); ++i) {
+    const std::size_t top = curve.positive_count - 1;
+    EXPECT_EQ(curve.N[top], c.N_top(side::positive));
+    EXPECT_EQ(curve.N[top + 1], c.N_top(side::negative));
+    EXPECT_EQ(curve.side(top), side::positive);
+    EXPECT_EQ(curve.side(top + 1), side::negative);
+    for (std::size_t i = 1; i < n; ++i) {
         SCOPED_TRACE(i);
         if (i <= top) {
-            EXPECT_GT(curve[i].N, curve[i - 1].N);
+            EXPECT_GT(curve.N[i], curve.N[i - 1]);
         } else if (i > top + 1) {
-            EXPECT_LT(curve[i].N, curve[i - 1].N);
+            EXPECT_LT(curve.N[i], curve.N[i - 1]);
+        }
+        if (i + 1 < n) {
+            const double expected = curve.side(i) == side::positive
+                                        ? c.at(curve.N[i], side::positive)->M
+                                        : -c.at(curve.N[i], side::negative)->M;
+            EXPECT_EQ(curve.M[i], expected);
+            EXPECT_EQ(curve.branch[i], c.at(curve.N[i], curve.side(i))->branch);
         }
     }
-    // Every branch boundary is a point of the curve, on both sides.
+    // Every branch boundary is a point of the curve, on both sides, and all the branches of this
+    // section show.
     for (side sd : {side::positive, side::negative}) {
         for (const gbcode::boundary& b : c.boundaries(sd)) {
             bool found = false;
-            for (const gbcode::curve_point& p : curve)
-                found = found || (p.side == sd && p.N == b.N && p.branch == b.below);
+            for (std::size_t i = 0; i < n; ++i)
+                found = found ||
+                        (curve.side(i) == sd && curve.N[i] == b.N && curve.branch[i] == b.below);
             EXPECT_TRUE(found) << b.N;
         }
     }
+    for (branch b : {branch::tension_small, branch::tension_large, branch::below_2as,
+                     branch::compression_large, branch::compression_small}) {
+        EXPECT_NE(std::find(curve.branch.begin(), curve.branch.end(), b), curve.branch.end())
+            << gbcode::branch_key(b);
+    }
     // The pure tension point: the bars' forces about mid-depth, fy (As (H/2 - as1) - As2 (H/2
-    // - as2)) = 435 (1256 * 260 - 628 * 265) N*mm.
-    EXPECT_NEAR(curve.front().M, 435.0 * (1256 * 260 - 628 * 265), 1e-6);
-    EXPECT_EQ(c.N_min(), -435.0 * (1256 + 628));
+    // - as2)) = 435 (3000 * 260 - 400 * 265) N*mm.
+    EXPECT_NEAR(curve.M.front(), 435.0 * (3000 * 260 - 400 * 265), 1e-6);
+    EXPECT_EQ(c.N_min(), -435.0 * (3000 + 400));
 }
 
 TEST(section, top_of_the_curve_has_the_block_over_the_whole_depth) {

@@ -24,8 +24,9 @@
 //     sigma_s = fy (xi - beta1) / (xi_b - beta1)         (above, 6.2.8-3; xi = x / h0)
 //     sigma_s = -fy'                                     (above N_cy, where 6.2.8-3 passes -fy')
 //   and x at most H (the top of the curve, N_top, has x = H); then
-//   below_2as          x < 2 ac: moments about the near face's bars (6.2.14), the formula of
-//                      tension_small with this sigma_s
+//   below_2as          x < 2 ac, that is N below N_2a, the force where x = 2 ac: moments
+//                      about the near face's bars (6.2.14), the formula of tension_small with
+//                      this sigma_s
 //   tension_large      N < 0:  M = alpha1 fc B x (H/2 - x/2) + fy' Ac (H/2 - ac)
 //                                  + sigma_s At (H/2 - at)
 //   compression_large  0 <= N <= N_b, the same formula
@@ -87,7 +88,13 @@ section form_section(const section_input& in);
 
 enum class side { positive, negative };
 
-enum class branch { tension_small, tension_large, below_2as, compression_large, compression_small };
+enum class branch : std::uint8_t {
+    tension_small,
+    tension_large,
+    below_2as,
+    compression_large,
+    compression_small
+};
 
 // "tension, small eccentricity", "tension, large eccentricity", "x < 2as'",
 // "compression, large eccentricity", "compression, small eccentricity"
@@ -115,6 +122,8 @@ struct boundary {
     friend bool operator==(const boundary&, const boundary&) = default;
 };
 
+struct curve;
+
 // The capacity of one section on both sides: what depends on the section only is formed once.
 class capacity {
   public:
@@ -135,21 +144,29 @@ class capacity {
     std::vector<boundary> boundaries(side sd) const;
 
   private:
+    // One side's quantities, formed once (docs/gbcode.md, "Orientation").
     struct oriented {
         double At, at, Ac, ac;  // far and near faces
         double h0;              // H - at
         double N_t;             // -(fy At)
+        double N_2a;            // where x = 2 ac (infinity when 2 ac >= H)
         double N_b;
         std::optional<double> N_cy;  // where sigma_s reaches -fy', when below the top
         double N_top;
-        double sigma_top;          // sigma_s at the top
-        arith::xf near_force;      // fy' Ac
-        arith::xf far_force;       // fy At
-        arith::xf net_steel;       // fy' Ac - fy At
-        arith::xf d;               // h0 - ac
-        arith::xf lever_near;      // (H / 2) - ac
-        arith::xf lever_far;       // (H / 2) - at
-        arith::xf xi_denominator;  // ((block h0) (beta1 - xi_b)) + fy At
+        double sigma_top;       // sigma_s at the top
+        arith::xf near_force;   // fy' Ac
+        arith::xf far_force;    // fy At
+        arith::xf net_steel;    // fy' Ac - fy At
+        arith::xf d;            // h0 - ac
+        arith::xf lever_near;   // (H / 2) - ac
+        arith::xf bars_couple;  // far_force d
+        arith::xf net_moment;   // net_steel lever_near
+        arith::xf far_d;        // At d
+        arith::xf xi_slope;     // xi = (xi_slope N) + xi_offset
+        arith::xf xi_offset;
+        arith::xf c2, c1, c0;        // small eccentricity: M = (((c2 xi) + c1) xi) + c0
+        arith::xf x_clipped_offset;  // fy' Ac + fy' At: x = (N - that) / block above N_cy
+        arith::xf clipped_moment;    // near moment - fy' far arm
     };
     oriented orient(side sd) const;
     const oriented& face(side sd) const { return sd == side::positive ? pos_ : neg_; }
@@ -158,32 +175,43 @@ class capacity {
         state st;
         int piece;
     };
+    // With Shown, x and sigma_s are stored into the state; the curve needs only M and the
+    // branch.
+    template <bool Shown>
     piece_state evaluate(const oriented& o, double N) const;
+    friend curve closed_curve(const capacity& c, std::int32_t steps);
 
     section s_;
     arith::xf block_;          // (alpha1 fc) B
     arith::xf large_divisor_;  // ((2 alpha1) fc) B
     arith::xf beta_gap_;       // beta1 - xi_b
+    arith::xf sigma_slope_;    // fy / (xi_b - beta1): sigma_s = (xi - beta1) sigma_slope
     double N_min_ = 0;
     oriented pos_, neg_;
 };
 
-// A point of the closed curve; M signed (negative on the negative side).
-struct curve_point {
-    double N = 0;  // N
-    double M = 0;  // N*mm
-    gbcode::branch branch = branch::compression_large;
-    gbcode::side side = side::positive;
-    friend bool operator==(const curve_point&, const curve_point&) = default;
+// The closed curve as the diagram takes it: the forces and the signed moments in two arrays
+// (negative moments on the negative side), each point's branch in a third; the first
+// `positive_count` points are the positive side's.
+struct curve {
+    std::vector<double> N;  // N
+    std::vector<double> M;  // N*mm
+    std::vector<gbcode::branch> branch;
+    std::size_t positive_count = 0;
+    std::size_t size() const { return N.size(); }
+    gbcode::side side(std::size_t i) const {
+        return i < positive_count ? side::positive : side::negative;
+    }
+    friend bool operator==(const curve&, const curve&) = default;
 };
 
 // The closed curve of `steps` equal steps a side: the positive side from N_min up to its top,
-// N_i = N_min + (i / steps) (N_top - N_min) for i = 0 .. steps (i = steps exactly N_top), with
+// N_i = N_min + ((i / steps) (N_top - N_min)) for i = 0 .. steps (i = steps exactly N_top), with
 // each boundary's force inserted where it falls; then the negative side from its top down to
-// N_min in the same way. The first and the last point are the same pure-tension point; the
-// segment between the two tops closes the curve at x = H. steps >= 1, else input_error
-// ("steps: must be at least 1 (0)").
-std::vector<curve_point> closed_curve(const capacity& c, std::int32_t steps);
+// N_min in the same way. The last point repeats the first (pure tension, with the positive
+// side's moment); the segment between the two tops closes the curve at x = H.
+// steps >= 1, else input_error ("steps: must be at least 1 (0)").
+gbcode::curve closed_curve(const capacity& c, std::int32_t steps);
 
 }  // namespace PMM_ARITH_TAG
 }  // namespace gbcode
