@@ -31,6 +31,8 @@ std::string_view verdict_name(verdict v) noexcept {
 namespace {
 
 void check_input(const load& ld) {
+    if (std::isfinite(ld.N) && std::isfinite(ld.M) && !ld.M1 && !ld.lc && !ld.eta)
+        return;
     detail::require_finite("N", ld.N);
     detail::require_finite("M", ld.M);
     if (ld.M1)
@@ -77,8 +79,10 @@ void check_side(const capacity& c, load_result& r, side sd, double signed_ea,
     r.verdict = arith::less_equal(demand, M_u) ? verdict::ok : verdict::exceeds_M_u;
 
     const bool unequal = s.As != s.As2 || s.as1 != s.as2;
+    if (!unequal)
+        return;
     const double squash = store((xf(s.m.fc) * s.B) * s.H);
-    if (unequal && r.N > squash) {
+    if (r.N > squash) {
         const bool pos = sd == side::positive;
         const double At = pos ? s.As : s.As2;
         const double at = pos ? s.as1 : s.as2;
