@@ -220,6 +220,19 @@ TEST(load_check, negative_moment_swaps_the_faces) {
               gbcode::check_load(sym, {500, 100, {}, {}, {}}).utilisation);
 }
 
+TEST(load_check, load_without_moment_takes_the_worse_side_of_unequal_faces) {
+    // The small top face carries less under a negative moment: e_a then acts that way.
+    section_input in = graded(300, 500, 40, 2281, "C30", "HRB400");
+    in.As2 = 402;
+    const capacity c(gbcode::form_section(in));
+    const gbcode::load_result r = gbcode::check_load(c, {800, 0, {}, {}, {}});
+    EXPECT_EQ(r.side, side::negative);
+    EXPECT_EQ(r.M_design, -800e3 * 20);
+    EXPECT_EQ(r.ei, -20);
+    EXPECT_EQ(r.M_u(), c.at(800e3, side::negative)->M);
+    EXPECT_GT(*r.utilisation, *gbcode::check_load(c, {800, 1e-9, {}, {}, {}}).utilisation);
+}
+
 TEST(load_check, no_accidental_eccentricity_or_second_order_effect_in_tension) {
     const capacity c(gbcode::form_section(graded(300, 500, 40, 1256, "C30", "HRB400")));
     const gbcode::load_result r = gbcode::check_load(c, {-200, 30, 30, 6000, {}});

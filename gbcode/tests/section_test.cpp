@@ -198,7 +198,13 @@ TEST(section, bad_sections_are_errors_naming_the_field) {
         }
     }
     const capacity c(gbcode::form_section(typed(300, 500, 35, 694, 11.9, 300)));
-    EXPECT_THROW(gbcode::closed_curve(c, 0), gbcode::input_error);
+    try {
+        gbcode::closed_curve(c, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const gbcode::input_error& e) {
+        EXPECT_EQ(e.field(), "steps");
+        EXPECT_EQ(e.message(), u"steps: must be at least 1 (0)");
+    }
 }
 
 }  // namespace
