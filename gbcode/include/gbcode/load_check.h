@@ -23,8 +23,8 @@
 //   e0 = M / |N| (mm, none at N = 0); e_i = e0 + e_a, e_a taking M's sign        (6.2.17-4)
 //   M_design = M + N e_a (with e_a of M's sign) = N e_i; with a stated eta,
 //     M_design = eta (M + N e_a) = N eta e_i
-//   the side: M_design's sign (negative: the faces swap); at M_design = 0 the positive side,
-//     or for unequal faces under N > 0 the worse of the two sides (e_a either way)
+//   the side: M's sign (negative: the faces swap); M = 0 gives the positive side, but under
+//     N > 0 with unequal faces e_a is taken either way and the worse side is reported
 //   M_u = the moment capacity along the closed curve at N on that side (capacity::at, as a
 //     magnitude); none when N lies beyond the curve's range
 //   utilisation = |M_design| / M_u when M_u > 0
