@@ -138,6 +138,18 @@ QStringList wrapped(const fonts& F, const QFont& f, const QString& s, double roo
     return lines;
 }
 
+// Whether a break before s[i] would fall inside a number: between two digits, or between a
+// digit and the point, comma or minus sign joined to it ("1.2", "3,5", "-4").
+bool inside_number(const QString& s, qsizetype i) {
+    if (i <= 0 || i >= s.size())
+        return false;
+    const QChar a = s.at(i - 1), b = s.at(i);
+    const auto joiner = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-');
+    };
+    return (a.isDigit() && (b.isDigit() || joiner(b))) || (joiner(a) && b.isDigit());
+}
+
 // The lines of `given` in at most `room` points of `f`, broken between words and, for a word
 // longer than a line, inside it; at most `most` lines, the last cut with its length stated
 // (fitted) when the text goes on.
@@ -172,10 +184,19 @@ QStringList lines_of(const fonts& F, const QFont& f, const QString& given, doubl
         n = std::max<qsizetype>(n, 1);
         if (at + n < s.size()) {
             const qsizetype blank = s.lastIndexOf(QLatin1Char(' '), at + n);
-            if (blank > at)
+            if (blank > at) {
                 n = blank - at;
-            else if (s.at(at + n - 1).isHighSurrogate() && n > 1)
-                --n;
+            } else {
+                // Not inside a number ("1.2" never becomes "1" and ".2"), unless the line
+                // holds nothing but the number's start.
+                qsizetype m = n;
+                while (m > 1 && inside_number(s, at + m))
+                    --m;
+                if (!inside_number(s, at + m))
+                    n = m;
+                if (s.at(at + n - 1).isHighSurrogate() && n > 1)
+                    --n;
+            }
         }
         lines << s.mid(at, n);
         at += n;
@@ -322,7 +343,7 @@ class sheet {
     }
     // The title block's project, member and revision on every page after the first.
     void page_header() {
-        text(left, y_ + 8, F.small, fitted(F, F.small, qs(c_.page_header), width), grey);
+        text(left, y_ + 8, F.small, composed(c_.header, F.small), grey);
         rule(left, y_ + 11, right, y_ + 11);
         y_ += 16;
     }
@@ -368,18 +389,38 @@ class sheet {
                 case worksheet::cut::name:
                     s += fitted(F, f, given, 400);
                     break;
-                case worksheet::cut::rest_of_line: {
-                    double room = width;
-                    for (const worksheet::part& other : parts) {
-                        if (&other != &t)
-                            room -= F.width_of(f, qs(other.text));
-                    }
-                    s += fitted(F, f, given, room);
+                case worksheet::cut::rest_of_line:
+                    s += fitted(F, f, given, shared_room(parts, &t, f));
                     break;
-                }
             }
         }
         return s;
+    }
+
+    // The room of the rest_of_line part `of`: what the line leaves after the other parts, shared
+    // among the rest_of_line parts. A part that needs less than an equal share keeps what it
+    // needs; the others share the remainder equally.
+    double shared_room(const worksheet::phrase& parts, const worksheet::part* of,
+                       const QFont& f) const {
+        double room = width;
+        std::vector<std::pair<double, const worksheet::part*>> shares;
+        for (const worksheet::part& p : parts) {
+            if (p.cut != worksheet::cut::rest_of_line)
+                room -= F.width_of(f, qs(p.text));
+            else
+                shares.push_back({F.width_of(f, one_line(qs(p.text).left(400))), &p});
+        }
+        if (shares.size() == 1)
+            return room;
+        std::stable_sort(shares.begin(), shares.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            const double equal = room / double(shares.size() - i);
+            if (shares[i].second == of)
+                return shares[i].first <= equal ? shares[i].first : equal;
+            room -= std::min(shares[i].first, equal);
+        }
+        return room;
     }
 
     void heading();
@@ -483,7 +524,7 @@ void sheet::inputs_and_results() {
     text(name_x, y0 + 10, F.heading, QStringLiteral("Inputs, as typed"));
     double y = y0 + 15;
     for (const worksheet::input_row& in : c_.inputs) {
-        const QString unit = latin(in.unit);
+        const QString unit = QString::fromUtf8(in.unit.data(), qsizetype(in.unit.size()));
         const double unit_w = F.width_of(F.body, QStringLiteral("MPa")) + 6;
         const QString read = qs(in.read);
         const double read_w = read.isEmpty() ? 0 : F.width_of(F.mono, read) + 6;

@@ -142,7 +142,8 @@ std::u16string value_read(std::u16string_view text, char16_t separator, bool int
 
 // A part of a sentence; `cut` says which text the layout may shorten to its place, and to what
 // room: a typed input, the ratio, a load's N or M, a load's name, the version, or whatever the
-// line leaves.
+// line leaves (shared out among several such parts: a part that fits in an equal share keeps
+// its length, the others share the rest equally).
 enum class cut : std::uint8_t { none, input, ratio, load_text, name, version, rest_of_line };
 struct part {
     std::u16string text;
@@ -166,7 +167,7 @@ struct title_entry {
 };
 
 struct input_row {
-    std::string_view name, unit;  // calc::inputs
+    std::string_view name, unit;  // calc::inputs (UTF-8; the unit "mm²" for "mm2")
     std::u16string text;          // as typed
     std::u16string read;          // "= 500", or empty (value_read)
 };
@@ -200,6 +201,9 @@ struct section_sketch {
 struct sheet_content {
     std::array<title_entry, 6> title;
     std::u16string page_header;  // heads every page after the first
+    // The same line as parts: each field a part of its own that the layout may cut (cut::
+    // rest_of_line, the fields sharing what the labels leave), so every field keeps a place.
+    ::worksheet::phrase header;
     ::worksheet::phrase footer;  // ends every page, before "page i of n"
     std::u16string made;         // "2026-12-16 09:30:00"
 
