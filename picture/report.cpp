@@ -99,17 +99,36 @@ struct fonts {
     QFont body, bold, small, mark, heading, title, mono, mono_bold, table;
 };
 
+// Whether `s` holds right-to-left text (Arabic, Hebrew, ...), or a mark that starts it.
+bool right_to_left(const QString& s) {
+    for (const char32_t c : s.toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
+            d == QChar::DirRLI)
+            return true;
+    }
+    return false;
+}
+
+// `s` between U+2068 (first strong isolate) and U+2069 (pop directional isolate): its
+// direction is its own, and neither it nor the sentence around it moves the other's words.
+QString isolated(const QString& s) {
+    return QChar(0x2068) + s + QChar(0x2069);
+}
+
 // `s` shortened to `room` points in `f`: cut with "..." and followed by its full length in
-// characters when it does not fit.
+// characters when it does not fit. A right-to-left text keeps the "..." at its logical end,
+// inside an isolate, so that it shows at the end the text is read to (its left).
 QString fitted(const fonts& F, const QFont& f, const QString& given, double room) {
     // Only a start of the text can show; a text of millions of characters is never measured whole.
     const QString s = one_line(given.left(400));
     if (given.size() <= 400 && F.width_of(f, s) <= room)
         return s;
     // In a narrow place the length takes less room.
-    const QString tail = (room < 160 ? QStringLiteral("\u2026 (%1 chars)")
-                                     : QStringLiteral("\u2026 (%1 characters)"))
-                             .arg(given.size());
+    const QString length =
+        (room < 160 ? QStringLiteral(" (%1 chars)") : QStringLiteral(" (%1 characters)"))
+            .arg(given.size());
+    const QString tail = QChar(0x2026) + length;
     const double left_room = room - F.width_of(f, tail);
     qsizetype n = s.size();
     while (n > 0 && F.width_of(f, s.left(n)) > left_room)
@@ -117,6 +136,8 @@ QString fitted(const fonts& F, const QFont& f, const QString& given, double room
     // A surrogate pair is never split.
     if (n > 0 && s.at(n - 1).isHighSurrogate())
         --n;
+    if (right_to_left(s.left(n)))
+        return isolated(s.left(n) + QChar(0x2026)) + length;
     return s.left(n) + tail;
 }
 
@@ -367,6 +388,7 @@ class sheet {
             text(x, y_, f, l);
         }
     }
+    static QString isolated_if_rtl(const QString& s) { return right_to_left(s) ? isolated(s) : s; }
     // A phrase in `f` on one line of the width, each typed text in it cut to its room.
     QString composed(const worksheet::phrase& parts, const QFont& f) const {
         QString s;
@@ -386,11 +408,13 @@ class sheet {
                 case worksheet::cut::version:
                     s += fitted(F, f, given, 80);
                     break;
+                // A name in a sentence is isolated when it reads right to left, so that the
+                // sentence's words and numbers around it stay in their order.
                 case worksheet::cut::name:
-                    s += fitted(F, f, given, 400);
+                    s += isolated_if_rtl(fitted(F, f, given, 400));
                     break;
                 case worksheet::cut::rest_of_line:
-                    s += fitted(F, f, given, shared_room(parts, &t, f));
+                    s += isolated_if_rtl(fitted(F, f, given, shared_room(parts, &t, f)));
                     break;
             }
         }
@@ -905,6 +929,16 @@ std::vector<formula_line> sheet_formulas(const report_data& data) {
         lines.push_back(
             {qs(f.name), qs(f.symbols), qs(f.values), f.value, qs(f.unit), qs(f.shown)});
     return lines;
+}
+
+QString sheet_fitted(const QString& text, double room) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    const fonts F(writer, writer.logicalDpiX() / 72.0);
+    return fitted(F, F.body, text, room);
 }
 
 QDateTime report_time() {

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -728,6 +729,53 @@ class tst_report : public QObject {
         QVERIFY(text.count(QStringLiteral("4711.0815")) >= names);
         QCOMPARE(text.count(QStringLiteral("4711")), text.count(QStringLiteral("4711.0815")));
         QCOMPARE(text.count(QStringLiteral("0815")), text.count(QStringLiteral("4711.0815")));
+    }
+
+    // A cut text shows its "..." at the end it is read to, and its length after it, whichever
+    // way it reads; as the sheet's painter lays it out (left to right, or by its text).
+    void cut_text_ends_where_it_is_read_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("Arabic") << QStringLiteral("\u0639\u0645\u0648\u062f ") << true;
+        QTest::newRow("Hebrew") << QStringLiteral("\u05e2\u05de\u05d5\u05d3 ") << true;
+        QTest::newRow("Latin") << QStringLiteral("Column ") << false;
+    }
+    void cut_text_ends_where_it_is_read() {
+        QFETCH(QString, word);
+        QFETCH(bool, rtl);
+        const QString given = word.repeated(40);
+        const QString shown = picture::sheet_fitted(given, 200);
+        const qsizetype dots = shown.indexOf(QChar(0x2026)), open = shown.indexOf(u'(');
+        QVERIFY(dots > 0 && open > dots);
+        QVERIFY2(shown.endsWith(QStringLiteral("(%1 characters)").arg(given.size())),
+                 qPrintable(shown));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(8.5);
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const auto box = [&](qsizetype from, qsizetype length) {
+                QRectF r;
+                for (const QGlyphRun& g : layout.glyphRuns(int(from), int(length)))
+                    r = r.united(g.boundingRect());
+                return r;
+            };
+            const qsizetype first = shown.indexOf(word.at(0));
+            const QRectF text = box(first, dots - first), ellipsis = box(dots, 1),
+                         length = box(open, shown.size() - open);
+            const QByteArray where = QByteArray::number(direction);
+            // Read right to left, the text ends at its left; the length follows on the right.
+            if (rtl)
+                QVERIFY2(ellipsis.right() <= text.left() + 0.5, where);
+            else
+                QVERIFY2(ellipsis.left() >= text.right() - 0.5, where);
+            QVERIFY2(length.left() >= std::max(text.right(), ellipsis.right()) - 0.5, where);
+        }
     }
 
     // The section's warnings stand in the summary box on page 1; the default section has none.

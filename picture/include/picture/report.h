@@ -83,6 +83,12 @@ void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& sour
 // is (the file then holds the clock's time and is not reproducible); Qt 6 writes it so.
 QByteArray report_pdf(const worksheet::sheet_source& source);
 
+// A typed text as the sheet writes it in a place of `room` points of its body font: whole, or
+// cut with "..." and its full length ("... (120 characters)"). A right-to-left text that is cut
+// keeps the "..." at its logical end, the two isolated between U+2068 and U+2069, so that it
+// shows at the end the text is read to, and the length after it.
+QString sheet_fitted(const QString& text, double room);
+
 // The time a report is made (worksheet::sheet_time): SOURCE_DATE_EPOCH (seconds since 1970
 // UTC, digits only) when it is set, else the clock; in UTC, whole seconds.
 QDateTime report_time();
