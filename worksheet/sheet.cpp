@@ -537,15 +537,16 @@ struct block_load {
     std::size_t index = 0;
     bool beside_governing = false;  // the worst within N0, the governing load exceeding N0
 };
-std::optional<block_load> block_load_of(const sheet_source& d) {
-    const std::vector<calc::load_result> results = results_of(d);
-    const std::optional<std::size_t> g = calc::summarize_loads(results).governing;
+std::optional<block_load> block_load_of(const std::vector<calc::load_result>& results,
+                                        const std::optional<std::size_t>& g) {
     if (!g)
         return std::nullopt;
     if (results[*g].v != calc::verdict::exceeds_N0)
         return block_load{*g, false};
     std::vector<calc::load_result> within;
     std::vector<std::size_t> index;
+    within.reserve(results.size());
+    index.reserve(results.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].checked() && results[i].v != calc::verdict::exceeds_N0) {
             within.push_back(results[i]);
@@ -558,9 +559,9 @@ std::optional<block_load> block_load_of(const sheet_source& d) {
     return block_load{index[*w], true};
 }
 
-// The formulas, and the depth of the stress block (mm) at block_load_of when formed.
-std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(const sheet_source& d,
-                                                                        const calc::setup& su) {
+// The formulas, and the depth of the stress block (mm) at `block` when formed.
+std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(
+    const sheet_source& d, const calc::setup& su, const std::optional<block_load>& block) {
     std::optional<formula_writer> writer;
     try {
         writer.emplace(su, d.separator);
@@ -576,10 +577,10 @@ std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(const sh
         (void)w.moment(u"M_b", u"N_b", cp.N_b, cp.M_b, false);
         (void)w.moment(u"M at N0", u"N0", cp.N0, cp.M_N0, false);
         w.largest(cp);
-        if (const std::optional<block_load> b = block_load_of(d)) {
-            const calc::load_result& r = d.loads[b->index].result;
+        if (block) {
+            const calc::load_result& r = d.loads[block->index].result;
             if (r.N && r.M_u) {
-                const std::u16string at = u"load " + number(b->index + 1);
+                const std::u16string at = u"load " + number(block->index + 1);
                 depth = w.moment(u"M_u at " + at, at, *r.N, r.M_u, true);
             }
         }
@@ -595,7 +596,9 @@ std::vector<formula_line> sheet_formulas(const sheet_source& d) {
     const std::optional<calc::setup> su = setup_of(d);
     if (!su)
         return {};
-    return formulas_of(d, *su).first;
+    const std::vector<calc::load_result> results = results_of(d);
+    return formulas_of(d, *su, block_load_of(results, calc::summarize_loads(results).governing))
+        .first;
 }
 
 sheet_content make_sheet(const sheet_source& d) {
@@ -616,10 +619,10 @@ sheet_content make_sheet(const sheet_source& d) {
     const std::vector<std::size_t> load_rows = sheet_load_rows(d);
     std::vector<formula_line> formulas;
     std::optional<double> block_depth;  // mm, at block_load_of
-    const std::optional<block_load> block = block_load_of(d);
+    const std::optional<block_load> block = block_load_of(results, summary.governing);
     std::vector<calc::warning> section_warnings, load_warnings;
     if (su) {
-        auto [lines, depth] = formulas_of(d, *su);
+        auto [lines, depth] = formulas_of(d, *su, block);
         formulas = std::move(lines);
         block_depth = depth;
         section_warnings = calc::section_warnings(*su, sep);
