@@ -359,17 +359,17 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
     c.set_brush_clear();
     lines.finish();
 
-    // What a label may not meet: the axes' texts, the frame and the axes (hard); circles and
+    // What a label may not meet: the frame and the axes (hard); the axes' texts, circles and
     // other labels, kept label_gap apart (spaced); marks and the curve (the occupancies).
-    std::vector<box> hard = L.tick_labels;
-    hard.insert(hard.end(), L.titles.begin(), L.titles.end());
+    std::vector<box> hard;
     hard.push_back({area.x1 - 1, area.y1 - 1, area.x1 + 2, area.y2 + 2});  // the frame's sides
     hard.push_back({area.x2 - 1, area.y1 - 1, area.x2 + 2, area.y2 + 2});
     hard.push_back({area.x1 - 1, area.y1 - 1, area.x2 + 2, area.y1 + 2});
     hard.push_back({area.x1 - 1, area.y2 - 1, area.x2 + 2, area.y2 + 2});
     hard.push_back({x0 - 1, area.y1, x0 + 2, area.y2});  // the axes N = 0 and M = 0
     hard.push_back({area.x1, y0 - 1, area.x2, y0 + 2});
-    std::vector<box> spaced;
+    std::vector<box> spaced = L.tick_labels;
+    spaced.insert(spaced.end(), L.titles.begin(), L.titles.end());
     const box whole{0, 0, width, height};
     const auto inside = [&](const box& b) {
         return b.x1 >= whole.x1 && b.y1 >= whole.y1 && b.x2 <= whole.x2 && b.y2 <= whole.y2;

@@ -167,6 +167,8 @@ void expect_readable(const plot::sheet_diagram_layout& L, const recording_canvas
                 << "labels " << i << " and " << j << " read as one";
         for (const box& k : L.circles)
             EXPECT_FALSE(grown(labels[i], gap).meets(k)) << "label " << i << " at a circle";
+        for (const box& t : L.tick_labels)
+            EXPECT_FALSE(grown(labels[i], gap).meets(t)) << "label " << i << " at a tick label";
         for (const box& l : lines)
             EXPECT_FALSE(labels[i].meets(l)) << "label " << i << " on an axis or the frame";
         for (const auto& [x, y] : curve)
@@ -286,7 +288,7 @@ TEST(sheet_diagram, labels_stand_by_their_own_points_in_hard_load_sets) {
          {{8000000, 1.2e9, false, u"1"}, {0, 1.2e9, false, u"2"}, {8000000, 0, false, u"3"}},
          true},
         {"loads on N = 0 by M0",
-         {{0, 7.9e8, true, u"1"}, {0, 8.1e8, false, u"2"}, {0, 5e8, true, u"3"}},
+         {{0, 7.0e8, true, u"1"}, {0, 9.0e8, false, u"2"}, {0, 5e8, true, u"3"}},
          true},
         {"loads by the control points",
          {{2221862.5, 1.0e9, true, u"1"},

@@ -15,9 +15,10 @@
 // label is a rectangle; a label is put at the first of eight places around its point (right-up,
 // left-up, right-down, left-down, right, left, above, below; then the same eight further out,
 // twice) that
-//   - lies inside the drawing and meets no tick label, title, frame side or axis (N = 0, M = 0),
-//     no load mark, and not the curve's line or a step's square;
-//   - stays label_gap units apart from every circle and every label placed before it;
+//   - lies inside the drawing and meets no frame side or axis (N = 0, M = 0), no load mark,
+//     and not the curve's line or a step's square;
+//   - stays sheet_label_gap units apart from every tick label, title, circle and every label
+//     placed before it;
 //   - lies nearer its own point than any other: a load's number nearer its mark than any other
 //     mark or circle, a control point's name nearer its circle than any mark or other circle
 //     (distances from the marks' and circles' edges).
