@@ -382,9 +382,9 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
         const double dy = std::max({b.y1 - y, 0.0, y - (b.y2 - 1)});
         return std::hypot(dx, dy);
     };
-    // A place free of everything drawn and placed.
-    const auto free_place = [&](const box& b) {
-        if (!inside(b) || marks.any(b) || lines.any(b))
+    // A place free of everything drawn and placed (the marks too, unless `over_marks`).
+    const auto free_place = [&](const box& b, bool over_marks = false) {
+        if (!inside(b) || (!over_marks && marks.any(b)) || lines.any(b))
             return false;
         if (std::any_of(hard.begin(), hard.end(), [&](const box& t) { return t.meets(b); }))
             return false;
@@ -477,17 +477,20 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
         return false;
     };
     // Each name at the first free place nearer its own circle than any mark or other circle;
-    // failing that, at the first free place apart from the marks (a name is never left out
-    // while it has room).
+    // failing that, at the first free place; in a crowd of marks, at the first place free of
+    // all but the marks (a name is never left out while it has room).
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const ring& o = rings[k];
         const std::u16string& s = groups[k].names;
         const std::int32_t w = c.text_width(s);
-        std::optional<box> chosen, fallback;
+        std::optional<box> chosen, fallback, over_marks;
         // Around the circle, label_gap clear of it.
         for (const box& b : places_around(o.x, o.y, o.r + label_gap - 1, w, th)) {
-            if (!free_place(b))
+            if (!free_place(b)) {
+                if (!over_marks && free_place(b, true))
+                    over_marks = b;
                 continue;
+            }
             const double own = std::max(0.0, distance(b, o.x, o.y) - o.r);
             if (!mark_nearer(b, own, {}) && !circle_nearer(b, own, k)) {
                 chosen = b;
@@ -497,7 +500,7 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
                 fallback = b;
         }
         if (!chosen)
-            chosen = fallback;
+            chosen = fallback ? fallback : over_marks;
         if (chosen) {
             c.text_out(chosen->x1, chosen->y1, s);
             L.circle_labels.push_back(*chosen);

@@ -271,7 +271,14 @@ TEST(sheet_diagram, labels_stand_by_their_own_points_in_hard_load_sets) {
         const char* what;
         std::vector<plot::load_point> loads;
         bool all_numbered;
+        bool crowd = false;  // marks all around the control points
     };
+    std::vector<plot::load_point> cover;  // marks over the whole diagram, every tenth numbered
+    for (int i = 0; i <= 60; ++i) {
+        for (int j = 0; j <= 60; ++j)
+            cover.push_back({8.5e6 * i / 60, 1.3e9 * j / 60, (i + j) % 2 == 0,
+                             (i * 61 + j) % 10 == 0 ? u"7" : u""});
+    }
     std::vector<plot::load_point> cluster;
     for (int i = 0; i < 12; ++i)
         cluster.push_back({3.0e6 + 3.0e4 * (i % 4), 1.0e9 + 1.0e7 * (i / 4), i % 2 == 0,
@@ -296,6 +303,7 @@ TEST(sheet_diagram, labels_stand_by_their_own_points_in_hard_load_sets) {
           {6500000, 1e8, true, u"3"},
           {7000000, 5e7, true, u"4"}},
          true},
+        {"marks over the whole diagram", cover, false, true},
     };
     for (const row& x : rows) {
         SCOPED_TRACE(x.what);
@@ -303,12 +311,14 @@ TEST(sheet_diagram, labels_stand_by_their_own_points_in_hard_load_sets) {
         recording_canvas c;
         const plot::sheet_diagram_layout L = plot::draw_sheet_diagram(c, 700, 520, f.data);
         expect_apart(L);
-        expect_readable(L, c);
-        EXPECT_EQ(L.circle_labels.size(), L.circles.size());
+        expect_readable(L, c, x.crowd);
+        EXPECT_EQ(L.circle_labels.size(), L.circles.size());  // every control point named
         if (x.all_numbered) {
             EXPECT_EQ(L.unlabelled, 0u);
         }
-        EXPECT_EQ(L.load_labels.size() + L.unlabelled, x.loads.size());
+        EXPECT_EQ(L.load_labels.size() + L.unlabelled,
+                  std::size_t(std::count_if(x.loads.begin(), x.loads.end(),
+                                            [](const auto& l) { return !l.label.empty(); })));
     }
 }
 

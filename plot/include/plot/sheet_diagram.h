@@ -23,7 +23,8 @@
 //     mark or circle, a control point's name nearer its circle than any mark or other circle
 //     (distances from the marks' and circles' edges).
 // A control point's name with no such place takes the first place that meets the first two
-// rules; a load's number with none is left out and counted. Control points whose circles would
+// rules, and in a crowd of marks the first that does so but for the marks; a load's number
+// with none is left out and counted. Control points whose circles would
 // meet are drawn as one circle around them all, their names joined: "M_b, M_max". So no circle
 // or label covers another, a tick label, an axis or the curve.
 //
