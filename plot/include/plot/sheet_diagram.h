@@ -115,11 +115,11 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
 
 // The section as a sketch to scale, in the canvas area (x, y, width, height): the outline B x H
 // with the compression face on top, the bars' rows at as1 from each face (each labelled "As
-// <area> mm2"), the bending axis at mid-depth dashed, the stress block shaded from the
+// <area> mm²"), the bending axis at mid-depth dashed, the stress block shaded from the
 // compression face to `block_depth` (mm; none when negative), and the dimensions B, H and as1
 // written beside it. Texts are given whole by the caller (their numbers in the sheet's form).
 struct sketch_texts {
-    std::u16string B, H, as1, As, block;  // "B 500", "H 600", "as1 35", "As 5024 mm2", "x 341"
+    std::u16string B, H, as1, As, block;  // "B 500", "H 600", "as1 35", "As 5024 mm²", "x 341"
 };
 void draw_section_sketch(canvas& c, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, double B, double H, double as1, double block_depth,
