@@ -339,8 +339,10 @@ load_summary summarize_loads(const std::vector<load_result>& results) {
             continue;
         }
         const load_result& b = results[*s.governing];
+        // Of loads beyond N0 the one furthest beyond (the largest N / N0: N0 is the section's).
         if (rank(r) > rank(b) ||
-            (rank(r) == rank(b) && rank(r) == 0 && *r.utilisation > *b.utilisation))
+            (rank(r) == rank(b) && rank(r) == 0 && *r.utilisation > *b.utilisation) ||
+            (rank(r) == rank(b) && rank(r) == 2 && r.N && b.N && *r.N > *b.N))
             s.governing = i;
     }
     if (s.exceeds_M_u + s.exceeds_N0 > 0)

@@ -424,6 +424,11 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
     if (r->failure) {
         const std::string where = r->field.empty() ? "" : "--" + std::string(r->field) + ": ";
         write_error(cli::failure_line(where, *r->failure));
+        if (!o.report.empty()) {
+            struct stat st {};
+            write_error(cli::report_not_written(o.report, where, *r->failure,
+                                                ::stat(o.report.c_str(), &st) == 0));
+        }
         return 1;
     }
     return loads.not_ok() > 0 ? 3 : 0;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/printable.h"
 #include "cli/section.h"
 #include "text/number_forms.h"
 #include "utf/utf.h"
@@ -43,6 +44,22 @@ worksheet::sheet_source row_report_source(const row_report& row, char16_t separa
     if (s.title.member.empty())  // the row's own sheet names the row
         utf::assign_utf16(s.title.member, row.name);
     return s;
+}
+
+std::string report_not_written(std::string_view path, std::string_view where,
+                               const calc::failure& failure, bool older_file) {
+    std::string where_text(where);
+    while (!where_text.empty() && (where_text.back() == ' ' || where_text.back() == ':'))
+        where_text.pop_back();
+    std::string text =
+        "--report " + std::string(path) + ": no report written: the section failed (";
+    if (!where_text.empty())
+        text += where_text + ": ";
+    text += failure.class_name;
+    text += ")";
+    if (older_file)
+        text += "; the " + std::string(path) + " there was made before and is left as it was";
+    return "pmmcurve-cli: " + printable(text + ".") + "\n";
 }
 
 }  // namespace cli

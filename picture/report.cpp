@@ -99,17 +99,36 @@ struct fonts {
     QFont body, bold, small, mark, heading, title, mono, mono_bold, table;
 };
 
+// Whether `s` holds right-to-left text (Arabic, Hebrew, ...), or a mark that starts it.
+bool right_to_left(const QString& s) {
+    for (const char32_t c : s.toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
+            d == QChar::DirRLI)
+            return true;
+    }
+    return false;
+}
+
+// `s` between U+2068 (first strong isolate) and U+2069 (pop directional isolate): its
+// direction is its own, and neither it nor the sentence around it moves the other's words.
+QString isolated(const QString& s) {
+    return QChar(0x2068) + s + QChar(0x2069);
+}
+
 // `s` shortened to `room` points in `f`: cut with "..." and followed by its full length in
-// characters when it does not fit.
+// characters when it does not fit. A right-to-left text keeps the "..." at its logical end,
+// inside an isolate, so that it shows at the end the text is read to (its left).
 QString fitted(const fonts& F, const QFont& f, const QString& given, double room) {
     // Only a start of the text can show; a text of millions of characters is never measured whole.
     const QString s = one_line(given.left(400));
     if (given.size() <= 400 && F.width_of(f, s) <= room)
         return s;
     // In a narrow place the length takes less room.
-    const QString tail = (room < 160 ? QStringLiteral("\u2026 (%1 chars)")
-                                     : QStringLiteral("\u2026 (%1 characters)"))
-                             .arg(given.size());
+    const QString length =
+        (room < 160 ? QStringLiteral(" (%1 chars)") : QStringLiteral(" (%1 characters)"))
+            .arg(given.size());
+    const QString tail = QChar(0x2026) + length;
     const double left_room = room - F.width_of(f, tail);
     qsizetype n = s.size();
     while (n > 0 && F.width_of(f, s.left(n)) > left_room)
@@ -117,6 +136,8 @@ QString fitted(const fonts& F, const QFont& f, const QString& given, double room
     // A surrogate pair is never split.
     if (n > 0 && s.at(n - 1).isHighSurrogate())
         --n;
+    if (right_to_left(s.left(n)))
+        return isolated(s.left(n) + QChar(0x2026)) + length;
     return s.left(n) + tail;
 }
 
@@ -136,6 +157,18 @@ QStringList wrapped(const fonts& F, const QFont& f, const QString& s, double roo
     if (!line.isEmpty())
         lines << line;
     return lines;
+}
+
+// Whether a break before s[i] would fall inside a number: between two digits, or between a
+// digit and the point, comma or minus sign joined to it ("1.2", "3,5", "-4").
+bool inside_number(const QString& s, qsizetype i) {
+    if (i <= 0 || i >= s.size())
+        return false;
+    const QChar a = s.at(i - 1), b = s.at(i);
+    const auto joiner = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-');
+    };
+    return (a.isDigit() && (b.isDigit() || joiner(b))) || (joiner(a) && b.isDigit());
 }
 
 // The lines of `given` in at most `room` points of `f`, broken between words and, for a word
@@ -172,10 +205,19 @@ QStringList lines_of(const fonts& F, const QFont& f, const QString& given, doubl
         n = std::max<qsizetype>(n, 1);
         if (at + n < s.size()) {
             const qsizetype blank = s.lastIndexOf(QLatin1Char(' '), at + n);
-            if (blank > at)
+            if (blank > at) {
                 n = blank - at;
-            else if (s.at(at + n - 1).isHighSurrogate() && n > 1)
-                --n;
+            } else {
+                // Not inside a number ("1.2" never becomes "1" and ".2"), unless the line
+                // holds nothing but the number's start.
+                qsizetype m = n;
+                while (m > 1 && inside_number(s, at + m))
+                    --m;
+                if (!inside_number(s, at + m))
+                    n = m;
+                if (s.at(at + n - 1).isHighSurrogate() && n > 1)
+                    --n;
+            }
         }
         lines << s.mid(at, n);
         at += n;
@@ -322,7 +364,7 @@ class sheet {
     }
     // The title block's project, member and revision on every page after the first.
     void page_header() {
-        text(left, y_ + 8, F.small, fitted(F, F.small, qs(c_.page_header), width), grey);
+        text(left, y_ + 8, F.small, composed(c_.header, F.small), grey);
         rule(left, y_ + 11, right, y_ + 11);
         y_ += 16;
     }
@@ -346,6 +388,7 @@ class sheet {
             text(x, y_, f, l);
         }
     }
+    static QString isolated_if_rtl(const QString& s) { return right_to_left(s) ? isolated(s) : s; }
     // A phrase in `f` on one line of the width, each typed text in it cut to its room.
     QString composed(const worksheet::phrase& parts, const QFont& f) const {
         QString s;
@@ -365,21 +408,43 @@ class sheet {
                 case worksheet::cut::version:
                     s += fitted(F, f, given, 80);
                     break;
+                // A name in a sentence is isolated when it reads right to left, so that the
+                // sentence's words and numbers around it stay in their order.
                 case worksheet::cut::name:
-                    s += fitted(F, f, given, 400);
+                    s += isolated_if_rtl(fitted(F, f, given, 400));
                     break;
-                case worksheet::cut::rest_of_line: {
-                    double room = width;
-                    for (const worksheet::part& other : parts) {
-                        if (&other != &t)
-                            room -= F.width_of(f, qs(other.text));
-                    }
-                    s += fitted(F, f, given, room);
+                case worksheet::cut::rest_of_line:
+                    s += isolated_if_rtl(fitted(F, f, given, shared_room(parts, &t, f)));
                     break;
-                }
             }
         }
         return s;
+    }
+
+    // The room of the rest_of_line part `of`: what the line leaves after the other parts, shared
+    // among the rest_of_line parts. A part that needs less than an equal share keeps what it
+    // needs; the others share the remainder equally.
+    double shared_room(const worksheet::phrase& parts, const worksheet::part* of,
+                       const QFont& f) const {
+        double room = width;
+        std::vector<std::pair<double, const worksheet::part*>> shares;
+        for (const worksheet::part& p : parts) {
+            if (p.cut != worksheet::cut::rest_of_line)
+                room -= F.width_of(f, qs(p.text));
+            else
+                shares.push_back({F.width_of(f, one_line(qs(p.text).left(400))), &p});
+        }
+        if (shares.size() == 1)
+            return room;
+        std::stable_sort(shares.begin(), shares.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            const double equal = room / double(shares.size() - i);
+            if (shares[i].second == of)
+                return shares[i].first <= equal ? shares[i].first : equal;
+            room -= std::min(shares[i].first, equal);
+        }
+        return room;
     }
 
     void heading();
@@ -483,7 +548,7 @@ void sheet::inputs_and_results() {
     text(name_x, y0 + 10, F.heading, QStringLiteral("Inputs, as typed"));
     double y = y0 + 15;
     for (const worksheet::input_row& in : c_.inputs) {
-        const QString unit = latin(in.unit);
+        const QString unit = QString::fromUtf8(in.unit.data(), qsizetype(in.unit.size()));
         const double unit_w = F.width_of(F.body, QStringLiteral("MPa")) + 6;
         const QString read = qs(in.read);
         const double read_w = read.isEmpty() ? 0 : F.width_of(F.mono, read) + 6;
@@ -864,6 +929,16 @@ std::vector<formula_line> sheet_formulas(const report_data& data) {
         lines.push_back(
             {qs(f.name), qs(f.symbols), qs(f.values), f.value, qs(f.unit), qs(f.shown)});
     return lines;
+}
+
+QString sheet_fitted(const QString& text, double room) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    const fonts F(writer, writer.logicalDpiX() / 72.0);
+    return fitted(F, F.body, text, room);
 }
 
 QDateTime report_time() {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "plot/load_marks.h"
@@ -67,6 +68,10 @@ constexpr rgb axis_black{0, 0, 0};
 constexpr rgb curve_blue{0, 0, 255};
 constexpr rgb block_gray{215, 215, 215};
 
+// Two numbers side by side never read as one.
+constexpr std::int32_t label_gap = sheet_label_gap;
+constexpr double frame_room = sheet_frame_room;
+
 std::int32_t to_unit(double v) {
     if (!(v > -1e9))
         return -1000000000;
@@ -116,11 +121,11 @@ class occupancy {
 
 // The places of a label w x h beside a point (x, y) whose symbol reaches `r` from it: eight
 // around it (right-up, left-up, right-down, left-down, right, left, above, below), then the same
-// eight further out.
-std::array<box, 16> places_around(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t w,
+// eight further out, twice.
+std::array<box, 24> places_around(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t w,
                                   std::int32_t h) {
-    std::array<box, 16> out;
-    for (int ring = 0; ring < 2; ++ring) {
+    std::array<box, 24> out;
+    for (int ring = 0; ring < 3; ++ring) {
         const std::int32_t g = r + 2 + ring * (h + 2);
         const auto at = [&](std::int32_t x1, std::int32_t y1) {
             return box{x1, y1, x1 + w, y1 + h};
@@ -163,14 +168,33 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
         take(p.N, p.M);
     L.M_axis = round_axis(m_min, m_max, 8);
     L.N_axis = round_axis(n_min, n_max, 8);
+    {
+        // A load at (or just below) an axis's upper end would sit on the frame: that end goes
+        // one step further.
+        double load_m = -std::numeric_limits<double>::infinity(), load_n = load_m;
+        for (const load_point& p : d.loads) {
+            if (std::isfinite(p.N) && std::isfinite(p.M)) {
+                load_m = std::max(load_m, p.M / 1e6);
+                load_n = std::max(load_n, p.N / 1e3);
+            }
+        }
+        const auto headroom = [](axis& a, double v) {
+            const double hi = a.hi + a.step;
+            if (v > 0 && v >= a.hi - frame_room * (a.hi - a.lo) && std::isfinite(hi))
+                a.hi = hi;
+        };
+        headroom(L.M_axis, load_m);
+        headroom(L.N_axis, load_n);
+    }
     const axis& ax = L.M_axis;
     const axis& ay = L.N_axis;
 
     // The tick labels, measured; the margins from them.
     std::vector<std::u16string> m_labels, n_labels;
-    // round_axis gives at most 8 steps; the clamp keeps a rounding slip from adding more.
-    const int m_ticks = int(std::clamp(std::lround((ax.hi - ax.lo) / ax.step), 1L, 8L));
-    const int n_ticks = int(std::clamp(std::lround((ay.hi - ay.lo) / ay.step), 1L, 8L));
+    // round_axis gives at most 8 steps, one more with the headroom; the clamp keeps a rounding
+    // slip from adding more.
+    const int m_ticks = int(std::clamp(std::lround((ax.hi - ax.lo) / ax.step), 1L, 9L));
+    const int n_ticks = int(std::clamp(std::lround((ay.hi - ay.lo) / ay.step), 1L, 9L));
     for (int i = 0; i <= m_ticks; ++i)
         m_labels.push_back(tick_label(ax.lo + i * ax.step, ax.step, d.separator));
     std::int32_t n_label_w = 0;
@@ -209,6 +233,8 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
     c.set_pen_color(axis_black);
     c.rectangle(area.x1, area.y1, area.x2 + 1, area.y2 + 1);
     const std::int32_t x0 = X(0), y0 = Y(0);
+    L.axis_x = x0;
+    L.axis_y = y0;
     c.move_to(x0, area.y2);
     c.line_to(x0, area.y1);
     c.move_to(area.x1, y0);
@@ -235,43 +261,24 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
         L.titles.push_back({mx, my, mx + mw, my + th});
     }
 
-    // The curve, then the listed steps on it.
-    c.set_pen_color(curve_blue);
-    bool started = false;
-    pixel last{};
-    for (std::size_t i = 0; i < std::min(d.curve_N.size(), d.curve_M.size()); ++i) {
-        if (!std::isfinite(d.curve_N[i]) || !std::isfinite(d.curve_M[i])) {
-            started = false;
-            continue;
-        }
-        const pixel p{X(d.curve_M[i]), Y(d.curve_N[i])};
-        if (!started)
-            c.move_to(p.x, p.y);
-        else if (p != last)
-            c.line_to(p.x, p.y);
-        started = true;
-        last = p;
-    }
-    c.set_pen_color(red);
-    c.set_brush_color(red);
-    bool any_step = false;
-    for (std::size_t i = 0; i < std::min(d.step_N.size(), d.step_M.size()); ++i) {
-        const pixel p{X(d.step_M[i]), Y(d.step_N[i])};
-        if (any_step && p == last)
-            continue;
-        any_step = true;
-        last = p;
-        c.rectangle(p.x - 2, p.y - 2, p.x + 2, p.y + 2);
-    }
-    c.set_brush_clear();
-
-    // The load marks: one per place and kind, ok ones first.
-    occupancy marks(width, height);
+    // The load marks first, so that the curve drawn over them always shows: one per place and
+    // kind, ok ones first.
+    occupancy marks(width, height), lines(width, height);
+    std::vector<std::uint8_t> anchor(std::size_t(std::max(width, 0)) *
+                                     std::size_t(std::max(height, 0)));
+    const auto set_anchor = [&](std::int32_t x, std::int32_t y) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            anchor[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+    };
     std::vector<std::pair<pixel, bool>> drawn;
     drawn.reserve(std::min<std::size_t>(d.loads.size(), 1u << 16));
+    L.load_marks.reserve(d.loads.size());
     for (const load_point& p : d.loads) {
-        if (!std::isfinite(p.N) || !std::isfinite(p.M))
+        if (!std::isfinite(p.N) || !std::isfinite(p.M)) {
+            L.load_marks.push_back(std::nullopt);
             continue;
+        }
+        L.load_marks.push_back(pixel{X(p.M), Y(p.N)});
         drawn.push_back({{X(p.M), Y(p.N)}, p.ok});
     }
     std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
@@ -288,6 +295,7 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
                 c.set_pen_color(ok ? ok_mark_color : not_ok_mark_color);
             pen_set = true;
             marks.mark({p.x - r - 1, p.y - r - 1, p.x + r + 2, p.y + r + 2});
+            set_anchor(p.x, p.y);
             if (ok) {
                 c.move_to(p.x, p.y - r);
                 c.line_to(p.x + r, p.y);
@@ -306,27 +314,98 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
     }
     marks.finish();
 
-    // Rectangles a label may not meet.
-    std::vector<box> taken = L.tick_labels;
-    taken.insert(taken.end(), L.titles.begin(), L.titles.end());
+    // The curve, then the listed steps on it; both kept free of labels.
+    const auto segment = [&](pixel a, pixel b) {
+        const std::int32_t n = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y), 1});
+        if (n > 4 * (width + height))  // far off the drawing: nothing of it to keep free
+            return;
+        for (std::int32_t k = 0; k <= n; ++k) {
+            const auto x = std::int32_t(std::lround(a.x + double(b.x - a.x) * k / n));
+            const auto y = std::int32_t(std::lround(a.y + double(b.y - a.y) * k / n));
+            lines.mark({x - 1, y - 1, x + 2, y + 2});
+        }
+    };
+    c.set_pen_color(curve_blue);
+    bool started = false;
+    pixel last{};
+    for (std::size_t i = 0; i < std::min(d.curve_N.size(), d.curve_M.size()); ++i) {
+        if (!std::isfinite(d.curve_N[i]) || !std::isfinite(d.curve_M[i])) {
+            started = false;
+            continue;
+        }
+        const pixel p{X(d.curve_M[i]), Y(d.curve_N[i])};
+        if (!started) {
+            c.move_to(p.x, p.y);
+            segment(p, p);
+        } else if (p != last) {
+            c.line_to(p.x, p.y);
+            segment(last, p);
+        }
+        started = true;
+        last = p;
+    }
+    c.set_pen_color(red);
+    c.set_brush_color(red);
+    bool any_step = false;
+    for (std::size_t i = 0; i < std::min(d.step_N.size(), d.step_M.size()); ++i) {
+        const pixel p{X(d.step_M[i]), Y(d.step_N[i])};
+        if (any_step && p == last)
+            continue;
+        any_step = true;
+        last = p;
+        c.rectangle(p.x - 2, p.y - 2, p.x + 2, p.y + 2);
+        lines.mark({p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+    }
+    c.set_brush_clear();
+    lines.finish();
+
+    // What a label may not meet: the frame and the axes (hard); the axes' texts, circles and
+    // other labels, kept label_gap apart (spaced); marks and the curve (the occupancies).
+    std::vector<box> hard;
+    hard.push_back({area.x1 - 1, area.y1 - 1, area.x1 + 2, area.y2 + 2});  // the frame's sides
+    hard.push_back({area.x2 - 1, area.y1 - 1, area.x2 + 2, area.y2 + 2});
+    hard.push_back({area.x1 - 1, area.y1 - 1, area.x2 + 2, area.y1 + 2});
+    hard.push_back({area.x1 - 1, area.y2 - 1, area.x2 + 2, area.y2 + 2});
+    hard.push_back({x0 - 1, area.y1, x0 + 2, area.y2});  // the axes N = 0 and M = 0
+    hard.push_back({area.x1, y0 - 1, area.x2, y0 + 2});
+    std::vector<box> spaced = L.tick_labels;
+    spaced.insert(spaced.end(), L.titles.begin(), L.titles.end());
     const box whole{0, 0, width, height};
     const auto inside = [&](const box& b) {
         return b.x1 >= whole.x1 && b.y1 >= whole.y1 && b.x2 <= whole.x2 && b.y2 <= whole.y2;
     };
-    const auto place = [&](std::int32_t x, std::int32_t y, std::int32_t reach,
-                           const std::u16string& s) -> std::optional<box> {
-        const std::int32_t w = c.text_width(s);
-        std::optional<box> fallback;
-        for (const box& b : places_around(x, y, reach, w, th)) {
-            if (!inside(b) ||
-                std::any_of(taken.begin(), taken.end(), [&](const box& t) { return t.meets(b); }))
-                continue;
-            if (!marks.any(b))
-                return b;
-            if (!fallback)
-                fallback = b;
+    const auto grown = [](const box& b, std::int32_t g) {
+        return box{b.x1 - g, b.y1 - g, b.x2 + g, b.y2 + g};
+    };
+    const auto distance = [](const box& b, double x, double y) {
+        const double dx = std::max({b.x1 - x, 0.0, x - (b.x2 - 1)});
+        const double dy = std::max({b.y1 - y, 0.0, y - (b.y2 - 1)});
+        return std::hypot(dx, dy);
+    };
+    // A place free of everything drawn and placed (the marks too, unless `over_marks`).
+    const auto free_place = [&](const box& b, bool over_marks = false) {
+        if (!inside(b) || (!over_marks && marks.any(b)) || lines.any(b))
+            return false;
+        if (std::any_of(hard.begin(), hard.end(), [&](const box& t) { return t.meets(b); }))
+            return false;
+        const box g = grown(b, label_gap);
+        return std::none_of(spaced.begin(), spaced.end(), [&](const box& t) { return t.meets(g); });
+    };
+    // Whether a mark other than the ones at `own` is as near `b` as `own_distance` (measured
+    // from the marks' edges).
+    const auto mark_nearer = [&](const box& b, double own_distance, std::span<const pixel> own) {
+        const auto reach = std::int32_t(std::ceil(own_distance)) + r + 1;
+        const box w = grown(b, reach);
+        for (std::int32_t y = std::max(w.y1, 0); y < std::min(w.y2, height); ++y) {
+            for (std::int32_t x = std::max(w.x1, 0); x < std::min(w.x2, width); ++x) {
+                if (anchor[std::size_t(y) * std::size_t(width) + std::size_t(x)] == 0 ||
+                    std::find(own.begin(), own.end(), pixel{x, y}) != own.end())
+                    continue;
+                if (distance(b, x, y) - r <= own_distance)
+                    return true;
+            }
         }
-        return fallback;
+        return false;
     };
 
     // Control points: circles that would meet become one around them all.
@@ -375,6 +454,10 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
             }
         }
     }
+    struct ring {
+        std::int32_t x, y, r;
+    };
+    std::vector<ring> rings;
     c.set_pen_color(black);
     for (const group& g : groups) {
         const std::int32_t gx = to_unit(g.x), gy = to_unit(g.y), gr = to_unit(std::ceil(g.reach));
@@ -382,23 +465,73 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
         c.circle(gx, gy, gr - 1);
         const box b{gx - gr, gy - gr, gx + gr + 1, gy + gr + 1};
         L.circles.push_back(b);
-        taken.push_back(b);
+        spaced.push_back(b);
+        rings.push_back({gx, gy, gr});
     }
-    for (const group& g : groups) {
-        const std::int32_t gx = to_unit(g.x), gy = to_unit(g.y), gr = to_unit(std::ceil(g.reach));
-        if (const std::optional<box> b = place(gx, gy, gr, g.names)) {
-            c.text_out(b->x1, b->y1, g.names);
-            L.circle_labels.push_back(*b);
-            taken.push_back(*b);
+    // Whether a circle other than `own` is as near `b` as `own_distance` (from its edge).
+    const auto circle_nearer = [&](const box& b, double own_distance, std::size_t own) {
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+            if (k != own && distance(b, rings[k].x, rings[k].y) - rings[k].r <= own_distance)
+                return true;
+        }
+        return false;
+    };
+    // Each name at the first free place nearer its own circle than any mark or other circle;
+    // failing that, at the first free place; in a crowd of marks, at the first place free of
+    // all but the marks (a name is never left out while it has room).
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const ring& o = rings[k];
+        const std::u16string& s = groups[k].names;
+        const std::int32_t w = c.text_width(s);
+        std::optional<box> chosen, fallback, over_marks;
+        // Around the circle, label_gap clear of it.
+        for (const box& b : places_around(o.x, o.y, o.r + label_gap - 1, w, th)) {
+            if (!free_place(b)) {
+                if (!over_marks && free_place(b, true))
+                    over_marks = b;
+                continue;
+            }
+            const double own = std::max(0.0, distance(b, o.x, o.y) - o.r);
+            if (!mark_nearer(b, own, {}) && !circle_nearer(b, own, k)) {
+                chosen = b;
+                break;
+            }
+            if (!fallback)
+                fallback = b;
+        }
+        if (!chosen)
+            chosen = fallback ? fallback : over_marks;
+        if (chosen) {
+            c.text_out(chosen->x1, chosen->y1, s);
+            L.circle_labels.push_back(*chosen);
+            L.circle_label_of.push_back(k);
+            spaced.push_back(*chosen);
         }
     }
-    for (const load_point& p : d.loads) {
-        if (p.label.empty() || !std::isfinite(p.N) || !std::isfinite(p.M))
+    // Each load's number at the first free place nearer its own mark than any other mark or
+    // circle; none when there is no such place.
+    for (std::size_t i = 0; i < d.loads.size(); ++i) {
+        const load_point& p = d.loads[i];
+        if (p.label.empty() || !L.load_marks[i])
             continue;
-        if (const std::optional<box> b = place(X(p.M), Y(p.N), r, p.label)) {
-            c.text_out(b->x1, b->y1, p.label);
-            L.load_labels.push_back(*b);
-            taken.push_back(*b);
+        const pixel at = *L.load_marks[i];
+        const std::int32_t w = c.text_width(p.label);
+        std::optional<box> chosen;
+        for (const box& b : places_around(at.x, at.y, r, w, th)) {
+            if (!free_place(b))
+                continue;
+            const double own = distance(b, at.x, at.y) - r;
+            if (!mark_nearer(b, own, std::span<const pixel>(&at, 1)) &&
+                !circle_nearer(b, own, rings.size())) {
+                chosen = b;
+                break;
+            }
+        }
+        if (chosen) {
+            c.text_out(chosen->x1, chosen->y1, p.label);
+            L.load_labels.push_back(*chosen);
+            L.load_label_of.push_back(i);
+            spaced.push_back(*chosen);
         } else {
             ++L.unlabelled;
         }

@@ -531,9 +531,37 @@ class formula_writer {
     bool xi_written_ = false;
 };
 
-// The formulas, and the depth of the stress block at the governing load (mm) when formed.
-std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(const sheet_source& d,
-                                                                        const calc::setup& su) {
+// The load whose M_u the sheet writes out and whose stress block it shades: the governing one,
+// or, when that one exceeds N0 (no M_u), the worst of the loads within N0 by the same rule.
+struct block_load {
+    std::size_t index = 0;
+    bool beside_governing = false;  // the worst within N0, the governing load exceeding N0
+};
+std::optional<block_load> block_load_of(const std::vector<calc::load_result>& results,
+                                        const std::optional<std::size_t>& g) {
+    if (!g)
+        return std::nullopt;
+    if (results[*g].v != calc::verdict::exceeds_N0)
+        return block_load{*g, false};
+    std::vector<calc::load_result> within;
+    std::vector<std::size_t> index;
+    within.reserve(results.size());
+    index.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].checked() && results[i].v != calc::verdict::exceeds_N0) {
+            within.push_back(results[i]);
+            index.push_back(i);
+        }
+    }
+    const std::optional<std::size_t> w = calc::summarize_loads(within).governing;
+    if (!w)
+        return std::nullopt;
+    return block_load{index[*w], true};
+}
+
+// The formulas, and the depth of the stress block (mm) at `block` when formed.
+std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(
+    const sheet_source& d, const calc::setup& su, const std::optional<block_load>& block) {
     std::optional<formula_writer> writer;
     try {
         writer.emplace(su, d.separator);
@@ -549,11 +577,10 @@ std::pair<std::vector<formula_line>, std::optional<double>> formulas_of(const sh
         (void)w.moment(u"M_b", u"N_b", cp.N_b, cp.M_b, false);
         (void)w.moment(u"M at N0", u"N0", cp.N0, cp.M_N0, false);
         w.largest(cp);
-        const std::optional<std::size_t> g = calc::summarize_loads(results_of(d)).governing;
-        if (g) {
-            const calc::load_result& r = d.loads[*g].result;
+        if (block) {
+            const calc::load_result& r = d.loads[block->index].result;
             if (r.N && r.M_u) {
-                const std::u16string at = u"load " + number(*g + 1);
+                const std::u16string at = u"load " + number(block->index + 1);
                 depth = w.moment(u"M_u at " + at, at, *r.N, r.M_u, true);
             }
         }
@@ -569,7 +596,9 @@ std::vector<formula_line> sheet_formulas(const sheet_source& d) {
     const std::optional<calc::setup> su = setup_of(d);
     if (!su)
         return {};
-    return formulas_of(d, *su).first;
+    const std::vector<calc::load_result> results = results_of(d);
+    return formulas_of(d, *su, block_load_of(results, calc::summarize_loads(results).governing))
+        .first;
 }
 
 sheet_content make_sheet(const sheet_source& d) {
@@ -583,12 +612,17 @@ sheet_content make_sheet(const sheet_source& d) {
         cp ? point_table_rows(d, *cp) : point_table_rows(d, calc::control_points{});
     const std::vector<calc::load_result> results = results_of(d);
     const calc::load_summary summary = calc::summarize_loads(results);
+    // Counted as the overall line counts them: not ok (exceeds M_u or N0) and not checked.
+    const std::size_t not_ok_count = summary.exceeds_M_u + summary.exceeds_N0,
+                      unchecked_count = summary.tension + summary.failed,
+                      listed_count = not_ok_count + unchecked_count;
     const std::vector<std::size_t> load_rows = sheet_load_rows(d);
     std::vector<formula_line> formulas;
-    std::optional<double> block_depth;  // mm, at the governing load
+    std::optional<double> block_depth;  // mm, at block_load_of
+    const std::optional<block_load> block = block_load_of(results, summary.governing);
     std::vector<calc::warning> section_warnings, load_warnings;
     if (su) {
-        auto [lines, depth] = formulas_of(d, *su);
+        auto [lines, depth] = formulas_of(d, *su, block);
         formulas = std::move(lines);
         block_depth = depth;
         section_warnings = calc::section_warnings(*su, sep);
@@ -653,6 +687,12 @@ sheet_content make_sheet(const sheet_source& d) {
     c.page_header = field(u"Project: ", d.title.project) + u"   " +
                     field(u"Member: ", d.title.member) + u"   " +
                     field(u"Revision: ", d.title.revision);
+    const auto field_part = [](const std::u16string& v) {
+        return part{v.empty() ? u"-" : v, cut::rest_of_line};
+    };
+    c.header = {{u"Project: "},     field_part(d.title.project),
+                {u"   Member: "},   field_part(d.title.member),
+                {u"   Revision: "}, field_part(d.title.revision)};
     c.made = date_time_text(d.made);
     c.footer = {{u"pmmcurve "},
                 {d.version, cut::version},
@@ -684,11 +724,12 @@ sheet_content make_sheet(const sheet_source& d) {
                              line::tone::plain,
                              {{u"No design loads were given: nothing is checked."}}});
     } else {
-        if (summary.governing) {
-            const std::size_t gi = *summary.governing;
+        // "Governing load: 2 (NAME): N 2191.32 kN, M 1200 kN·m, M_u ..., utilisation 1.071:
+        // exceeds M_u"
+        const auto load_line = [&](std::u16string_view heading, std::size_t gi) {
             const sheet_load& g = d.loads[gi];
             const calc::load_result& r = g.result;
-            phrase about{{u"Governing load: " + number(gi + 1)}};
+            phrase about{{std::u16string(heading) + number(gi + 1)}};
             if (g.name != number(gi + 1))
                 about.insert(about.end(), {{u" ("}, {g.name, cut::name}, {u")"}});
             about.insert(about.end(), {{u": N "},
@@ -705,7 +746,14 @@ sheet_content make_sheet(const sheet_source& d) {
             if (r.v == calc::verdict::exceeds_N0)
                 rest += u" (N0 = " + kilonewton_text(d.capacities.N0, sep) + u" kN)";
             about.push_back({rest});
-            c.summary.push_back({line::style::bold, line::tone::plain, std::move(about)});
+            return about;
+        };
+        if (summary.governing) {
+            c.summary.push_back({line::style::bold, line::tone::plain,
+                                 load_line(u"Governing load: ", *summary.governing)});
+            if (block && block->beside_governing)
+                c.summary.push_back({line::style::body, line::tone::plain,
+                                     load_line(u"Worst load within N0: ", block->index)});
         } else {
             c.summary.push_back({line::style::bold,
                                  line::tone::plain,
@@ -745,7 +793,9 @@ sheet_content make_sheet(const sheet_source& d) {
     // The inputs and the results.
     for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
         const calc::input_rule& in = calc::inputs[k];
-        c.inputs.push_back({in.name, in.unit, d.inputs[k],
+        // The sheet writes "mm²" everywhere, the inputs' unit too (the boxes' labels say "mm2").
+        const std::string_view unit = in.unit == "mm2" ? std::string_view("mm\u00b2") : in.unit;
+        c.inputs.push_back({in.name, unit, d.inputs[k],
                             value_read(d.inputs[k], sep, k + 1 == calc::inputs.size())});
     }
     c.separator = sep;
@@ -780,10 +830,12 @@ sheet_content make_sheet(const sheet_source& d) {
     std::vector<bool> numbered(d.loads.size(), false);
     for (const std::size_t i : load_rows)
         numbered[i] = true;
+    // Only checked loads are marked, as in the window: a load that is not checked has no
+    // capacity to stand against, and a third kind of mark would read as a verdict.
     c.load_marks.reserve(d.loads.size());
     for (std::size_t i = 0; i < d.loads.size(); ++i) {
         const calc::load_result& r = d.loads[i].result;
-        if (r.N && r.M)
+        if (r.N && r.M && r.checked())
             c.load_marks.push_back(
                 {*r.N, *r.M, r.ok(), numbered[i] ? number(i + 1) : std::u16string()});
     }
@@ -796,10 +848,10 @@ sheet_content make_sheet(const sheet_source& d) {
         s.texts.H = u"H " + shortest(s.H, sep);
         s.texts.as1 = u"as1 " + shortest(s.as1, sep);
         s.texts.As = u"As " + shortest(su->s.As, sep) + u" mm\u00b2";
-        if (block_depth && summary.governing) {
+        if (block_depth && block) {
             s.block_depth = *block_depth;
             s.texts.block = u"x " + one_decimal(*block_depth, sep) + u" (load " +
-                            number(*summary.governing + 1) + u")";
+                            number(block->index + 1) + u")";
         }
         c.sketch = std::move(s);
     }
@@ -807,18 +859,38 @@ sheet_content make_sheet(const sheet_source& d) {
         u"Curve: M_u(N) from 0 to N0, the function the loads are checked with; the red squares "
         u"are the listed steps. Loads are numbered as in the loads' table. The sketch is to "
         u"scale, in mm";
-    c.diagram_note += block_depth
-                          ? u", its shaded part the stress block at the governing load."
-                          : u"; no checked load within 0 to N0 governs, so no stress block is "
-                            u"shown.";
+    // The sketch shades a block of positive depth alone (plot::draw_section_sketch).
+    const bool shaded =
+        c.sketch && block && block_depth && *block_depth > 0 && std::isfinite(*block_depth);
+    if (shaded && !block->beside_governing)
+        c.diagram_note += u", its shaded part the stress block at the governing load.";
+    else if (shaded)
+        c.diagram_note += u", its shaded part the stress block at load " +
+                          number(block->index + 1) +
+                          u", the worst within N0 (the governing load exceeds N0).";
+    else if (block_depth && block)
+        c.diagram_note += u"; the stress block at load " + number(block->index + 1) +
+                          u" has no depth, so nothing is shaded.";
+    else
+        c.diagram_note += u"; no checked load within 0 to N0 governs, so no stress block is shown.";
     if (d.loads.size() > load_rows.size())
         c.diagram_note_end = u" Only the loads the table lists are numbered.";
+    if (unchecked_count > 0)
+        c.diagram_note_end +=
+            u" Loads that are not checked (" + number(unchecked_count) + u") are not drawn.";
 
     // The method.
+    const auto decimal = [&](std::u16string s) {
+        replace_point(s, sep);
+        return s;
+    };
+    const std::u16string strain = decimal(u"0.0033");
     c.method.push_back(
-        u"Rectangular stress block of stress alpha1 fcu and depth beta1 x, with alpha1 = " +
+        u"Rectangular stress block of stress alpha1 fcu and depth x = beta1 x_n, x_n the depth of "
+        u"the neutral axis (x is the block's depth throughout: formulas, warnings, sketch), with "
+        u"alpha1 = " +
         constant_text(calc::alpha1, sep) + u" and beta1 = " + constant_text(calc::beta1, sep) +
-        u"; relative balanced depth xi_b = " + constant_text(calc::xi_b, sep) +
+        u"; relative depth xi = x / h0, balanced at xi_b = " + constant_text(calc::xi_b, sep) +
         u", so that N_b = alpha1 fcu B xi_b h0 with h0 = H - as1. Equal bars As on both faces, "
         u"both at Fy. N0 = fcu B H + 2 As Fy: the bars' area is not deducted from the concrete, "
         u"and no reduction factors are applied. Step i of n takes N = (i / n) N0 and the moment "
@@ -831,9 +903,11 @@ sheet_content make_sheet(const sheet_source& d) {
         (cp ? kilonewton_metre_text(cp->M_N0, sep) : u"-") +
         u" kN\u00b7m, not 0, so a load at N0 with a small moment is \"ok\". xi_b = " +
         constant_text(calc::xi_b, sep) +
-        u" belongs to Fy = 300 MPa: with Es = 2\u00b710^5 MPa and a concrete strain of 0.0033, "
-        u"xi_b = beta1 / (1 + Fy / (Es 0.0033)) is 0.518 at 360 MPa and 0.482 at 435 MPa, so "
-        u"for a higher Fy N_b is overstated. Where the block's depth x is less than 2 as1 the "
+        u" belongs to Fy = 300 MPa: with Es = 2\u00b710^5 MPa and a concrete strain of " + strain +
+        u", xi_b = beta1 / (1 + Fy / (Es " + strain + u")) is " + decimal(u"0.518") +
+        u" at 360 MPa and " + decimal(u"0.482") +
+        u" at 435 MPa, so for a higher Fy N_b is overstated. Where the block's depth x is less "
+        u"than 2 as1 the "
         u"compression bars have not yielded and the formula overstates M_u. Bars at or beyond "
         u"mid-depth (as1 >= H / 2) and unusual reinforcement ratios lie outside the method. A "
         u"load in tension (N < 0) is not checked.");
@@ -844,11 +918,13 @@ sheet_content make_sheet(const sheet_source& d) {
             u"In N, mm and N\u00b7mm. Each value is the shortest decimal that reads back as the "
             u"number the calculation holds (so the last digit of a sum may differ); each result "
             u"also in the list's digits. alpha1 = " +
-            constant_text(calc::alpha1, u'.') + u", beta1 = " + constant_text(calc::beta1, u'.') +
-            u", xi_b = " + constant_text(calc::xi_b, u'.') + u".";
+            constant_text(calc::alpha1, sep) + u", beta1 = " + constant_text(calc::beta1, sep) +
+            u", xi_b = " + constant_text(calc::xi_b, sep) + u".";
     for (const formula_line& f : formulas) {
-        std::u16string s =
-            f.name + u" = " + f.symbols + u" = " + f.values + u" = " + shortest(f.value, sep);
+        const std::u16string value = shortest(f.value, sep);
+        std::u16string s = f.name + u" = " + f.symbols + u" = " + f.values;
+        if (f.values != value)
+            s += u" = " + value;
         if (!f.unit.empty())
             s += u" " + f.unit;
         if (!f.shown.empty())
@@ -859,15 +935,19 @@ sheet_content make_sheet(const sheet_source& d) {
 
     // The loads.
     c.no_loads = d.loads.empty();
-    const std::size_t not_ok_count = summary.total - summary.ok;
-    if (!d.loads.empty() && load_rows.size() < d.loads.size())
-        c.loads_note =
-            number(d.loads.size()) + u" loads. The table lists the " + number(not_ok_count) +
-            u" loads that are not ok" +
-            (not_ok_count > max_all_loads ? u" (the first " + number(max_all_loads) + u" of them)"
-                                          : std::u16string()) +
+    if (!d.loads.empty() && load_rows.size() < d.loads.size()) {
+        c.loads_note = number(d.loads.size()) + u" loads. The table lists the " +
+                       number(not_ok_count) + u" loads that are not ok";
+        if (unchecked_count > 0)
+            c.loads_note += u", the " + number(unchecked_count) + u" not checked";
+        if (listed_count > max_all_loads)
+            c.loads_note += u" (the first " + number(max_all_loads) + u" of " +
+                            (unchecked_count > 0 ? u"these " + number(listed_count) : u"them") +
+                            u")";
+        c.loads_note +=
             u" and the governing one; the csv and json outputs (pmmcurve-cli "
             u"--format csv, --format json) hold every load.";
+    }
     for (const std::size_t i : load_rows) {
         const sheet_load& l = d.loads[i];
         const calc::load_result& r = l.result;

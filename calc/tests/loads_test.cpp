@@ -317,10 +317,11 @@ TEST(control_points, the_largest_moment_against_a_dense_sweep) {
 // The governing load is the worst checked one; tension and failed loads are not checked, so
 // they are counted but never govern, and they make the whole "not verified" rather than "ok".
 TEST(summarize_loads, governing_counts_and_overall) {
-    const auto r = [](verdict v, std::optional<double> u) {
+    const auto r = [](verdict v, std::optional<double> u, std::optional<double> N = {}) {
         calc::load_result x;
         x.v = v;
         x.utilisation = u;
+        x.N = N;
         return x;
     };
     using overall = calc::load_summary::overall;
@@ -374,6 +375,12 @@ TEST(summarize_loads, governing_counts_and_overall) {
          0,
          overall::not_ok,
          "2 exceeds N0"},
+        {"beyond N0: the largest N / N0, wherever it stands",
+         {r(verdict::exceeds_N0, {}, 7.84e6), r(verdict::exceeds_N0, {}, 8.6e6),
+          r(verdict::exceeds_M_u, 4, 5e6), r(verdict::exceeds_N0, {}, 8.0e6)},
+         1,
+         overall::not_ok,
+         "1 exceeds M_u, 3 exceeds N0"},
     };
     for (const row& x : rows) {
         SCOPED_TRACE(x.what);

@@ -994,6 +994,59 @@ TEST(program, reports_of_one_section_are_reproducible_sheets) {
                                   ": No such file or directory\n");
 }
 
+// A section that fails writes no report, and says so after its failure line with the input
+// that failed; a file of that name made before is left as it was, and the line says so.
+TEST(program, a_failing_section_says_no_report_was_written) {
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        bool older;
+        std::string failure;  // the line naming the failing input and why
+        std::string why;      // in the report's line: the input and the failure's class
+    };
+    const row rows[] = {
+        {"a width of 0 (no one input to name)",
+         {"--B", "0"},
+         false,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "EZeroDivide"},
+        {"an fcu that does not read, an older report there",
+         {"--fcu", "abc"},
+         true,
+         "pmmcurve-cli: --fcu: EConvertError: 'abc' is not a valid floating point value.\n",
+         "--fcu: EConvertError"},
+        {"a drawing that fails",
+         {"--fcu=1", "--B=1", "--H=2", "--as1=0.5", "--As=1", "--Fy=-1", "--steps=4"},
+         true,
+         "pmmcurve-cli: EZeroDivide: Floating point division by zero.\n",
+         "EZeroDivide"},
+    };
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        scratch files;
+        const fs::path pdf = files / "c.pdf";
+        if (x.older)
+            write_text(pdf, "an older report");
+        std::vector<std::string> args = x.args;
+        args.insert(args.end(), {"--report", pdf.string()});
+        const result r = cli(args);
+        EXPECT_EQ(r.status, 1);
+        const std::string line =
+            "pmmcurve-cli: --report " + pdf.string() + ": no report written: the section failed (" +
+            x.why + ")" +
+            (x.older ? "; the " + pdf.string() + " there was made before and is left as it was"
+                     : "") +
+            ".\n";
+        ASSERT_GE(r.err.size(), line.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
+        EXPECT_EQ(r.err.find(x.failure), 0u) << r.err;
+        if (x.older)
+            EXPECT_EQ(file_text(pdf), "an older report");
+        else
+            EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
 TEST(program, reports_of_a_table_one_a_row_with_its_load) {
     scratch files;
     const fs::path sheets = files / "sheets";

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "plot/load_marks.h"
 #include "recording_canvas.h"
 
 namespace {
@@ -111,6 +113,107 @@ void expect_apart(const plot::sheet_diagram_layout& L) {
     }
 }
 
+// The curve's polyline as drawn (the blue pen's moves and lines), sampled every quarter unit.
+std::vector<std::pair<double, double>> curve_points(const recording_canvas& c) {
+    std::vector<std::pair<double, double>> out;
+    bool blue = false;
+    double x = 0, y = 0;
+    for (const auto& k : c.calls) {
+        if (k.kind == op::pen)
+            blue = k.color == plot::rgb{0, 0, 255};
+        if (!blue)
+            continue;
+        if (k.kind == op::move_to) {
+            x = k.a;
+            y = k.b;
+            out.push_back({x, y});
+        } else if (k.kind == op::line_to) {
+            const double n = std::max({std::fabs(k.a - x), std::fabs(k.b - y), 1.0}) * 4;
+            for (int i = 1; i <= int(n); ++i)
+                out.push_back({x + (k.a - x) * i / n, y + (k.b - y) * i / n});
+            x = k.a;
+            y = k.b;
+        }
+    }
+    return out;
+}
+
+double distance(const box& b, double x, double y) {
+    const double dx = std::max({b.x1 - x, 0.0, x - (b.x2 - 1)});
+    const double dy = std::max({b.y1 - y, 0.0, y - (b.y2 - 1)});
+    return std::hypot(dx, dy);
+}
+
+// Every label stands apart from the others, the circles, the axes, the frame and the curve, and
+// nearer its own point than any other mark or circle (a control point's name in a crowd of marks
+// may have no such place and stand apart only); no mark sits on the frame's upper ends.
+void expect_readable(const plot::sheet_diagram_layout& L, const recording_canvas& c,
+                     bool crowd = false) {
+    constexpr std::int32_t r = plot::sheet_mark_size, gap = plot::sheet_label_gap;
+    std::vector<box> labels = L.circle_labels;
+    labels.insert(labels.end(), L.load_labels.begin(), L.load_labels.end());
+    const auto grown = [](const box& b, std::int32_t g) {
+        return box{b.x1 - g, b.y1 - g, b.x2 + g, b.y2 + g};
+    };
+    const box& a = L.plot_area;
+    const std::vector<box> lines = {
+        {a.x1, a.y1, a.x1 + 1, a.y2 + 1},     {a.x2, a.y1, a.x2 + 1, a.y2 + 1},
+        {a.x1, a.y1, a.x2 + 1, a.y1 + 1},     {a.x1, a.y2, a.x2 + 1, a.y2 + 1},
+        {L.axis_x, a.y1, L.axis_x + 1, a.y2}, {a.x1, L.axis_y, a.x2, L.axis_y + 1}};
+    const std::vector<std::pair<double, double>> curve = curve_points(c);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(grown(labels[i], gap).meets(labels[j]))
+                << "labels " << i << " and " << j << " read as one";
+        for (const box& k : L.circles)
+            EXPECT_FALSE(grown(labels[i], gap).meets(k)) << "label " << i << " at a circle";
+        for (const box& t : L.tick_labels)
+            EXPECT_FALSE(grown(labels[i], gap).meets(t)) << "label " << i << " at a tick label";
+        for (const box& l : lines)
+            EXPECT_FALSE(labels[i].meets(l)) << "label " << i << " on an axis or the frame";
+        for (const auto& [x, y] : curve)
+            EXPECT_FALSE(x >= labels[i].x1 && x < labels[i].x2 && y >= labels[i].y1 &&
+                         y < labels[i].y2)
+                << "the curve through label " << i << " at " << x << ", " << y;
+    }
+    const auto circle_edge = [&](std::size_t k, const box& b) {
+        const box& o = L.circles[k];
+        const double radius = (o.x2 - o.x1 - 1) / 2.0;
+        return distance(b, o.x1 + radius, o.y1 + radius) - radius;
+    };
+    ASSERT_EQ(L.load_label_of.size(), L.load_labels.size());
+    for (std::size_t i = 0; i < L.load_labels.size(); ++i) {
+        const box& b = L.load_labels[i];
+        const plot::pixel own = *L.load_marks[L.load_label_of[i]];
+        const double d = distance(b, own.x, own.y) - r;
+        for (const auto& m : L.load_marks) {
+            if (m && *m != own) {
+                EXPECT_LT(d, distance(b, m->x, m->y) - r)
+                    << "load label " << i << " nearer the mark at " << m->x << ", " << m->y;
+            }
+        }
+        for (std::size_t k = 0; k < L.circles.size(); ++k)
+            EXPECT_LT(d, circle_edge(k, b)) << "load label " << i << " nearer circle " << k;
+    }
+    ASSERT_EQ(L.circle_label_of.size(), L.circle_labels.size());
+    for (std::size_t i = 0; i < L.circle_labels.size() && !crowd; ++i) {
+        const box& b = L.circle_labels[i];
+        const double d = std::max(0.0, circle_edge(L.circle_label_of[i], b));
+        for (const auto& m : L.load_marks) {
+            if (m) {
+                EXPECT_LT(d, distance(b, m->x, m->y) - r)
+                    << "circle label " << i << " nearer the mark at " << m->x << ", " << m->y;
+            }
+        }
+    }
+    for (const auto& m : L.load_marks) {
+        if (m) {
+            EXPECT_GT(m->y - r, a.y1) << "a mark on the frame's top";
+            EXPECT_LT(m->x + r, a.x2) << "a mark on the frame's right";
+        }
+    }
+}
+
 TEST(sheet_diagram, labels_never_meet_each_other_a_circle_or_a_tick_label) {
     struct row {
         const char* what;
@@ -141,6 +244,7 @@ TEST(sheet_diagram, labels_never_meet_each_other_a_circle_or_a_tick_label) {
         recording_canvas c;
         const plot::sheet_diagram_layout L = plot::draw_sheet_diagram(c, 700, 520, f.data);
         expect_apart(L);
+        expect_readable(L, c, r.loads.size() > 5);
         // The control points M_b and M_max lie a few units apart: one circle names both.
         EXPECT_EQ(L.circles.size(), 3u);
         EXPECT_EQ(L.load_labels.size() + L.unlabelled,
@@ -160,6 +264,82 @@ TEST(sheet_diagram, labels_never_meet_each_other_a_circle_or_a_tick_label) {
         EXPECT_EQ(std::fmod(L.N_axis.lo, L.N_axis.step), 0.0);
         EXPECT_EQ(std::fmod(L.M_axis.lo, L.M_axis.step), 0.0);
     }
+}
+
+TEST(sheet_diagram, labels_stand_by_their_own_points_in_hard_load_sets) {
+    struct row {
+        const char* what;
+        std::vector<plot::load_point> loads;
+        bool all_numbered;
+        bool crowd = false;  // marks all around the control points
+    };
+    std::vector<plot::load_point> cover;  // marks over the whole diagram, every tenth numbered
+    for (int i = 0; i <= 60; ++i) {
+        for (int j = 0; j <= 60; ++j)
+            cover.push_back({8.5e6 * i / 60, 1.3e9 * j / 60, (i + j) % 2 == 0,
+                             (i * 61 + j) % 10 == 0 ? u"7" : u""});
+    }
+    std::vector<plot::load_point> cluster;
+    for (int i = 0; i < 12; ++i)
+        cluster.push_back({3.0e6 + 3.0e4 * (i % 4), 1.0e9 + 1.0e7 * (i / 4), i % 2 == 0,
+                           i % 2 == 0 ? u"273" : u"127"});
+    const row rows[] = {
+        {"load 3 at N 8000, M 5 beside N0",
+         {{2434800, 1084936031, true, u"1"},
+          {2191320, 1.2e9, false, u"2"},
+          {8000000, 5e6, false, u"3"},
+          {500000, 3e8, true, u"4"}},
+         true},
+        {"clustered loads", cluster, false},
+        {"loads at the axes' maxima",
+         {{8000000, 1.2e9, false, u"1"}, {0, 1.2e9, false, u"2"}, {8000000, 0, false, u"3"}},
+         true},
+        {"loads on N = 0 by M0",
+         {{0, 7.0e8, true, u"1"}, {0, 9.0e8, false, u"2"}, {0, 5e8, true, u"3"}},
+         true},
+        {"loads by the control points",
+         {{2221862.5, 1.0e9, true, u"1"},
+          {2145000, 1.2e9, false, u"2"},
+          {6500000, 1e8, true, u"3"},
+          {7000000, 5e7, true, u"4"}},
+         true},
+        {"marks over the whole diagram", cover, false, true},
+    };
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        fixture f(x.loads);
+        recording_canvas c;
+        const plot::sheet_diagram_layout L = plot::draw_sheet_diagram(c, 700, 520, f.data);
+        expect_apart(L);
+        expect_readable(L, c, x.crowd);
+        EXPECT_EQ(L.circle_labels.size(), L.circles.size());  // every control point named
+        if (x.all_numbered) {
+            EXPECT_EQ(L.unlabelled, 0u);
+        }
+        EXPECT_EQ(L.load_labels.size() + L.unlabelled,
+                  std::size_t(std::count_if(x.loads.begin(), x.loads.end(),
+                                            [](const auto& l) { return !l.label.empty(); })));
+    }
+}
+
+TEST(sheet_diagram, curve_is_drawn_over_the_marks) {
+    std::vector<plot::load_point> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({7304400.0 * i / 2000, 8e8 + 3e5 * i, i % 2 == 0, {}});
+    fixture f(many);
+    recording_canvas c;
+    (void)plot::draw_sheet_diagram(c, 700, 520, f.data);
+    std::size_t last_mark = 0, curve = 0;
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+        const auto& k = c.calls[i];
+        if (k.kind == op::pen &&
+            (k.color == plot::ok_mark_color || k.color == plot::not_ok_mark_color))
+            last_mark = i;
+        if (k.kind == op::pen && k.color == plot::rgb{0, 0, 255})
+            curve = i;
+    }
+    ASSERT_GT(last_mark, 0u);
+    EXPECT_GT(curve, last_mark);
 }
 
 TEST(sheet_diagram, merged_circles_name_every_point) {

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -256,7 +257,7 @@ class tst_report : public QObject {
              {// title block, the date of `made` standing in for an empty one
               "Depot", "C1", "A.N.", "B.M.", "2026-12-16",
               // inputs and their units
-              "Inputs, as typed", "5024", "14.3", "mm2", "MPa",
+              "Inputs, as typed", "5024", "14.3", "mm\u00b2", "MPa",
               // method, constants from the code
               "alpha1 = 1.0", "beta1 = 0.8", "xi_b = 0.55", "no reduction factors",
               "no tension branch", "compression positive", "characteristic or design",
@@ -661,6 +662,120 @@ class tst_report : public QObject {
         QVERIFY(!sheet.contains(QStringLiteral("characters)")));
         QVERIFY(!sheet.contains(QStringLiteral("chars)")));
         QVERIFY(!sheet.contains(QStringLiteral("EConvertError")));
+    }
+
+    // The line heading every page after the first keeps each field, each cut on its own with
+    // its own length.
+    void page_header_keeps_every_field_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<QStringList>("expected");
+        const QString depot = QStringLiteral("Depot ").repeated(60).trimmed();  // 359 characters
+        QTest::newRow("long project")
+            << depot << QStringLiteral("C1") << QStringLiteral("A")
+            << QStringList{"Project: Depot Depot", "(359 characters) Member: C1 Revision: A"};
+        QTest::newRow("long member")
+            << QStringLiteral("Depot") << QStringLiteral("Column ").repeated(40).trimmed()
+            << QStringLiteral("B")
+            << QStringList{"Project: Depot Member: Column Column", "(279 characters) Revision: B"};
+        QTest::newRow("every field long")
+            << depot << QStringLiteral("m").repeated(400) << QStringLiteral("r").repeated(120)
+            << QStringList{"Project: Depot", "(359 ch",       "Member: mmm",
+                           "(400 ch",        "Revision: rrr", "(120 ch"};
+        QTest::newRow("short fields whole")
+            << QStringLiteral("Depot") << QStringLiteral("C1") << QString()
+            << QStringList{"Project: Depot Member: C1 Revision: -"};
+    }
+    void page_header_keeps_every_field() {
+        QFETCH(QString, project);
+        QFETCH(QString, member);
+        QFETCH(QString, revision);
+        QFETCH(QStringList, expected);
+        section_run r;
+        picture::report_data d = report_of(r, QStringLiteral("30"));
+        d.loads = readme_loads();
+        d.title.project = project.toStdU16String();
+        d.title.member = member.toStdU16String();
+        d.title.revision = revision.toStdU16String();
+        const QString pdf = write(d, QStringLiteral("header.pdf"));
+        const QString page2 =
+            run_tool(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                      QStringLiteral("2"), pdf, QStringLiteral("-")});
+        const QString header = page2.section(QLatin1Char('\n'), 0, 0).simplified();
+        for (const QString& e : expected)
+            QVERIFY2(header.contains(e), qPrintable(e + QStringLiteral(" in ") + header));
+    }
+
+    // A name wrapped inside itself (no blank in it) is never broken inside a number.
+    void numbers_are_never_wrapped_inside() {
+        section_run r;
+        picture::report_data d = report_of(r, QStringLiteral("30"));
+        QList<std::pair<QString, QString>> texts;
+        constexpr int names = 16;  // the number at every place of the name's lines
+        for (int k = 0; k < names; ++k)
+            texts.append({QStringLiteral("500"), QStringLiteral("300")});
+        d.loads = loads_of(d, texts);
+        for (int k = 0; k < names; ++k)
+            d.loads[std::size_t(k)].name =
+                QString(k, QChar(0x67F1)) + QStringLiteral("4711.0815") + QString(2, QChar(0x67F1));
+        QString checked;
+        for (int k = 20; k < 30; ++k)  // and of the title block's lines
+            checked += QString(k, QChar(0x67F1)) + QStringLiteral("4711.0815 ");
+        d.title.checked_by = checked.toStdU16String();
+        const QString pdf = write(d, QStringLiteral("numbers.pdf"));
+        const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.count(QStringLiteral("4711.0815")) >= names);
+        QCOMPARE(text.count(QStringLiteral("4711")), text.count(QStringLiteral("4711.0815")));
+        QCOMPARE(text.count(QStringLiteral("0815")), text.count(QStringLiteral("4711.0815")));
+    }
+
+    // A cut text shows its "..." at the end it is read to, and its length after it, whichever
+    // way it reads; as the sheet's painter lays it out (left to right, or by its text).
+    void cut_text_ends_where_it_is_read_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("Arabic") << QStringLiteral("\u0639\u0645\u0648\u062f ") << true;
+        QTest::newRow("Hebrew") << QStringLiteral("\u05e2\u05de\u05d5\u05d3 ") << true;
+        QTest::newRow("Latin") << QStringLiteral("Column ") << false;
+    }
+    void cut_text_ends_where_it_is_read() {
+        QFETCH(QString, word);
+        QFETCH(bool, rtl);
+        const QString given = word.repeated(40);
+        const QString shown = picture::sheet_fitted(given, 200);
+        const qsizetype dots = shown.indexOf(QChar(0x2026)), open = shown.indexOf(u'(');
+        QVERIFY(dots > 0 && open > dots);
+        QVERIFY2(shown.endsWith(QStringLiteral("(%1 characters)").arg(given.size())),
+                 qPrintable(shown));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(8.5);
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const auto box = [&](qsizetype from, qsizetype length) {
+                QRectF r;
+                for (const QGlyphRun& g : layout.glyphRuns(int(from), int(length)))
+                    r = r.united(g.boundingRect());
+                return r;
+            };
+            const qsizetype first = shown.indexOf(word.at(0));
+            const QRectF text = box(first, dots - first), ellipsis = box(dots, 1),
+                         length = box(open, shown.size() - open);
+            const QByteArray where = QByteArray::number(direction);
+            // Read right to left, the text ends at its left; the length follows on the right.
+            if (rtl)
+                QVERIFY2(ellipsis.right() <= text.left() + 0.5, where);
+            else
+                QVERIFY2(ellipsis.left() >= text.right() - 0.5, where);
+            QVERIFY2(length.left() >= std::max(text.right(), ellipsis.right()) - 0.5, where);
+        }
     }
 
     // The section's warnings stand in the summary box on page 1; the default section has none.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -174,14 +175,14 @@ TEST(sheet, loads_beyond_two_hundred) {
               std::string::npos);
 }
 
-// Numbers with the decimal comma everywhere but the formulas' note on the constants.
+// Numbers with the decimal comma everywhere.
 TEST(sheet, decimal_comma) {
     section s({u"500", u"600", u"35", u"5024", u"14,3", u"300", u"30"}, u',');
     s.add_loads({{u"2434,8", u"1084,936031"}, {u"5E2", u"3E2"}});
     const worksheet::sheet_content c = worksheet::make_sheet(s.source);
     EXPECT_EQ(utf8(c.separator_text), "\",\"");
     EXPECT_NE(utf8(c.method[0]).find("alpha1 = 1,0 and beta1 = 0,8"), std::string::npos);
-    EXPECT_NE(utf8(c.formulas_note).find("alpha1 = 1.0, beta1 = 0.8, xi_b = 0.55."),
+    EXPECT_NE(utf8(c.formulas_note).find("alpha1 = 1,0, beta1 = 0,8, xi_b = 0,55."),
               std::string::npos);
     ASSERT_FALSE(c.formula_texts.empty());
     EXPECT_NE(utf8(c.formula_texts[1])
@@ -266,7 +267,7 @@ TEST(sheet, inputs_in_other_forms_show_the_value_read) {
     EXPECT_EQ(utf8(c.inputs[0].read), "= 500");
     EXPECT_EQ(utf8(c.inputs[1].read), "");
     EXPECT_EQ(utf8(c.inputs[6].read), "= 30");
-    EXPECT_EQ(c.inputs[3].unit, "mm2");
+    EXPECT_EQ(c.inputs[3].unit, "mm\u00b2");
     EXPECT_EQ(c.points.size(), 31u);
     EXPECT_EQ(utf8(c.widest_step), "30");
 }
@@ -342,6 +343,223 @@ TEST(sheet, diagram_calls_replay_the_drawing) {
     for (const char* expected : {"circle ", "text M_b", "text 1 ", "text 2 ", "text x "})
         EXPECT_NE((replayed.log + replayed_sketch.log).find(expected), std::string::npos)
             << expected;
+}
+
+// Every text of the sheet's content that is not typed by the user, one string a line.
+std::string every_text(const worksheet::sheet_content& c) {
+    std::string all = summary_text(c);
+    for (const auto& r : c.results)
+        all += utf8(r.name) + " " + utf8(r.value) + "\n";
+    for (const auto& m : c.method)
+        all += utf8(m) + "\n";
+    all += utf8(c.formulas_note) + "\n";
+    for (const auto& f : c.formula_texts)
+        all += utf8(f) + "\n";
+    all += utf8(c.diagram_note) + utf8(c.diagram_note_end) + "\n" + utf8(c.loads_note) + "\n";
+    if (c.governing)
+        all += utf8(worksheet::joined(*c.governing)) + "\n";
+    all += utf8(c.overall) + "\n" + utf8(c.points_note) + "\n";
+    for (const auto& p : c.points)
+        all += utf8(p.N) + " " + utf8(p.M) + "\n";
+    for (const auto& l : c.load_rows)
+        all += utf8(l.M_u) + " " + utf8(l.utilisation) + " " + utf8(l.verdict) + "\n";
+    if (c.sketch) {
+        const auto& t = c.sketch->texts;
+        for (const auto* x : {&t.B, &t.H, &t.as1, &t.As, &t.block})
+            all += utf8(*x) + "\n";
+    }
+    return all;
+}
+
+// With a decimal comma no number of the sheet has a point: the method's constants and strain,
+// the warnings, the formulas, the loads and the points.
+TEST(sheet, decimal_comma_in_every_number) {
+    struct row {
+        const char* what;
+        std::array<std::u16string, 7> inputs;
+        std::vector<std::pair<std::u16string, std::u16string>> loads;
+    };
+    const row rows[] = {
+        {"the default section",
+         {u"500", u"600", u"35", u"5024", u"14,3", u"300", u"30"},
+         {{u"2434,8", u"1084,936031"}, {u"2191,32", u"1200"}}},
+        {"warnings of Fy and a shallow block",
+         {u"400", u"700", u"40", u"3000", u"19,1", u"360", u"12"},
+         {{u"100,5", u"300"}, {u"9000", u"1"}, {u"-5", u"1"}}},
+    };
+    const std::regex point_number("[0-9]\\.[0-9]");
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        section s(x.inputs, u',');
+        s.add_loads(x.loads);
+        const std::string all = every_text(worksheet::make_sheet(s.source));
+        std::smatch m;
+        EXPECT_FALSE(std::regex_search(all, m, point_number)) << "\"" << m.str() << "\" in\n"
+                                                              << all;
+        EXPECT_NE(all.find("0,0033"), std::string::npos);
+    }
+}
+
+// The loads not ok and those not checked are counted alike by the loads' note, the summary and
+// the overall line.
+TEST(sheet, one_count_of_each_kind_of_load) {
+    struct row {
+        const char* what;
+        int total, exceeding, tension;
+        const char* note;
+        const char* overall;
+    };
+    const row rows[] = {
+        {"some of each", 250, 40, 7,
+         "250 loads. The table lists the 40 loads that are not ok, the 7 not checked and the "
+         "governing one;",
+         "Overall: not ok (40 of 250 loads not ok, 7 not checked)."},
+        {"more than the table holds", 300, 210, 5,
+         "300 loads. The table lists the 210 loads that are not ok, the 5 not checked (the first "
+         "200 of these 215) and the governing one;",
+         "Overall: not ok (210 of 300 loads not ok, 5 not checked)."},
+        {"none not checked", 250, 51, 0,
+         "250 loads. The table lists the 51 loads that are not ok and the governing one;",
+         "Overall: not ok (51 of 250 loads not ok)."},
+    };
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        section s;
+        std::vector<std::pair<std::u16string, std::u16string>> loads;
+        for (int i = 0; i < x.total; ++i)
+            loads.push_back(i < x.exceeding               ? std::pair{u"1000", u"1200"}
+                            : i < x.exceeding + x.tension ? std::pair{u"-10", u"1"}
+                                                          : std::pair{u"1000", u"100"});
+        s.add_loads(loads);
+        const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+        EXPECT_EQ(utf8(c.loads_note).rfind(x.note, 0), 0u) << utf8(c.loads_note);
+        EXPECT_EQ(utf8(c.overall), x.overall);
+        // The first 200 of them; the governing one (the first of equals) among them.
+        EXPECT_EQ(c.load_rows.size(),
+                  std::min<std::size_t>(std::size_t(x.exceeding + x.tension), 200));
+    }
+}
+
+// Only checked loads are marked on the diagram; the words under it say how many are not.
+TEST(sheet, loads_not_checked_are_not_marked) {
+    section s;
+    s.add_loads({{u"500", u"300"}, {u"-100", u"10"}, {u"2191.32", u"1200"}, {u"abc", u"1"}});
+    const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+    ASSERT_EQ(c.load_marks.size(), 2u);
+    EXPECT_EQ(utf8(c.load_marks[0].label), "1");
+    EXPECT_EQ(utf8(c.load_marks[1].label), "3");
+    EXPECT_EQ(utf8(c.diagram_note_end), " Loads that are not checked (2) are not drawn.");
+}
+
+// Of several loads beyond N0 the furthest governs; the worst load within N0 is shown beside it
+// with its M_u formula and stress block. The caption names a shaded block only when one is.
+TEST(sheet, governing_load_and_the_block_shown) {
+    struct row {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::u16string>> loads;
+        const char* governing;  // in the summary
+        const char* worst;      // in the summary, or "" for none
+        const char* formula;    // a formula's name, or "" for none
+        const char* block;      // the sketch's text
+        const char* caption;    // in the diagram's note
+    };
+    const row rows[] = {
+        {"beyond N0, twice",
+         {{u"8000", u"5"}, {u"8600", u"5"}, {u"2191.32", u"1200"}, {u"500", u"300"}},
+         "Governing load: 2: N 8600 kN",
+         "Worst load within N0: 3: N 2191.32 kN, M 1200 kN·m, M_u 1.120416E+003 kN·m, "
+         "utilisation 1.071: exceeds M_u",
+         "M_u at load 3",
+         "(load 3)",
+         "its shaded part the stress block at load 3, the worst within N0 (the governing load "
+         "exceeds N0)."},
+        {"within N0",
+         {{u"2191.32", u"1200"}, {u"500", u"300"}},
+         "Governing load: 1: N 2191.32 kN",
+         "",
+         "M_u at load 1",
+         "(load 1)",
+         "its shaded part the stress block at the governing load."},
+        {"at N = 0: no depth, nothing shaded",
+         {{u"0", u"100"}},
+         "Governing load: 1: N 0 kN",
+         "",
+         "M_u at load 1",
+         "(load 1)",
+         "the stress block at load 1 has no depth, so nothing is shaded."},
+        {"beyond N0 alone",
+         {{u"8000", u"5"}},
+         "Governing load: 1: N 8000 kN",
+         "",
+         "",
+         "",
+         "no checked load within 0 to N0 governs, so no stress block is shown."},
+    };
+    for (const row& x : rows) {
+        SCOPED_TRACE(x.what);
+        section s;
+        s.add_loads(x.loads);
+        const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+        const std::string summary = summary_text(c);
+        EXPECT_NE(summary.find(x.governing), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("Worst load within N0") != std::string::npos, *x.worst != 0)
+            << summary;
+        EXPECT_NE(summary.find(x.worst), std::string::npos) << summary;
+        const bool has_formula = std::any_of(
+            c.formulas.begin(), c.formulas.end(),
+            [&](const worksheet::formula_line& f) { return utf8(f.name) == x.formula; });
+        EXPECT_EQ(has_formula, *x.formula != 0) << x.formula;
+        ASSERT_TRUE(c.sketch);
+        EXPECT_NE(utf8(c.sketch->texts.block).find(x.block), std::string::npos)
+            << utf8(c.sketch->texts.block);
+        EXPECT_NE(utf8(c.diagram_note).find(x.caption), std::string::npos) << utf8(c.diagram_note);
+        EXPECT_EQ(utf8(c.diagram_note).find("shaded part") != std::string::npos,
+                  c.sketch->block_depth > 0);
+    }
+}
+
+// The neutral axis's depth and the block's depth have a symbol each, stated in the method; x is
+// the block's depth wherever it stands.
+TEST(sheet, one_symbol_per_depth) {
+    section s({u"400", u"700", u"40", u"3000", u"19.1", u"360", u"12"});
+    s.add_loads({{u"100.5", u"300"}});
+    const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+    ASSERT_FALSE(c.method.empty());
+    EXPECT_NE(utf8(c.method[0]).find("depth x = beta1 x_n, x_n the depth of the neutral axis"),
+              std::string::npos)
+        << utf8(c.method[0]);
+    const std::string all = every_text(c);
+    EXPECT_EQ(all.find("beta1 x,"), std::string::npos);
+    EXPECT_NE(all.find("the compression zone x = 13.154 mm is less than 2 as1"), std::string::npos)
+        << all;
+    EXPECT_NE(utf8(c.sketch->texts.block).rfind("x ", 0), std::string::npos);
+}
+
+// A formula whose values are the value alone writes it once; "mm²" is the one form of the unit.
+TEST(sheet, each_value_once_and_one_form_of_units) {
+    const std::array<std::u16string, 7> sections[] = {
+        {u"500", u"600", u"35", u"5024", u"14.3", u"300", u"30"},
+        {u"300", u"300", u"100", u"3000", u"20", u"300", u"10"},
+        {u"300", u"300", u"30", u"100", u"20", u"300", u"10"},
+    };
+    bool named = false;
+    for (const auto& inputs : sections) {
+        section s(inputs);
+        s.add_loads({{u"500", u"100"}});
+        const worksheet::sheet_content c = worksheet::make_sheet(s.source);
+        for (const std::u16string& f : c.formula_texts) {
+            // "= 7304400 = 7304400 N": the same number twice running
+            static const std::regex twice(" = ([-0-9.e]+) = \\1( |$)");
+            EXPECT_FALSE(std::regex_search(utf8(f), twice)) << utf8(f);
+            named =
+                named || utf8(f).find("N at M_max = N") == 0 || utf8(f).find("N at M_max = 0") == 0;
+        }
+        const std::string all = every_text(c);
+        EXPECT_EQ(all.find("mm2"), std::string::npos) << all;
+        EXPECT_NE(all.find("mm\u00b2"), std::string::npos);
+        EXPECT_EQ(c.inputs[3].unit, "mm\u00b2");
+    }
+    EXPECT_TRUE(named) << "no section's M_max stands at 0, N_b or N0";
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 // texts read carries that failure (verdict failed, section_failed) and is not checked.
 //
 // Tension loads and failed loads are not checked. The governing load is the worst checked one:
-// exceeds N0 first, then exceeds M_u without a utilisation (M_u <= 0), then the highest
-// utilisation (summarize_loads).
+// exceeds N0 first (of several, the largest N / N0), then exceeds M_u without a utilisation
+// (M_u <= 0), then the highest utilisation (summarize_loads).
 //
 // Worked example (the window's initial section, separator '.'):
 //   load "2434.8", "1084.936031" -> M_u 1084936031.25 (1.084936E+003), utilisation 1.000, ok

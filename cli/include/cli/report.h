@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,19 @@ worksheet::sheet_source report_source(const calc::input_texts& texts, char16_t s
 worksheet::sheet_source row_report_source(const row_report& row, char16_t separator,
                                           const formats::title_block& title,
                                           std::string_view version);
+
+// The line on standard error after a failure line when --report was asked for: no sheet is
+// written for a section that failed, and a file of that name made before is left as it was
+// (the tool never removes a file it did not write). `where` names the failing input as the
+// failure line does ("--fcu: ", or "" when the failure belongs to no one input); `path` is
+// quoted as printable text.
+//   report_not_written("r.pdf", "--fcu: ", {"EConvertError", u"'abc' is not ..."}, false) ->
+//     "pmmcurve-cli: --report r.pdf: no report written: the section failed (--fcu:
+//      EConvertError).\n"                                                     (one line)
+//   the same with an older r.pdf ->
+//     "... the section failed (--fcu: EConvertError); the r.pdf there was made before and is
+//      left as it was.\n"
+std::string report_not_written(std::string_view path, std::string_view where,
+                               const calc::failure& failure, bool older_file);
 
 }  // namespace cli

@@ -19,12 +19,13 @@
 //     moment and its N ("N at M_max"), and M_u at N0, each written as the point list writes
 //     numbers (text::format_exponent7 of kN or kN*m), "-" for a moment whose formula fails;
 //   - the diagram (plot/sheet_diagram.h): the curve M_u(N) sampled from calc::moment_capacity,
-//     the listed steps as points, the control points circled and labelled, every design load as
-//     a mark numbered as the loads' table numbers it, on axes from 0 to round values that hold
-//     every load; beside it the section sketched to scale with the stress block's depth at the
-//     governing load.
+//     the listed steps as points, the control points circled and labelled, every checked design
+//     load as a mark numbered as the loads' table numbers it, on axes from 0 to round values
+//     that hold every load; beside it the section sketched to scale with the stress block's
+//     depth at the governing load (at the worst load within N0 when the governing one exceeds
+//     N0).
 // Then the method and its limits in words, its constants from calc::alpha1, calc::beta1 and
-// calc::xi_b; every control point and the governing load's M_u as formulas with the values
+// calc::xi_b; every control point and that load's M_u as formulas with the values
 // substituted (sheet_formulas); the loads' table: number, name, N and M as typed, M_u,
 // utilisation and verdict (a load that is not checked says why: calc::problem_text); beyond
 // max_all_loads loads only the ones not ok (at most max_all_loads of them) and the governing
@@ -40,7 +41,8 @@
 // itself: nothing depends on the screen or its resolution. A text too long for its place (a
 // typed input, a load's name, a title-block field) is cut with "..." and its full length in
 // characters is written after it ("... (1000000 characters)", "(210 chars)" in a narrow place).
-// Every page but the first starts with the title block's project, member and revision; every
+// Every page but the first starts with the title block's project, member and revision (each
+// cut on its own, with its own length); every
 // page ends with the program's version, the date and time of `made` (UTC) and "page i of n".
 //
 // The file is reproducible: the PDF's creation date is `made`, and nothing else in it changes
@@ -82,6 +84,12 @@ void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& sour
 // A creation date the writer did not write as "/CreationDate (D:YYYYMMDDHHmmSSZ" is left as it
 // is (the file then holds the clock's time and is not reproducible); Qt 6 writes it so.
 QByteArray report_pdf(const worksheet::sheet_source& source);
+
+// A typed text as the sheet writes it in a place of `room` points of its body font: whole, or
+// cut with "..." and its full length ("... (120 characters)"). A right-to-left text that is cut
+// keeps the "..." at its logical end, the two isolated between U+2068 and U+2069, so that it
+// shows at the end the text is read to, and the length after it.
+QString sheet_fitted(const QString& text, double room);
 
 // The time a report is made (worksheet::sheet_time): SOURCE_DATE_EPOCH (seconds since 1970
 // UTC, digits only) when it is set, else the clock; in UTC, whole seconds.

@@ -9,23 +9,38 @@
 // Units of the data: N in N, M in N*mm, as the result store holds them. Coordinates are canvas
 // units (integers); the sheet draws one unit as half a point.
 //
+// The load marks are drawn first and the curve over them, so the curve always shows.
+//
 // Placement of texts: every tick label, axis title, control-point circle and label, and load
 // label is a rectangle; a label is put at the first of eight places around its point (right-up,
-// left-up, right-down, left-down, right, left, above, below; then the same eight further out)
-// that lies inside the drawing and
-// meets no rectangle placed before it (tick labels, titles, circles, earlier labels), preferring
-// one that also covers no load mark. A label that finds no such place is left out and counted.
-// Control points whose circles would meet are drawn as one circle around them all, their names
-// joined: "M_b, M_max". So no circle or label covers another, nor a tick label.
+// left-up, right-down, left-down, right, left, above, below; then the same eight further out,
+// twice) that
+//   - lies inside the drawing and meets no frame side or axis (N = 0, M = 0), no load mark,
+//     and not the curve's line or a step's square;
+//   - stays sheet_label_gap units apart from every tick label, title, circle and every label
+//     placed before it;
+//   - lies nearer its own point than any other: a load's number nearer its mark than any other
+//     mark or circle, a control point's name nearer its circle than any mark or other circle
+//     (distances from the marks' and circles' edges).
+// A control point's name with no such place takes the first place that meets the first two
+// rules, and in a crowd of marks the first that does so but for the marks; a load's number
+// with none is left out and counted. Control points whose circles would
+// meet are drawn as one circle around them all, their names joined: "M_b, M_max". So no circle
+// or label covers another, a tick label, an axis or the curve.
+//
+// A load within sheet_frame_room of an axis's range from its upper end would sit on the frame: that
+// axis gets one step more (so up to 9 steps).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "plot/canvas.h"
+#include "plot/pixels.h"
 
 namespace plot {
 
@@ -74,17 +89,25 @@ struct sheet_diagram_data {
 
 // Where things went, for the sheet's words and for tests.
 struct sheet_diagram_layout {
-    axis M_axis, N_axis;                      // kN*m and kN
-    box plot_area;                            // the axes' rectangle
-    std::vector<box> tick_labels, titles;     // texts of the axes
-    std::vector<box> circles, circle_labels;  // control points (merged ones once)
-    std::vector<box> load_labels;             // the load numbers placed
-    std::size_t unlabelled = 0;               // load numbers without a free place
+    axis M_axis, N_axis;                           // kN*m and kN
+    box plot_area;                                 // the axes' rectangle
+    std::vector<box> tick_labels, titles;          // texts of the axes
+    std::int32_t axis_x = 0, axis_y = 0;           // the lines M = 0 and N = 0
+    std::vector<box> circles, circle_labels;       // control points (merged ones once)
+    std::vector<std::size_t> circle_label_of;      // each circle label's circle
+    std::vector<box> load_labels;                  // the load numbers placed
+    std::vector<std::size_t> load_label_of;        // each number's load, by index into loads
+    std::vector<std::optional<pixel>> load_marks;  // each load's mark centre (none: not finite)
+    std::size_t unlabelled = 0;                    // load numbers without a free place
 };
 
 // The half-size of a load mark, units; the radius of a control point's circle.
 inline constexpr std::int32_t sheet_mark_size = 7;
 inline constexpr std::int32_t sheet_circle_radius = 9;
+// The least room between two labels, or a label and a circle, units.
+inline constexpr std::int32_t sheet_label_gap = 4;
+// The part of an axis's range below its upper end where a load gets the axis a step more.
+inline constexpr double sheet_frame_room = 0.03;
 
 // Draws the diagram into the canvas area 0..width x 0..height. Throws nothing of its own.
 sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int32_t height,
@@ -92,11 +115,11 @@ sheet_diagram_layout draw_sheet_diagram(canvas& c, std::int32_t width, std::int3
 
 // The section as a sketch to scale, in the canvas area (x, y, width, height): the outline B x H
 // with the compression face on top, the bars' rows at as1 from each face (each labelled "As
-// <area> mm2"), the bending axis at mid-depth dashed, the stress block shaded from the
+// <area> mm²"), the bending axis at mid-depth dashed, the stress block shaded from the
 // compression face to `block_depth` (mm; none when negative), and the dimensions B, H and as1
 // written beside it. Texts are given whole by the caller (their numbers in the sheet's form).
 struct sketch_texts {
-    std::u16string B, H, as1, As, block;  // "B 500", "H 600", "as1 35", "As 5024 mm2", "x 341"
+    std::u16string B, H, as1, As, block;  // "B 500", "H 600", "as1 35", "As 5024 mm²", "x 341"
 };
 void draw_section_sketch(canvas& c, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, double B, double H, double as1, double block_depth,

@@ -8,19 +8,22 @@
 // The sheet, in order (picture/report.h shows where each part goes):
 //   - the title block (formats/title_block.h; an empty date is the date of `made`), and the
 //     line that heads every page after the first: "Project: Depot   Member: C1   Revision: A";
-//   - the summary box: the section, the governing load with its N, M, M_u and utilisation, the
-//     loads counted by verdict, the overall verdict (calc::summarize_loads), the warnings
-//     (calc::section_warnings, calc::load_warning), "No design loads were given: nothing is
-//     checked." without loads;
+//   - the summary box: the section, the governing load with its N, M, M_u and utilisation (and,
+//     when it exceeds N0, the worst load within N0 by the same rule: "Worst load within N0:
+//     ..."), the loads counted by verdict, the overall verdict (calc::summarize_loads), the
+//     warnings (calc::section_warnings, calc::load_warning), "No design loads were given: nothing
+//     is checked." without loads;
 //   - the seven inputs as typed, each with its name and unit (calc::inputs), and the value read
 //     beside a text written in another form ("5E2" with "= 500", "0x1E" with "= 30"); the
 //     results: the reinforcement ratio as the ratio box shows it, N0, N_b, M_b, M0, M_max, N at
 //     M_max and M_u at N0, each as the point list writes numbers (text::format_exponent7 of kN
 //     or kN*m), "-" for a moment whose formula fails;
-//   - the diagram (plot/sheet_diagram.h) and the section sketch, as the data their drawing takes;
+//   - the diagram (plot/sheet_diagram.h; a mark for each checked load alone) and the section
+//     sketch with the stress block at the load of the M_u formula below, as the data their
+//     drawing takes;
 //   - the method's paragraphs with the constants calc::alpha1, calc::beta1 and calc::xi_b;
-//   - every control point and the governing load's M_u as formulas with the values substituted
-//     (sheet_formulas);
+//   - every control point and the governing load's M_u (the worst load's within N0 when the
+//     governing one exceeds N0) as formulas with the values substituted (sheet_formulas);
 //   - the loads' rows (sheet_load_rows), the governing line and the overall line;
 //   - the point table's rows with their marks (point_table_rows) and the words about them.
 //
@@ -107,7 +110,8 @@ std::vector<table_row> point_table_rows(const sheet_source& source,
                                         const calc::control_points& points);
 
 // The loads the table shows, by index into sheet_source::loads: every one up to max_all_loads;
-// beyond, those not ok (the first max_all_loads of them) and the governing one, in order.
+// beyond, those not ok or not checked (the first max_all_loads of them) and the governing one,
+// in order. The note above the table counts the two kinds as the overall line does.
 inline constexpr std::size_t max_all_loads = 200;
 std::vector<std::size_t> sheet_load_rows(const sheet_source& source);
 
@@ -127,8 +131,9 @@ struct formula_line {
     std::u16string shown;  // "7.304400E+003 kN", empty for an intermediate
 };
 // The formulas of h0, N0, N_b, M0, M_b, M at N0, N at M_max and M_max, then of M_u at the
-// governing load's N (its branch: x and the three terms up to N_b, D, xi's coefficients, xi and
-// the three terms above). Empty when the section does not read.
+// governing load's N, or, when that load exceeds N0, at the worst load's within N0 (its branch: x
+// and the three terms up to N_b, D, xi's coefficients, xi and the three terms above). Empty when
+// the section does not read.
 std::vector<formula_line> sheet_formulas(const sheet_source& source);
 
 // A double as the shortest decimal that reads back as it, with the separator, without an
@@ -142,7 +147,8 @@ std::u16string value_read(std::u16string_view text, char16_t separator, bool int
 
 // A part of a sentence; `cut` says which text the layout may shorten to its place, and to what
 // room: a typed input, the ratio, a load's N or M, a load's name, the version, or whatever the
-// line leaves.
+// line leaves (shared out among several such parts: a part that fits in an equal share keeps
+// its length, the others share the rest equally).
 enum class cut : std::uint8_t { none, input, ratio, load_text, name, version, rest_of_line };
 struct part {
     std::u16string text;
@@ -166,7 +172,7 @@ struct title_entry {
 };
 
 struct input_row {
-    std::string_view name, unit;  // calc::inputs
+    std::string_view name, unit;  // calc::inputs (UTF-8; the unit "mm²" for "mm2")
     std::u16string text;          // as typed
     std::u16string read;          // "= 500", or empty (value_read)
 };
@@ -200,6 +206,9 @@ struct section_sketch {
 struct sheet_content {
     std::array<title_entry, 6> title;
     std::u16string page_header;  // heads every page after the first
+    // The same line as parts: each field a part of its own that the layout may cut (cut::
+    // rest_of_line, the fields sharing what the labels leave), so every field keeps a place.
+    ::worksheet::phrase header;
     ::worksheet::phrase footer;  // ends every page, before "page i of n"
     std::u16string made;         // "2026-12-16 09:30:00"
 
@@ -213,7 +222,8 @@ struct sheet_content {
     std::vector<double> curve_N, curve_M;  // M_u(N) sampled, N and N*mm
     std::vector<double> step_N, step_M;    // the listed steps
     std::vector<plot::named_point> controls;
-    std::vector<plot::load_point> load_marks;
+    std::vector<plot::load_point> load_marks;  // the checked loads
+
     std::optional<section_sketch> sketch;  // when the section reads
     // The words under the diagram: diagram_note, then unlabelled_note(n) when the layout left n
     // load marks without a number, then diagram_note_end.
