@@ -81,5 +81,22 @@ globalThis.PmmSheet = {
         (s.points ?? []).map((p) => ({ cells: [p.step, p.N, p.M, p.mark] })), 'points-table')));
     parts.push(el('footer', {}, s.footer ? s.footer.text : ''));
     root.replaceChildren(...parts);
+    this.pages(s);
+  },
+
+  // Every printed page as the PDF's: the footer and "page x of y" at its foot, and on every page
+  // after the first the running header (the title block's project, member and revision), in
+  // the page's margins (a style sheet made here: the page's policy refuses a <style> element).
+  pages(s) {
+    const text = (t) => `"${String(t ?? '').replace(/[\\"]/g, '\\$&').replace(/\n/g, '\\A ')}"`;
+    const small = 'font-family: Carlito, sans-serif; font-size: 7.5pt; color: #666;';
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(`@page {
+  @bottom-left { content: ${text(s.footer ? s.footer.text : '')}; ${small} vertical-align: top; border-top: 0.5pt solid #bbb; }
+  @bottom-right { content: "page " counter(page) " of " counter(pages); ${small} vertical-align: top; border-top: 0.5pt solid #bbb; }
+  @top-left { content: ${text(s.page_header)}; ${small} vertical-align: bottom; border-bottom: 0.5pt solid #bbb; width: 100%; }
+}
+@page :first { @top-left { content: none; border: 0; } }`);
+    document.adoptedStyleSheets = [sheet];
   },
 };
