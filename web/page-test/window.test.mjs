@@ -562,6 +562,7 @@ test('the printed sheet: the PDF\'s running header, footer and "page x of y" on 
   const footer = (page) => page.split('\n').find((l) => /page \d+ of \d+/.test(l)).replace(/made .* UTC/, 'made').replace(/\s+/g, ' ').trim();
   const tool = pages(tool_pdf);
   const got = pages(pdf);
+  assert.equal(got.length, tool.length, 'as many pages as the PDF');
   got.forEach((page, i) => {
     assert.equal(footer(page), footer(tool[0]).replace(/page 1 of \d+/, `page ${i + 1} of ${got.length}`), `page ${i + 1}`);
     assert.equal(header(page), i === 0 ? undefined : header(tool[1]), `page ${i + 1}`);

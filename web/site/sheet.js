@@ -46,12 +46,14 @@ globalThis.PmmSheet = {
     parts.push(el('section', { className: 'sheet-summary' },
       ...(s.summary ?? []).map((line) => el(line.weight === 'heading' ? 'h2' : 'p', {
         className: `summary-${line.weight ?? 'body'} tone-${line.tone ?? 'plain'}` }, line.text))));
-    parts.push(el('section', {}, el('h2', {}, 'Inputs, as typed'),
-      table(['Input', 'Unit', 'Text', 'Read as'],
-        (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
-      s.separator_text ? el('p', {}, `Decimal separator: ${s.separator_text}`) : null));
-    parts.push(el('section', {}, el('h2', {}, 'Results'),
-      table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table')));
+    // The inputs and the results side by side, as on the PDF's first page.
+    parts.push(el('div', { className: 'sheet-pair' },
+      el('section', {}, el('h2', {}, 'Inputs, as typed'),
+        table(['Input', 'Unit', 'Text', 'Read as'],
+          (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
+        s.separator_text ? el('p', {}, `Decimal separator: ${s.separator_text}`) : null),
+      el('section', {}, el('h2', {}, 'Results'),
+        table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table'))));
     parts.push(el('section', { className: 'sheet-pictures' }, el('h2', {}, 'Diagram and section'),
       el('div', { className: 'pictures' },
         svg(s.diagram, 'P-M interaction diagram'), svg(s.sketch, 'Section sketch')),
