@@ -540,7 +540,7 @@ test('the SVG\'s force labels of 10^30 and more placed as the tool places them',
 
 // --- the printed sheet's pages ------------------------------------------------------------------
 
-test('the printed sheet: the PDF\'s running header, footer and "page x of y" on every page', async () => {
+test('the printed sheet: the PDF\'s running header, footer, "page x of y", pages and key', async () => {
   const p = await open_page();
   await p.click('#title-block summary');
   for (const [label, text] of [['Project', 'Depot'], ['Member', 'C1'], ['Revision', 'B']]) await box(p, label).fill(text);
@@ -563,6 +563,11 @@ test('the printed sheet: the PDF\'s running header, footer and "page x of y" on 
   const tool = pages(tool_pdf);
   const got = pages(pdf);
   assert.equal(got.length, tool.length, 'as many pages as the PDF');
+  // The key under the diagram, in the PDF's words.
+  for (const words of ['M_u(N)', 'a step\'s point', 'a control point', 'a design load, ok', 'a design load, not ok']) {
+    assert.ok(tool.join('').includes(words), `the PDF's key: ${words}`);
+    assert.ok(got.join('').includes(words), `the key: ${words}`);
+  }
   got.forEach((page, i) => {
     assert.equal(footer(page), footer(tool[0]).replace(/page 1 of \d+/, `page ${i + 1} of ${got.length}`), `page ${i + 1}`);
     assert.equal(header(page), i === 0 ? undefined : header(tool[1]), `page ${i + 1}`);
