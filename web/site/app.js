@@ -187,15 +187,20 @@ function showProgress([lines, entries]) {
   $('busy').textContent = `Calculating... ${Math.min(100, Math.floor((lines * 100) / entries))} %`;
 }
 
+// A calculation of `inputs`; or, with `opened`, of a worksheet's file given as its bytes, whose
+// answer `opened` takes first (it fills the page from the worksheet read and gives the inputs,
+// or null when the answer is not to be shown).
 let running = 0;
-async function run(inputs) {
+async function run(inputs, { bytes = null, opened = null } = {}) {
   const ticket = ++running;
   busy(true);
   try {
-    const r = await request('compute', { file: worksheetText(inputs), options: computeOptions() },
-                            { progress: showProgress });
+    const r = await request('compute', {
+      file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
+    { progress: showProgress, transfer: bytes ? [bytes.buffer] : [] });
     if (ticket !== running) return;  // a later calculation took over
-    if (showAnswer(r) && r.error === null) shown = inputs;
+    if (opened) inputs = opened(r);
+    if (inputs && showAnswer(r) && r.error === null) shown = inputs;
   } catch (e) {
     if (ticket === running && e.message !== 'cancelled') showFailure(`Error: ${e.message}`);
   } finally {
@@ -282,38 +287,47 @@ async function saveWorksheet() {
 
 // A worksheet's file read by the core as pmmcurve-cli --worksheet reads it: a file too large is
 // refused by its size before it is read, the rest from its bytes as they are (not valid UTF-8,
-// a separator the tool refuses, ... are refused with the tool's words). The keys the core did
-// not know are named after the calculation, as the window names them.
+// a separator the tool refuses, ... are refused with the tool's words). The file is read and
+// calculated in one call; the keys the core did not know are named after the calculation, as
+// the window names them.
 async function openWorksheet(file) {
-  let r;
+  const refuse = (why) => showFailure(`Cannot open "${file.name}": ${why}`);
+  let warning = '';
+  let exchange = false;
   try {
-    r = await request('size_error', { bytes: file.size });
-    if (!r.error) {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      r = await request('compute', { file: bytes, options: { format: 'csv', worksheet: true } },
-                        { transfer: [bytes.buffer] });
+    const size = await request('size_error', { bytes: file.size });
+    if (size.error) {
+      refuse(size.error);
+      return;
     }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await run(null, { bytes, opened: (r) => {
+      if (r.error) {
+        refuse(r.error);
+        return null;
+      }
+      const w = r.worksheet;
+      // A separator of the file other than the page's two is exchanged with the page's in the
+      // numbers' texts, so that each reads as it did in the file (the window does the same);
+      // the file's answer is then not the page's, which calculates again.
+      exchange = w.separator !== '.' && w.separator !== ',';
+      const into = exchange ? separator : w.separator;
+      const text = (t) => exchanged(t, w.separator, into);
+      for (const n of names) $(n).value = text(w.inputs[n]);
+      setSeparator(into, { exchange: false });
+      title = { ...Object.fromEntries(titleKeys.map((k) => [k, ''])), ...w.title };
+      showTitle();
+      loads.replace(w.loads.map((l) => ({ name: l.name, N: text(l.N), M: text(l.M) })));
+      warning = r.unknown_keys_warning ? `"${file.name}": ${r.unknown_keys_warning}.` : '';
+      return exchange ? null : boxes();
+    } });
   } catch (e) {
-    r = { error: e.message };
-  }
-  if (r.error) {
-    showFailure(`Cannot open "${file.name}": ${r.error}`);
+    refuse(e.message);
     return;
   }
-  const w = r.worksheet;
-  // A separator of the file other than the page's two is exchanged with the page's in the
-  // numbers' texts, so that each reads as it did in the file (the window does the same).
-  const into = w.separator === '.' || w.separator === ',' ? w.separator : separator;
-  const text = (t) => exchanged(t, w.separator, into);
-  for (const n of names) $(n).value = text(w.inputs[n]);
-  setSeparator(into, { exchange: false });
-  title = { ...Object.fromEntries(titleKeys.map((k) => [k, ''])), ...w.title };
-  showTitle();
-  loads.replace(w.loads.map((l) => ({ name: l.name, N: text(l.N), M: text(l.M) })));
-  await calculate();
-  if (r.unknown_keys_warning) {
+  if (exchange) await calculate();
+  if (warning) {
     const shownNow = $('failure').textContent;
-    const warning = `"${file.name}": ${r.unknown_keys_warning}.`;
     showFailure(shownNow ? `${shownNow}\n${warning}` : warning);
   }
 }
