@@ -46,6 +46,19 @@ std::u16string_view cut_name(std::u16string_view name) {
 
 }  // namespace
 
+std::u16string isolated_name(std::u16string_view name) {
+    return joined({u"\u2068", name, u"\u2069"});
+}
+
+std::u16string cell_text(std::u16string_view text) {
+    if (text.size() <= shown_cell_length)
+        return std::u16string(text);
+    std::size_t n = shown_cell_length;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+        --n;
+    return joined({text.substr(0, n), u"\u2026"});
+}
+
 std::u16string load_table_overall_text(const load_table_state& s) {
     if (s.loads == 0)
         return u"No loads: add, paste or import them.";
@@ -74,7 +87,7 @@ std::u16string load_table_verdict_text(const calc::load_summary& summary, bool h
 std::u16string governing_load_text(std::u16string_view name, std::u16string_view utilisation,
                                    std::u16string_view verdict) {
     std::u16string out = u"Governing load: ";
-    out += name;
+    out += isolated_name(name);
     out += u" (";
     if (!utilisation.empty()) {
         out += u"utilisation ";
@@ -146,7 +159,7 @@ std::u16string load_check_text(const load_check_facts& facts) {
                 u": ", ascii(facts.counts)});
     if (facts.governing) {
         out += u"; governing load ";
-        out += cut_name(*facts.governing);
+        out += isolated_name(cut_name(*facts.governing));
     }
     out += u'.';
     if (facts.outside > 0) {
@@ -156,7 +169,7 @@ std::u16string load_check_text(const load_check_facts& facts) {
         for (std::size_t k = 0; k < named; ++k) {
             if (k > 0)
                 out += u", ";
-            out += cut_name(facts.outside_names[k]);
+            out += isolated_name(cut_name(facts.outside_names[k]));
         }
         if (facts.outside > most_named)
             out += joined({u", and ", digits(facts.outside - most_named), u" more"});

@@ -9,7 +9,9 @@
 //   pmm_readout(x, y)               -> JSON
 //   pmm_paste(text, separator)      -> JSON
 //   pmm_import_loads(text, separator) -> JSON
-// Strings in and out are UTF-8; every answer is the caller's to free with pmm_free.
+//   pmm_file_size_error(bytes)      -> JSON
+// Each text in is its bytes' address and length (two arguments); strings out are UTF-8 and
+// NUL-terminated; every answer is the caller's to free with pmm_free.
 //
 // pmm_compute's options, JSON (every member may be left out; the flags are false unless set):
 //   {"format": "list" | "csv" | "json",                       the output's form, "list"
@@ -54,8 +56,10 @@
 //   the tool draws it without --svg (a drawing failure is the section's in both).
 //
 // The answer:
-//   {"error": null | "line 3, column 12: ...",        the file did not read (nothing else set)
+//   {"error": null | "line 3, column 12: ...",        the file did not read, or its separator
+//                                                     is one the tool refuses (nothing else set)
 //    "unknown_keys": [...],
+//    "unknown_keys_warning": "" | "unknown keys left out: colour, loads[2].unit",
 //    "file_text", "worksheet",                        when asked for
 //    "output": "...",                                 standard output of pmmcurve-cli
 //    "stderr": "...",                                 its standard error: the warnings, the
@@ -80,7 +84,8 @@
 //               "verdict": "ok" | "N: 'x' is not a number" | ... | "",  (verdict_form::explained)
 //               "ok": true | false,            "checked": the row has a result}],
 //    "governing": row index | null,
-//    "governing_text": "Governing load: C2 (utilisation 1.071, exceeds M_u)" | "",  (whole)
+//    "governing_text": "Governing load: \u2068C2\u2069 (utilisation 1.071, exceeds M_u)" | "",
+//                      (the name and verdict cut as the dialog's cells, formats::cell_text)
 //    "overall_text": "1 of 2 loads not ok.",  "verdict_text": "Overall: not ok (...)." | "",
 //    "warnings": ["Warning: ...", ..., "Warning: 2 more loads as above."]}
 // The sentences are formats/shown_texts.h's, which the dialog calls too.
@@ -144,6 +149,7 @@
 #include "arith/errors.h"
 #include "calc/memory.h"
 #include "cli/batch.h"
+#include "cli/options.h"
 #include "cli/printable.h"
 #include "cli/report.h"
 #include "cli/section.h"
@@ -461,9 +467,10 @@ void add_load_table(std::string& out, const worksheet::worksheet& sheet,
     add_key(out, "governing_text");
     if (t.governing) {
         const std::size_t g = *t.governing;
-        add_string(out, formats::governing_load_text(worksheet::load_name(sheet.loads[g], g + 1),
-                                                     utilisation_text(t.results[g], sep),
-                                                     verdict_text(t.results[g])));
+        add_string(out, formats::governing_load_text(
+                            formats::cell_text(worksheet::load_name(sheet.loads[g], g + 1)),
+                            utilisation_text(t.results[g], sep),
+                            formats::cell_text(verdict_text(t.results[g]))));
     } else {
         out += "\"\"";
     }
@@ -779,8 +786,19 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
             answer += ',';
         formats::append_json_string(answer, read.unknown_keys[i]);
     }
-    answer += ']';
+    answer += "],\"unknown_keys_warning\":";
+    formats::append_json_string(answer, read.warning());
     const worksheet::worksheet& sheet = *read.sheet;
+    // The tool refuses to run a worksheet whose separator a number's text or the output holds
+    // for itself (a number or the output would read two ways): so does the page.
+    if (!cli::separator_allowed(sheet.separator)) {
+        std::string refusal = "its separator \"";
+        refusal += formats::shortened(utf::to_utf8(std::u16string_view(&sheet.separator, 1)));
+        refusal += "\" cannot be used: a number or the output would read two ways";
+        answer = "{\"error\":";
+        formats::append_json_string(answer, refusal);
+        return answer + "}";
+    }
     if (o.file_text) {
         answer += ",\"file_text\":";
         formats::append_json_string(answer, worksheet::to_file_text(sheet));
@@ -1042,11 +1060,16 @@ char* answered(F f) {
 
 extern "C" {
 
+// Each text comes as its bytes' address and length in the module's memory (the caller's to
+// allocate and free): a worksheet may hold 64 MiB, more than the module's stack, and its bytes
+// are read as they are, a NUL or an invalid sequence among them.
+
 // The answer above, or {"error": "..."} for options that do not read or memory that cannot be
 // had; nullptr only when not even that can be allocated.
-__attribute__((used)) char* pmm_compute(const char* file_text, const char* option_text) {
+__attribute__((used)) char* pmm_compute(const char* file_text, std::uint32_t file_size,
+                                        const char* option_text, std::uint32_t option_size) {
     try {
-        return copy_out(compute(file_text, option_text));
+        return copy_out(compute({file_text, file_size}, {option_text, option_size}));
     } catch (const nlohmann::json::exception& e) {
         std::string a = "{\"error\":";
         formats::append_json_string(a, std::string("options: ") + e.what());
@@ -1060,14 +1083,28 @@ __attribute__((used)) char* pmm_readout(std::int32_t x, std::int32_t y) {
     return answered([&] { return readout(x, y); });
 }
 
-__attribute__((used)) char* pmm_paste(const char* text, const char* separator) {
-    (void)separator;
-    return answered([&] { return paste(text); });
+__attribute__((used)) char* pmm_paste(const char* text, std::uint32_t size, const char*,
+                                      std::uint32_t) {
+    return answered([&] { return paste({text, size}); });
 }
 
-__attribute__((used)) char* pmm_import_loads(const char* text, const char* separator) {
-    (void)separator;
-    return answered([&] { return import_loads(text); });
+__attribute__((used)) char* pmm_import_loads(const char* bytes, std::uint32_t size, const char*,
+                                             std::uint32_t) {
+    return answered([&] { return import_loads({bytes, size}); });
+}
+
+// Why a worksheet's file of `bytes` bytes is not read, as the tool says it before it reads the
+// file ({"error": null} when it is read): {"error": "the file holds 67108865 bytes; ..."}.
+__attribute__((used)) char* pmm_file_size_error(double bytes) {
+    return answered([&] {
+        std::string out = "{\"error\":";
+        const std::string e = worksheet::size_error(std::uint64_t(bytes));
+        if (e.empty())
+            out += "null";
+        else
+            formats::append_json_string(out, e);
+        return out + "}";
+    });
 }
 
 // The bytes of the last output kept apart ("output_apart"), valid until the next pmm_compute.

@@ -13,26 +13,28 @@ const corePath = resolve(root, process.env.PMM_WEB_CORE ?? 'build-web/pmmcurve_c
 
 const core = await createRequire(import.meta.url)(corePath)();
 
-// A string in the module's memory (malloc'd, not on its stack: a pasted or imported table may
-// be megabytes long).
+// A text (a string as UTF-8, or bytes) in the module's memory (malloc'd, not on its stack: a
+// pasted or imported table may be megabytes long), as [address, length].
 function put(text) {
-  const size = core.lengthBytesUTF8(text) + 1;
-  const p = core._malloc(size);
-  core.stringToUTF8(text, p, size);
-  return p;
+  const bytes = typeof text === 'string' ? new TextEncoder().encode(text) : text;
+  const p = core._malloc(Math.max(1, bytes.length));
+  core.HEAPU8.set(bytes, p);
+  return [p, bytes.length];
 }
 
 // The answer of a function of the binding that returns JSON (freed with pmm_free), as an
-// object; `args` are strings or numbers.
+// object; `args` are texts (strings or bytes, each passed as its address and length) or
+// numbers.
 export function call(name, ...args) {
-  const strings = [];
-  const values = args.map((a) => {
-    if (typeof a !== 'string') return a;
-    strings.push(put(a));
-    return strings[strings.length - 1];
+  const texts = [];
+  const values = args.flatMap((a) => {
+    if (typeof a === 'number') return [a];
+    const t = put(a);
+    texts.push(t[0]);
+    return t;
   });
-  const p = core.ccall(name, 'number', args.map(() => 'number'), values);
-  for (const s of strings) core._free(s);
+  const p = core.ccall(name, 'number', values.map(() => 'number'), values);
+  for (const t of texts) core._free(t);
   const answer = core.UTF8ToString(p);
   core.ccall('pmm_free', null, ['number'], [p]);
   return JSON.parse(answer);

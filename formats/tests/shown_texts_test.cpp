@@ -56,9 +56,32 @@ TEST(shown_texts, the_overall_verdict_only_with_a_section_and_checked_loads) {
 
 TEST(shown_texts, the_governing_load_with_its_utilisation_when_it_has_one) {
     EXPECT_EQ(utf8(formats::governing_load_text(u"C2", u"1.071", u"exceeds M_u")),
-              "Governing load: C2 (utilisation 1.071, exceeds M_u)");
+              "Governing load: \u2068C2\u2069 (utilisation 1.071, exceeds M_u)");
     EXPECT_EQ(utf8(formats::governing_load_text(u"5", u"", u"exceeds N0")),
-              "Governing load: 5 (exceeds N0)");
+              "Governing load: \u20685\u2069 (exceeds N0)");
+}
+
+TEST(shown_texts, a_name_is_isolated_so_that_it_cannot_turn_the_sentence_around) {
+    // A right-to-left override in a name ends with the name.
+    EXPECT_EQ(formats::governing_load_text(u"C\u202E1", u"1.116", u"exceeds M_u"),
+              u"Governing load: \u2068C\u202E1\u2069 (utilisation 1.116, exceeds M_u)");
+    EXPECT_EQ(formats::isolated_name(u""), u"\u2068\u2069");
+}
+
+TEST(shown_texts, a_cell_is_cut_after_200_units_never_inside_a_pair) {
+    struct case_ {
+        std::u16string text, want;
+    };
+    const case_ cases[] = {
+        {u"C1", u"C1"},
+        {std::u16string(200, u'x'), std::u16string(200, u'x')},
+        {std::u16string(100000, u'x'), std::u16string(200, u'x') + u"\u2026"},
+        {std::u16string(199, u'x') + u"\U0001F600", std::u16string(199, u'x') + u"\u2026"},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(formats::cell_text(c.text), c.want);
+    }
 }
 
 TEST(shown_texts, warning_lines_count_the_loads_left_out) {
@@ -97,15 +120,15 @@ TEST(shown_texts, the_loads_part_names_twenty_loads_outside_at_most) {
     f.counts = "1 ok, 1 exceeds M_u";
     f.governing = u"C2";
     EXPECT_EQ(utf8(formats::load_check_text(f)),
-              " 2 design loads: 1 ok, 1 exceeds M_u; governing load C2.");
+              " 2 design loads: 1 ok, 1 exceeds M_u; governing load \u2068C2\u2069.");
     f.checked = 1;
     f.counts = "1 ok";
     f.governing.reset();
     f.outside = 1;
     f.outside_names = {u"1"};
-    EXPECT_EQ(
-        utf8(formats::load_check_text(f)),
-        " 1 design load: 1 ok. Outside the diagram, drawn at its edge with an arrow: load 1.");
+    EXPECT_EQ(utf8(formats::load_check_text(f)),
+              " 1 design load: 1 ok. Outside the diagram, drawn at its edge with an arrow: load "
+              "\u20681\u2069.");
     // 23 outside: the first 20 by name (each its first 200 units), then the count of the rest.
     f.checked = 23;
     f.counts = "23 ok";
@@ -115,10 +138,11 @@ TEST(shown_texts, the_loads_part_names_twenty_loads_outside_at_most) {
         f.outside_names.push_back(k == 0 ? std::u16string(250, u'n')
                                          : u"L" + std::u16string(1, char16_t(u'a' + k)));
     std::string want =
-        " 23 design loads: 23 ok. Outside the diagram, drawn at its edge with an arrow: loads " +
-        std::string(200, 'n');
+        " 23 design loads: 23 ok. Outside the diagram, drawn at its edge with an arrow: loads "
+        "\u2068" +
+        std::string(200, 'n') + "\u2069";
     for (int k = 1; k < 20; ++k)
-        want += ", L" + std::string(1, char('a' + k));
+        want += ", \u2068L" + std::string(1, char('a' + k)) + "\u2069";
     want += ", and 3 more.";
     EXPECT_EQ(utf8(formats::load_check_text(f)), want);
 }

@@ -267,23 +267,25 @@ class tst_check_loads : public QObject {
         QVERIFY(d != nullptr);
         QCOMPARE(d->overall_label->text(), QStringLiteral("1 of 2 loads not ok."));
         QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: 2 (utilisation 1.071, exceeds M_u)"));
+                 QStringLiteral("Governing load: \u20682\u2069 (utilisation 1.071, exceeds M_u)"));
         add_load(d, QStringLiteral("x"), QStringLiteral("1"));
         QCOMPARE(cell(d, 0, loads_model::verdict_column), QStringLiteral("ok"));
         QCOMPARE(cell(d, 1, loads_model::verdict_column), QStringLiteral("exceeds M_u"));
         QCOMPARE(cell(d, 2, loads_model::verdict_column), QStringLiteral("N: 'x' is not a number"));
         // A load whose text does not read is not checked: it never governs.
         QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: 2 (utilisation 1.071, exceeds M_u)"));
+                 QStringLiteral("Governing load: \u20682\u2069 (utilisation 1.071, exceeds M_u)"));
         QCOMPARE(d->overall_label->text(), QStringLiteral("2 of 3 loads not ok."));
         // Named rows go by their names; not-ok rows are coloured, the ok one is not.
         type_cell(d, 1, loads_model::name_column, QStringLiteral("C2 top"));
-        QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: C2 top (utilisation 1.071, exceeds M_u)"));
+        QCOMPARE(
+            d->governing_label->text(),
+            QStringLiteral("Governing load: \u2068C2 top\u2069 (utilisation 1.071, exceeds M_u)"));
         type_cell(d, 2, loads_model::N_column, QStringLiteral("2191.32"));
         QCOMPARE(cell(d, 2, loads_model::verdict_column), QStringLiteral("ok"));
-        QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: C2 top (utilisation 1.071, exceeds M_u)"));
+        QCOMPARE(
+            d->governing_label->text(),
+            QStringLiteral("Governing load: \u2068C2 top\u2069 (utilisation 1.071, exceeds M_u)"));
         const QModelIndex ok = d->model().index(0, loads_model::verdict_column);
         const QModelIndex not_ok = d->model().index(1, loads_model::verdict_column);
         QVERIFY(!d->model().data(ok, Qt::BackgroundRole).isValid());
@@ -297,7 +299,7 @@ class tst_check_loads : public QObject {
         QCOMPARE(cell(d, 1, loads_model::name_column), QStringLiteral("2"));
         QCOMPARE(d->overall_label->text(), QStringLiteral("All 2 loads ok."));
         QCOMPARE(d->governing_label->text(),
-                 QStringLiteral("Governing load: 1 (utilisation 1.000, ok)"));
+                 QStringLiteral("Governing load: \u20681\u2069 (utilisation 1.000, ok)"));
     }
 
     // Before any drawing there is nothing to check against; a calculation that changed the
@@ -467,7 +469,7 @@ class tst_check_loads : public QObject {
         QCOMPARE(d->overall_label->text(), QStringLiteral("All 10000 loads ok."));
         QCOMPARE(cell(d, 9999, loads_model::name_column), QStringLiteral("L9999"));
         QVERIFY(form->load_check_description().endsWith(
-            QStringLiteral(" 10000 design loads: 10000 ok; governing load L0.")));
+            QStringLiteral(" 10000 design loads: 10000 ok; governing load \u2068L0\u2069.")));
 
         QString too_many;
         const std::size_t room = ui::max_loads - 10000;
@@ -566,7 +568,8 @@ class tst_check_loads : public QObject {
         QVERIFY(two_loads() != nullptr);
         QCOMPARE(
             form->load_check_description(),
-            points + QStringLiteral(" 2 design loads: 1 ok, 1 exceeds M_u; governing load 2."));
+            points + QStringLiteral(
+                         " 2 design loads: 1 ok, 1 exceeds M_u; governing load \u20682\u2069."));
         QVERIFY(form->diagram_description().endsWith(form->load_check_description()));
     }
 

@@ -546,9 +546,10 @@ class tst_loads_keyboard : public QObject {
         // "inside": its diamond where the load lies.
         QCOMPARE(bitmap.pixelColor(place.x(100e6), place.y(1000e3) - 4), green);
         const QString description = form->diagram_description();
-        QVERIFY2(description.endsWith(QStringLiteral(
-                     " Outside the diagram, drawn at its edge with an arrow: loads far, high.")),
-                 qPrintable(description));
+        QVERIFY2(
+            description.endsWith(QStringLiteral(" Outside the diagram, drawn at its edge with an "
+                                                "arrow: loads \u2068far\u2069, \u2068high\u2069.")),
+            qPrintable(description));
         // The axes' words are the curve's as before.
         QCOMPARE(description.section(QStringLiteral("Control points"), 0, 0),
                  plain_description.section(QStringLiteral("Control points"), 0, 0));
@@ -602,20 +603,20 @@ class tst_loads_keyboard : public QObject {
         QTest::newRow("tension and an exceedance")
             << "2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n"
             << "Overall: not ok (2 ok, 1 exceeds M_u, 1 not checked: tension)."
-            << "Governing load: 2 (utilisation 1.071, exceeds M_u)"
+            << "Governing load: \u20682\u2069 (utilisation 1.071, exceeds M_u)"
             << "tension";
         QTest::newRow("exceeds N0 first")
             << "2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n8000\t5\n"
             << "Overall: not ok (2 ok, 1 exceeds M_u, 1 exceeds N0, 1 not checked: tension)."
-            << "Governing load: 5 (exceeds N0)"
+            << "Governing load: \u20685\u2069 (exceeds N0)"
             << "exceeds N0";
         QTest::newRow("all ok") << "2434.8\t1084.936031\n500\t300\n"
                                 << "Overall: ok (2 ok)."
-                                << "Governing load: 1 (utilisation 1.000, ok)"
+                                << "Governing load: \u20681\u2069 (utilisation 1.000, ok)"
                                 << "ok";
         QTest::newRow("unreadable texts") << "500\t300\nabc\t1\n1\t1e99999\n"
                                           << "Overall: not verified (1 ok, 2 not checked: failed)."
-                                          << "Governing load: 1 (utilisation 0.322, ok)"
+                                          << "Governing load: \u20681\u2069 (utilisation 0.322, ok)"
                                           << "M: 1e99999 is too large";
     }
     void summary_of_the_loads() {

@@ -271,7 +271,7 @@ test('loads: verdicts as the tool gives them, marks on the diagram, the governin
   const svg = (await shown()).svg;
   assert.notEqual(svg, plain_svg);
   assert.match(svg, /#008000/i);
-  assert.match(await page.textContent('#loads-governing'), /^Governing load: big \(exceeds N0/);
+  assert.match(await page.textContent('#loads-governing'), /^Governing load: \u2068big\u2069 \(exceeds N0/);
   assert.equal(await page.locator('#loads-table tbody tr.governing').count(), 1);
 });
 

@@ -95,6 +95,21 @@ function setSeparator(next, { exchange }) {
 let title = Object.fromEntries(titleKeys.map((k) => [k, '']));
 let shown = null;  // the inputs of the results shown (what the loads are checked against)
 
+// The title block's boxes show `title`; typing in them changes it.
+function showTitle() {
+  for (const k of titleKeys) $(`title-${k}`).value = title[k];
+}
+for (const k of titleKeys)
+  $(`title-${k}`).addEventListener('input', (e) => { title[k] = e.target.value; });
+
+// A file's name after the section, as the window proposes it: "pmm_B500_H600.png", each of
+// B's and H's texts cut to 20 characters, a character other than an ASCII letter or digit,
+// ".", ",", "-" or "+" written as "_".
+function fileName(inputs, suffix) {
+  const part = (typed) => typed.slice(0, 20).replace(/[^A-Za-z0-9.,+-]/g, '_');
+  return `pmm_B${part(inputs.B)}_H${part(inputs.H)}.${suffix}`;
+}
+
 function worksheetText(inputs) {
   return JSON.stringify({
     format_version: 1, inputs, separator, loads: loads.loads, title_block: title });
@@ -120,6 +135,9 @@ function showDiagram(svgText) {
   figure.pmmSvg = svgText;  // the SVG as drawn, for the tests
   const doc = new DOMParser().parseFromString(svgText, 'image/svg+xml');
   const svg = document.importNode(doc.documentElement, true);
+  // Drawn at its size, shown as wide as its place allows (a phone, a zoomed window).
+  if (!svg.hasAttribute('viewBox'))
+    svg.setAttribute('viewBox', `0 0 ${svg.getAttribute('width')} ${svg.getAttribute('height')}`);
   svg.setAttribute('aria-hidden', 'true');
   svg.setAttribute('focusable', 'false');
   figure.replaceChildren(svg);
@@ -141,8 +159,10 @@ function showAnswer(r) {
   if (r.list_emptied) list.setLines(r.output_bytes, r.line_starts);
   if (r.rebar_ratio !== null) $('ratio').value = r.rebar_ratio;
   showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
+  // A run that drew nothing leaves the diagram shown, and its description with it.
+  if (typeof r.description === 'string' && (r.svg || diagramSvg === null))
+    $('diagram-description').textContent = r.description;
   showDiagram(r.svg);
-  if (typeof r.description === 'string') $('diagram-description').textContent = r.description;
   loads.setResults(r.load_table);
   return true;
 }
@@ -167,15 +187,20 @@ function showProgress([lines, entries]) {
   $('busy').textContent = `Calculating... ${Math.min(100, Math.floor((lines * 100) / entries))} %`;
 }
 
+// A calculation of `inputs`; or, with `opened`, of a worksheet's file given as its bytes, whose
+// answer `opened` takes first (it fills the page from the worksheet read and gives the inputs,
+// or null when the answer is not to be shown).
 let running = 0;
-async function run(inputs) {
+async function run(inputs, { bytes = null, opened = null } = {}) {
   const ticket = ++running;
   busy(true);
   try {
-    const r = await request('compute', { file: worksheetText(inputs), options: computeOptions() },
-                            { progress: showProgress });
+    const r = await request('compute', {
+      file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
+    { progress: showProgress, transfer: bytes ? [bytes.buffer] : [] });
     if (ticket !== running) return;  // a later calculation took over
-    if (showAnswer(r) && r.error === null) shown = inputs;
+    if (opened) inputs = opened(r);
+    if (inputs && showAnswer(r) && r.error === null) shown = inputs;
   } catch (e) {
     if (ticket === running && e.message !== 'cancelled') showFailure(`Error: ${e.message}`);
   } finally {
@@ -206,17 +231,29 @@ function roomFor(rows) {
 }
 
 async function pasteText(text) {
-  const r = await request('paste', { text, separator });
-  const refusal = r.error ?? roomFor(r.rows);
+  let refusal;
+  try {
+    const r = await request('paste', { text, separator });
+    refusal = r.error ?? roomFor(r.rows);
+    if (!refusal) loads.append(r.rows);
+  } catch (e) {
+    refusal = e.message;
+  }
   if (refusal) showFailure(`Nothing was pasted: ${refusal}`);
-  else loads.append(r.rows);
 }
 
+// The file's bytes as they are (the core reads them as the window's Import CSV... does).
 async function importFile(file) {
-  const r = await request('import', { text: await file.text(), separator });
-  const refusal = r.error ?? roomFor(r.rows);
+  let refusal;
+  try {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const r = await request('import', { text: bytes, separator }, { transfer: [bytes.buffer] });
+    refusal = r.error ?? roomFor(r.rows);
+    if (!refusal) loads.append(r.rows);
+  } catch (e) {
+    refusal = e.message;
+  }
   if (refusal) showFailure(`Cannot import "${file.name}": ${refusal}`);
-  else loads.append(r.rows);
 }
 
 // --- files ------------------------------------------------------------------------------------
@@ -242,38 +279,73 @@ async function saveWorksheet() {
   const r = await request('compute', {
     file: worksheetText(boxes()), options: { format: 'csv', file_text: true } });
   if (r.error) showFailure(r.error);
-  else download('pmmcurve.pmmcurve', 'application/json', r.file_text);
+  else {
+    download(fileName(boxes(), 'pmmcurve'), 'application/json', r.file_text);
+    loads.saved();
+  }
 }
 
-async function openWorksheet(text) {
-  const r = await request('compute', { file: text, options: { format: 'csv', worksheet: true } });
-  if (r.error) {
-    showFailure(`The worksheet was not opened: ${r.error}`);
+// A worksheet's file read by the core as pmmcurve-cli --worksheet reads it: a file too large is
+// refused by its size before it is read, the rest from its bytes as they are (not valid UTF-8,
+// a separator the tool refuses, ... are refused with the tool's words). The file is read and
+// calculated in one call; the keys the core did not know are named after the calculation, as
+// the window names them.
+async function openWorksheet(file) {
+  const refuse = (why) => showFailure(`Cannot open "${file.name}": ${why}`);
+  let warning = '';
+  let exchange = false;
+  try {
+    const size = await request('size_error', { bytes: file.size });
+    if (size.error) {
+      refuse(size.error);
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await run(null, { bytes, opened: (r) => {
+      if (r.error) {
+        refuse(r.error);
+        return null;
+      }
+      const w = r.worksheet;
+      // A separator of the file other than the page's two is exchanged with the page's in the
+      // numbers' texts, so that each reads as it did in the file (the window does the same);
+      // the file's answer is then not the page's, which calculates again.
+      exchange = w.separator !== '.' && w.separator !== ',';
+      const into = exchange ? separator : w.separator;
+      const text = (t) => exchanged(t, w.separator, into);
+      for (const n of names) $(n).value = text(w.inputs[n]);
+      setSeparator(into, { exchange: false });
+      title = { ...Object.fromEntries(titleKeys.map((k) => [k, ''])), ...w.title };
+      showTitle();
+      loads.replace(w.loads.map((l) => ({ name: l.name, N: text(l.N), M: text(l.M) })));
+      warning = r.unknown_keys_warning ? `"${file.name}": ${r.unknown_keys_warning}.` : '';
+      return exchange ? null : boxes();
+    } });
+  } catch (e) {
+    refuse(e.message);
     return;
   }
-  const w = r.worksheet;
-  for (const n of names) $(n).value = w.inputs[n];
-  setSeparator(w.separator, { exchange: false });
-  title = { ...title, ...w.title };
-  loads.replace(w.loads);
-  await calculate();
+  if (exchange) await calculate();
+  if (warning) {
+    const shownNow = $('failure').textContent;
+    showFailure(shownNow ? `${shownNow}\n${warning}` : warning);
+  }
 }
 
 async function exportList(format) {
   if (!shown) return;
   const r = await request('compute', { file: worksheetText(shown), options: { format } });
   if (r.error) showFailure(r.error);
-  else download(`pmmcurve.${format}`, format === 'csv' ? 'text/csv' : 'application/json', r.output);
+  else download(fileName(shown, format), format === 'csv' ? 'text/csv' : 'application/json', r.output);
 }
 
 function exportSvg() {
-  if (diagramSvg) download('pmmcurve.svg', 'image/svg+xml', diagramSvg);
+  if (diagramSvg && shown) download(fileName(shown, 'svg'), 'image/svg+xml', diagramSvg);
 }
 
 // The picture as PNG: the SVG drawn onto a canvas, with the page's font inside it (an SVG drawn
-// as an image sees no font of the page).
-function exportPng() {
-  if (!diagramSvg) return;
+// as an image sees no font of the page); `then` takes the PNG's blob.
+function pictureBlob(then) {
   const data = globalThis.pmm_font_data;
   const font = data
     ? `<style>@font-face{font-family:Carlito;src:url(data:font/woff2;base64,${data.regular})}</style>`
@@ -287,9 +359,24 @@ function exportPng() {
     canvas.height = diagramSize.height;
     canvas.getContext('2d').drawImage(img, 0, 0);
     URL.revokeObjectURL(url);
-    canvas.toBlob((blob) => download('pmmcurve.png', 'image/png', blob), 'image/png');
+    canvas.toBlob(then, 'image/png');
   };
   img.src = url;
+}
+
+function exportPng() {
+  if (!diagramSvg || !shown) return;
+  const name = fileName(shown, 'png');
+  pictureBlob((blob) => download(name, 'image/png', blob));
+}
+
+// Copy Picture: the PNG on the clipboard (where the browser lets the page write it).
+function copyPicture() {
+  if (!diagramSvg) return;
+  const blob = new Promise((resolve) => pictureBlob(resolve));
+  navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]).catch(() => {
+    showFailure('The picture cannot be put on the clipboard here: use Save Picture As PNG.');
+  });
 }
 
 // --- the sheet --------------------------------------------------------------------------------
@@ -357,13 +444,14 @@ $('separator').addEventListener('change', () => {
 $('open-worksheet').addEventListener('click', () => $('open-worksheet-file').click());
 $('open-worksheet-file').addEventListener('change', async (e) => {
   const file = takeFile(e.target);
-  if (file) await openWorksheet(await file.text());
+  if (file) await openWorksheet(file);
 });
 $('save-worksheet').addEventListener('click', saveWorksheet);
 $('export-csv').addEventListener('click', () => exportList('csv'));
 $('export-json').addEventListener('click', () => exportList('json'));
 $('export-svg').addEventListener('click', exportSvg);
 $('export-png').addEventListener('click', exportPng);
+$('copy-picture').addEventListener('click', copyPicture);
 $('print-sheet').addEventListener('click', printSheet);
 $('load-add').addEventListener('click', () => loads.add());
 $('load-remove').addEventListener('click', () => loads.remove());
@@ -389,22 +477,39 @@ $('load-import-file').addEventListener('change', async (e) => {
   if (file) await importFile(file);
 });
 
+// The window's keys: Ctrl and a letter for the worksheet's file, Ctrl+Shift and a letter for the
+// results (Copy Picture, Save Picture As, Save Report, Save List As CSV, Check Loads), and the
+// loads' table's Undo and Redo.
+const keys = {
+  o: () => $('open-worksheet-file').click(),
+  s: saveWorksheet,
+  p: printSheet,
+  'shift+c': copyPicture,
+  'shift+s': exportPng,
+  'shift+r': printSheet,
+  'shift+l': () => exportList('csv'),
+  'shift+k': () => $('loads').querySelector('input, button').focus(),
+};
 document.addEventListener('keydown', (e) => {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
   const key = e.key.toLowerCase();
-  if (key === 'o') {
-    e.preventDefault();
-    $('open-worksheet-file').click();
-  } else if (key === 's') {
-    e.preventDefault();
-    saveWorksheet();
-  } else if (key === 'p') {
-    e.preventDefault();
-    printSheet();
-  } else if ((key === 'z' || key === 'y') && $('loads').contains(document.activeElement)) {
+  if ((key === 'z' || key === 'y') && $('loads').contains(document.activeElement)) {
     e.preventDefault();
     if (key === 'z' && !e.shiftKey) loads.undo();
     else loads.redo();
+    return;
+  }
+  const action = keys[(e.shiftKey ? 'shift+' : '') + key];
+  if (!action) return;
+  e.preventDefault();
+  action();
+});
+
+// Loads not saved since the worksheet was last opened or saved: leaving the page asks first.
+window.addEventListener('beforeunload', (e) => {
+  if (loads.wouldLose()) {
+    e.preventDefault();
+    e.returnValue = '';
   }
 });
 
@@ -425,6 +530,7 @@ loadFonts();
 startWorker();
 setSeparator(languageSeparator(), { exchange: true });
 loads.render();
+showTitle();
 if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
   navigator.serviceWorker.register('sw.js').catch(() => {});
 started.then(() => { document.body.dataset.ready = 'true'; });

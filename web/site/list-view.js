@@ -151,12 +151,12 @@ globalThis.PmmListView = class PmmListView {
     if (e.key in moves && !e.altKey) {
       e.preventDefault();
       this.moveTo(moves[e.key], e.shiftKey);
-    } else if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a') {
+    } else if ((e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === 'a') {
       e.preventDefault();
       this.anchor = 0;
       this.active = this.count - 1;
       this.render();
-    } else if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'c') {
+    } else if ((e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === 'c') {
       e.preventDefault();
       const text = this.selectedText();
       if (navigator.clipboard && text) navigator.clipboard.writeText(text).catch(() => {});

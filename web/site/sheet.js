@@ -46,15 +46,18 @@ globalThis.PmmSheet = {
     parts.push(el('section', { className: 'sheet-summary' },
       ...(s.summary ?? []).map((line) => el(line.weight === 'heading' ? 'h2' : 'p', {
         className: `summary-${line.weight ?? 'body'} tone-${line.tone ?? 'plain'}` }, line.text))));
-    parts.push(el('section', {}, el('h2', {}, 'Inputs, as typed'),
-      table(['Input', 'Unit', 'Text', 'Read as'],
-        (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
-      s.separator_text ? el('p', {}, `Decimal separator: ${s.separator_text}`) : null));
-    parts.push(el('section', {}, el('h2', {}, 'Results'),
-      table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table')));
+    // The inputs and the results side by side, as on the PDF's first page.
+    parts.push(el('div', { className: 'sheet-pair' },
+      el('section', {}, el('h2', {}, 'Inputs, as typed'),
+        table(['Input', 'Unit', 'Text', 'Read as'],
+          (s.inputs ?? []).map((i) => ({ cells: [i.name, i.unit, i.text, i.read] })), 'inputs-table'),
+        s.separator_text ? el('p', {}, `Decimal separator: ${s.separator_text}`) : null),
+      el('section', {}, el('h2', {}, 'Results'),
+        table(null, (s.results ?? []).map((r) => ({ cells: [r.name, r.value] })), 'results-table'))));
     parts.push(el('section', { className: 'sheet-pictures' }, el('h2', {}, 'Diagram and section'),
       el('div', { className: 'pictures' },
         svg(s.diagram, 'P-M interaction diagram'), svg(s.sketch, 'Section sketch')),
+      this.legend(),
       el('p', {}, s.diagram_notes ?? '')));
     parts.push(el('section', {}, el('h2', {}, 'Method'),
       ...(s.method ?? []).map((p) => el('p', {}, p))));
@@ -81,5 +84,56 @@ globalThis.PmmSheet = {
         (s.points ?? []).map((p) => ({ cells: [p.step, p.N, p.M, p.mark] })), 'points-table')));
     parts.push(el('footer', {}, s.footer ? s.footer.text : ''));
     root.replaceChildren(...parts);
+    this.pages(s);
+  },
+
+  // The key under the diagram, as the PDF draws it: each mark as the diagram draws it (the
+  // curve's line, a step's point, a control point, a design load ok and not ok), then its words.
+  legend() {
+    const ns = 'http://www.w3.org/2000/svg';
+    const mark = (draw) => {
+      const icon = document.createElementNS(ns, 'svg');
+      icon.setAttribute('width', '14');
+      icon.setAttribute('height', '10');
+      icon.setAttribute('viewBox', '0 0 14 10');
+      icon.setAttribute('aria-hidden', 'true');
+      for (const [tag, attrs] of draw) {
+        const e = document.createElementNS(ns, tag);
+        for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+        icon.append(e);
+      }
+      return icon;
+    };
+    const items = [
+      [[['line', { x1: 0, y1: 5, x2: 13, y2: 5, stroke: '#0000ff' }]], 'M_u(N)'],
+      [[['rect', { x: 6, y: 4, width: 2, height: 2, fill: '#ff0000' }]], 'a step\'s point'],
+      [[['circle', { cx: 7, cy: 5, r: 4.5, fill: 'none', stroke: '#000000' }]], 'a control point'],
+      [[['polyline', { points: '7,1.5 10.5,5 7,8.5 3.5,5 7,1.5', fill: 'none', stroke: '#008000' }]], 'a design load, ok'],
+      [[['path', { d: 'M3.5 1.5L10.5 8.5M10.5 1.5L3.5 8.5', stroke: '#a000a0', 'stroke-width': 1.5 }]], 'a design load, not ok'],
+    ];
+    const key = document.createElement('p');
+    key.className = 'sheet-key';
+    for (const [draw, words] of items) {
+      const item = document.createElement('span');
+      item.append(mark(draw), ` ${words}`);
+      key.append(item);
+    }
+    return key;
+  },
+
+  // Every printed page as the PDF's: the footer and "page x of y" at its foot, and on every page
+  // after the first the running header (the title block's project, member and revision), in
+  // the page's margins (a style sheet made here: the page's policy refuses a <style> element).
+  pages(s) {
+    const text = (t) => `"${String(t ?? '').replace(/[\\"]/g, '\\$&').replace(/\n/g, '\\A ')}"`;
+    const small = 'font-family: Carlito, sans-serif; font-size: 7.5pt; color: #666;';
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync(`@page {
+  @bottom-left { content: ${text(s.footer ? s.footer.text : '')}; ${small} vertical-align: top; border-top: 0.5pt solid #bbb; }
+  @bottom-right { content: "page " counter(page) " of " counter(pages); ${small} vertical-align: top; border-top: 0.5pt solid #bbb; }
+  @top-left { content: ${text(s.page_header)}; ${small} vertical-align: bottom; border-bottom: 0.5pt solid #bbb; width: 100%; }
+}
+@page :first { @top-left { content: none; border: 0; } }`);
+    document.adoptedStyleSheets = [sheet];
   },
 };

@@ -3,23 +3,48 @@
 // blob, since a browser refuses a worker's script from file://.
 //
 // Messages in: {id, op, ...}; out: {id, answer} or {id, error}.
-//   compute {file, options}  pmm_compute; with options.output_apart the output comes as its
-//                            UTF-8 bytes (output_bytes) with the offsets of its lines' starts
+//   compute {file, options}  pmm_compute (file: the worksheet's text, or its file's bytes); with
+//                            options.output_apart the output comes as its UTF-8 bytes
+//                            (output_bytes) with the offsets of its lines' starts
 //                            (line_starts), both given over, not copied; with
 //                            options.progress, {id, progress: [lines, entries]} meanwhile
 //   readout {x, y}           pmm_readout of the last kept run
 //   paste {text, separator}  pmm_paste
-//   import {text, separator} pmm_import_loads
+//   import {text, separator} pmm_import_loads (text: the file's bytes)
+//   size_error {bytes}       pmm_file_size_error
+//
+// Texts go into the module's memory through malloc, never through ccall's strings, which are
+// copied onto the module's stack (5 MB): a worksheet may hold 64 MiB. A failure of the module
+// itself (a trap) starts a new one, so the next call finds the core working.
 'use strict';
-const ready = pmmcurve_core();
+let ready = pmmcurve_core();
+
+// A text (a string, as UTF-8, or bytes) copied into the module's memory: [address, length].
+function put(core, text) {
+  const bytes = typeof text === 'string' ? new TextEncoder().encode(text) : new Uint8Array(text);
+  const p = core._malloc(Math.max(1, bytes.length));
+  if (p === 0) throw new Error('Out of memory');
+  core.HEAPU8.set(bytes, p);
+  return [p, bytes.length];
+}
 
 function call(core, name, args) {
-  const types = args.map((a) => (typeof a === 'number' ? 'number' : 'string'));
-  const p = core.ccall(name, 'number', types, args);
-  if (p === 0) throw new Error('Out of memory');
-  const text = core.UTF8ToString(p);
-  core.ccall('pmm_free', null, ['number'], [p]);
-  return JSON.parse(text);
+  const texts = [];
+  try {
+    const values = args.flatMap((a) => {
+      if (typeof a === 'number') return [a];
+      const t = put(core, a);
+      texts.push(t[0]);
+      return t;
+    });
+    const p = core.ccall(name, 'number', values.map(() => 'number'), values);
+    if (p === 0) throw new Error('Out of memory');
+    const text = core.UTF8ToString(p);
+    core._free(p);
+    return JSON.parse(text);
+  } finally {
+    for (const t of texts) core._free(t);
+  }
 }
 
 // The offsets at which the output's lines start, then one past the end of the last line's
@@ -47,6 +72,7 @@ self.onmessage = async (event) => {
     if (m.op === 'compute') {
       core.onProgress = (lines, entries) => self.postMessage({ id: m.id, progress: [lines, entries] });
       const answer = call(core, 'pmm_compute', [m.file, JSON.stringify(m.options)]);
+      core.onProgress = null;
       if (m.options.output_apart && answer.error === null) {
         // The output as UTF-8 bytes, copied out of the module's memory and given over.
         const at = core._pmm_output_data();
@@ -63,10 +89,15 @@ self.onmessage = async (event) => {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_paste', [m.text, m.separator]) });
     } else if (m.op === 'import') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_import_loads', [m.text, m.separator]) });
+    } else if (m.op === 'size_error') {
+      self.postMessage({ id: m.id, answer: call(core, 'pmm_file_size_error', [m.bytes]) });
     } else {
       self.postMessage({ id: m.id, error: `unknown operation ${m.op}` });
     }
   } catch (e) {
+    // The module's own failure (out of bounds, out of memory in its runtime) may have left its
+    // memory in any state: a new module serves the next call.
+    if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) ready = pmmcurve_core();
     self.postMessage({ id: m.id, error: String(e && e.message ? e.message : e) });
   }
 };

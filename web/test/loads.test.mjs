@@ -99,7 +99,7 @@ test('marks: a load off the diagram at its edge with an arrow, named in the desc
   const tips = crosses.flat().filter(([px, py]) => px === 624 || py === -1);
   assert.ok(tips.length > 0, 'an arrow reaches past the edge');
   assert.ok(got.description.endsWith(
-    ' Outside the diagram, drawn at its edge with an arrow: loads far, high.'), got.description);
+    ' Outside the diagram, drawn at its edge with an arrow: loads \u2068far\u2069, \u2068high\u2069.'), got.description);
 });
 
 // --- the readout ---
@@ -152,15 +152,15 @@ const summaries = [
   ['tension only', '-0.001\t0\n', 'Overall: not verified (1 not checked: tension).', '', 'tension'],
   ['tension and an exceedance', '2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n',
    'Overall: not ok (2 ok, 1 exceeds M_u, 1 not checked: tension).',
-   'Governing load: 2 (utilisation 1.071, exceeds M_u)', 'tension'],
+   'Governing load: \u20682\u2069 (utilisation 1.071, exceeds M_u)', 'tension'],
   ['exceeds N0 first', '2434.8\t1084.936031\n2191.32\t1200\n500\t300\n-100\t10\n8000\t5\n',
    'Overall: not ok (2 ok, 1 exceeds M_u, 1 exceeds N0, 1 not checked: tension).',
-   'Governing load: 5 (exceeds N0)', 'exceeds N0'],
+   'Governing load: \u20685\u2069 (exceeds N0)', 'exceeds N0'],
   ['all ok', '2434.8\t1084.936031\n500\t300\n', 'Overall: ok (2 ok).',
-   'Governing load: 1 (utilisation 1.000, ok)', 'ok'],
+   'Governing load: \u20681\u2069 (utilisation 1.000, ok)', 'ok'],
   ['unreadable texts', '500\t300\nabc\t1\n1\t1e99999\n',
    'Overall: not verified (1 ok, 2 not checked: failed).',
-   'Governing load: 1 (utilisation 0.322, ok)', 'M: 1e99999 is too large'],
+   'Governing load: \u20681\u2069 (utilisation 0.322, ok)', 'M: 1e99999 is too large'],
 ];
 for (const [name, lines, verdict, governing, last] of summaries) {
   test(`load_table: ${name}`, () => {
@@ -196,7 +196,7 @@ test('load_table: every column against the tool\'s loads, blank rows left out', 
                    ['ok', 'exceeds M_u', '', 'exceeds N0', 'tension', "N: 'x' is not a number"]);
   assert.equal(t.overall_text, '4 of 5 loads not ok.');
   assert.equal(t.governing, 3);
-  assert.equal(t.governing_text, 'Governing load: <img src=x onerror=alert(1)> (exceeds N0)');
+  assert.equal(t.governing_text, 'Governing load: \u2068<img src=x onerror=alert(1)>\u2069 (exceeds N0)');
   assert.deepEqual(t.warnings, []);
 });
 
@@ -205,7 +205,7 @@ test('load_table: numbers with the worksheet\'s decimal comma', () => {
                     { load_table: true }).load_table;
   assert.deepEqual(t.loads.map((l) => [l.M_u, l.utilisation, l.verdict]),
                    [['1,084936E+003', '1,000', 'ok'], ['', '', "M: 'x' is not a number"]]);
-  assert.equal(t.governing_text, 'Governing load: 1 (utilisation 1,000, ok)');
+  assert.equal(t.governing_text, 'Governing load: \u20681\u2069 (utilisation 1,000, ok)');
 });
 
 test('load_table: the first line for each state of the section', () => {
@@ -265,7 +265,7 @@ test('description: the window\'s words for its diagram', () => {
                              'to 1096; axial force N in kN up, from 0 to 7508.'), comma);
   const loads = compute(sheet({}, [load('2434.8', '1084.936031'), load('2191.32', '1200', 'C2')]),
                         { description: true }).description;
-  assert.equal(loads, `${plain} 2 design loads: 1 ok, 1 exceeds M_u; governing load C2.`);
+  assert.equal(loads, `${plain} 2 design loads: 1 ok, 1 exceeds M_u; governing load \u2068C2\u2069.`);
 });
 
 // --- paste and import ---

@@ -17,6 +17,20 @@
 
 namespace formats {
 
+// A name inside a sentence: between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
+// ISOLATE, so that a name written right to left, or holding a bidirectional control, is laid
+// out on its own and cannot turn the words around it (every sentence below that names a load
+// isolates its name):
+//   isolated_name(u"C2") -> u"\u2068C2\u2069"
+std::u16string isolated_name(std::u16string_view name);
+
+// A cell's text as the Check Loads table shows it (and the governing load's line quotes it):
+// the text itself up to shown_cell_length units, else its first shown_cell_length (never half
+// a surrogate pair) and "…":
+//   cell_text(u"C1") -> u"C1";  cell_text(10^5 times u"x") -> 200 times u"x" + u"\u2026"
+inline constexpr std::size_t shown_cell_length = 200;
+std::u16string cell_text(std::u16string_view text);
+
 // --- the Check Loads dialog ---
 
 // What the dialog's first line tells of: the rows of the table, whether there is a section to
@@ -44,10 +58,11 @@ std::u16string load_table_overall_text(const load_table_state& s);
 //   "Overall: not ok (1 ok, 1 exceeds M_u)."
 std::u16string load_table_verdict_text(const calc::load_summary& summary, bool has_section);
 
-// The governing load's line, its name and verdict as shown, its utilisation ("" for none):
+// The governing load's line, its name and verdict as shown (cell_text), its utilisation (""
+// for none), the name isolated:
 //   governing_load_text(u"C2", u"1.071", u"exceeds M_u")
-//                                    -> "Governing load: C2 (utilisation 1.071, exceeds M_u)"
-//   governing_load_text(u"5", u"", u"exceeds N0") -> "Governing load: 5 (exceeds N0)"
+//                      -> "Governing load: \u2068C2\u2069 (utilisation 1.071, exceeds M_u)"
+//   governing_load_text(u"5", u"", u"exceeds N0") -> "Governing load: \u20685\u2069 (exceeds N0)"
 std::u16string governing_load_text(std::u16string_view name, std::u16string_view utilisation,
                                    std::u16string_view verdict);
 
@@ -79,9 +94,11 @@ std::u16string control_points_text(const calc::control_points& points, char16_t 
 // The loads' part after the control points: nothing without checked loads; else their count
 // and the counts by verdict (load_summary::counts_text), the governing load's name (its first
 // 200 units), then the loads drawn at the diagram's edge, by name (the first 20 named, each
-// its first 200 units, "and N more" for the rest), `outside` of them in all:
-//   " 2 design loads: 1 ok, 1 exceeds M_u; governing load C2."
-//   " 1 design load: 1 ok. Outside the diagram, drawn at its edge with an arrow: load 1."
+// its first 200 units, "and N more" for the rest), `outside` of them in all; each name
+// isolated (isolated_name):
+//   " 2 design loads: 1 ok, 1 exceeds M_u; governing load \u2068C2\u2069."
+//   " 1 design load: 1 ok. Outside the diagram, drawn at its edge with an arrow: load
+//    \u20681\u2069."
 struct load_check_facts {
     std::size_t checked = 0;
     std::string counts;                         // load_summary::counts_text()
