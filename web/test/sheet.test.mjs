@@ -61,9 +61,11 @@ test('sheet: every figure and sentence of the content is in the tool\'s PDF', ()
   assert.deepEqual(s.title.map((t) => t.text), ['Depot', 'C1', '', '', '', '2023-11-14']);
   assert.ok(s.summary.length >= 5);
   for (const l of s.summary) has('summary', l.text);
-  assert.deepEqual(s.summary.map((l) => [l.weight, l.tone]).slice(0, 5),
+  // The governing load lies beyond N0, so the worst load within N0 follows it.
+  assert.deepEqual(s.summary.map((l) => [l.weight, l.tone]).slice(0, 6),
                    [['heading', 'plain'], ['body', 'plain'], ['bold', 'plain'], ['body', 'plain'],
-                    ['heading', 'not_ok']]);
+                    ['body', 'plain'], ['heading', 'not_ok']]);
+  assert.ok(s.summary[3].text.startsWith('Worst load within N0: 2 (C2)'), s.summary[3].text);
   for (const i of s.inputs) has('input', `${i.name}${i.text}${i.read}${i.unit}`);
   has('separator', `Decimal separator${s.separator_text}`);
   assert.equal(s.results.length, 8);
