@@ -58,8 +58,8 @@ function run_cli(args) {
 }
 
 const runs = (p) => p.evaluate(() => Number(document.body.dataset.runs ?? 0));
-async function settled(p, before, count = 1) {
-  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, before + count);
+async function settled(p, from, count = 1) {
+  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, from + count);
 }
 
 // Presses Calculation and waits for its answer.
@@ -240,11 +240,11 @@ test('big files and the limits: each loads or is refused, and the core works aft
       }
     }
     // The core works after: the default section calculates as the tool's.
-    const before = await runs(p);
+    const earlier = await runs(p);
     await p.evaluate(() => { document.getElementById('failure').textContent = ''; });
     for (const [label, value] of [['Section B(mm)', '500'], ['Axial Force Step', '30']]) await box(p, label).fill(value);
     await p.getByRole('button', { name: 'Calculation', exact: true }).click();
-    await settled(p, before);
+    await settled(p, earlier);
     assert.equal(await list(p), want_list, `${c.name}: the list after`);
     assert.equal(await failure(p), '', `${c.name}: no failure after`);
   }
