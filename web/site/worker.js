@@ -2,7 +2,8 @@
 // the core's script (pmmcurve_core.js), both taken from worker-source.js: a worker made from a
 // blob, since a browser refuses a worker's script from file://.
 //
-// Messages in: {id, op, ...}; out: {id, answer} or {id, error}.
+// Messages in: {id, op, ...}; out: {id, answer} or {id, error}; first {id: 0, answer: 'started'}
+// once the core is ready, or {id: 0, error} when it did not start.
 //   compute {file, options}  pmm_compute (file: the worksheet's text, or its file's bytes); with
 //                            options.output_apart the output comes as its UTF-8 bytes
 //                            (output_bytes) with the offsets of its lines' starts
@@ -101,4 +102,6 @@ self.onmessage = async (event) => {
     self.postMessage({ id: m.id, error: String(e && e.message ? e.message : e) });
   }
 };
-self.postMessage({ id: 0, answer: 'started' });
+// Answer 0: the core is ready, or why it did not start (the page says so).
+ready.then(() => self.postMessage({ id: 0, answer: 'started' }),
+           (e) => self.postMessage({ id: 0, error: String(e && e.message ? e.message : e) }));
