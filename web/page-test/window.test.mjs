@@ -651,3 +651,40 @@ test('a core that does not start is told, and the page is not ready', async () =
   assert.equal(await p.evaluate(() => document.body.dataset.ready), undefined);
   await context.close();
 });
+
+// --- a change of the loads checks them against the section held -------------------------------
+
+// What the page shows of the loads: the table's rows, its lines, the diagram with its marks and
+// the description.
+const loads_shown = (p) => p.evaluate(() => ({
+  rows: [...document.querySelectorAll('#loads-table tbody tr')].map((tr) => ({
+    cells: [...tr.cells].slice(4).map((td) => td.textContent),
+    classes: tr.className, verdict: tr.cells[6].className })),
+  lines: ['overall', 'governing', 'verdict', 'warnings'].map((id) => document.getElementById(`loads-${id}`).textContent),
+  svg: document.getElementById('diagram').pmmSvg,
+  description: document.getElementById('diagram-description').textContent,
+  list: document.getElementById('list').pmmText,
+  ratio: document.getElementById('ratio').value,
+}));
+
+test('a change of the loads is checked against the section held, as a calculation would show it', async () => {
+  const p = await open_page();
+  await calculate(p);
+  const steps = [
+    () => give(p, '#load-import-file', 'five.csv',
+      'name,N,M\nC1,2434.8,1084.936031\nC2,2191.32,1200\n,500,300\nT,-100,10\nbig,8000,5\nfar,-9000,6000\n'),
+    async () => { const b = await runs(p); await box(p, 'Load 3 M (kN·m)').fill('x'); await p.keyboard.press('Tab'); return b; },
+    async () => { const b = await runs(p); await box(p, 'Load 1 N (kN)').focus(); await p.keyboard.press('Control+z'); return b; },
+    async () => { const b = await runs(p); await box(p, 'Load 1 N (kN)').focus(); await p.click('#load-remove'); return b; },
+  ];
+  for (const [k, step] of steps.entries()) {
+    const b = await step();
+    await settled(p, b);
+    assert.equal(await p.evaluate(() => document.body.dataset.askedOp), 'check', `step ${k + 1}`);
+    const checked = await loads_shown(p);
+    await calculate(p);
+    assert.equal(await p.evaluate(() => document.body.dataset.askedOp), 'compute');
+    assert.deepEqual(checked, await loads_shown(p), `step ${k + 1}`);
+  }
+  await p.context().close();
+});

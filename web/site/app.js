@@ -71,7 +71,8 @@ function post(op, payload, { transfer = [], progress = null } = {}) {
     }
     pending.set(id, { resolve, reject, progress });
     worker.postMessage({ id, op, ...payload }, transfer);
-    document.body.dataset.asked = String(id);  // the last call posted, for the tests
+    document.body.dataset.asked = String(id);  // the last call posted and its kind, for the tests
+    document.body.dataset.askedOp = op;
   });
 }
 
@@ -230,16 +231,22 @@ function showProgress([lines, entries]) {
 // answer `opened` takes first (it fills the page from the worksheet read and gives the inputs,
 // or null when the answer is not to be shown).
 // A calculation's failure is shown as "Error: why" (an opened file's as `what` says); one the
-// user cancelled, or a later calculation took over, is not shown.
+// user cancelled, or a later calculation took over, is not shown. With `check`, the loads are
+// checked against the section the core keeps from the last calculation (the inputs' results
+// stand as shown); when it keeps none of these inputs, they are calculated.
 let running = 0;
-async function run(inputs, { bytes = null, opened = null, what = 'Error' } = {}) {
+async function run(inputs, { bytes = null, opened = null, what = 'Error', check = false } = {}) {
   const ticket = ++running;
   busy(true);
   try {
-    const r = await ask(what, 'compute', {
-      file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
-    { progress: showProgress, transfer: bytes ? [bytes.buffer] : [],
-      quiet: (e) => ticket !== running || (e.cancelled && !opened) });
+    const quiet = (e) => ticket !== running || (e.cancelled && !opened);
+    let r = check ? await ask(what, 'check', { file: worksheetText(inputs) }, { quiet }) : null;
+    if (check && (r === null || ticket !== running)) return;
+    if (r === null || !r.kept) {
+      r = await ask(what, 'compute', {
+        file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
+      { progress: showProgress, transfer: bytes ? [bytes.buffer] : [], quiet });
+    }
     if (r === null || ticket !== running) return;  // failed, or a later calculation took over
     if (opened) inputs = opened(r);
     if (inputs && showAnswer(r) && r.error === null) shown = inputs;
@@ -255,9 +262,10 @@ function calculate() {
   return run(boxes());
 }
 
-// The loads changed: checked again against the section shown.
+// The loads changed: checked again against the section shown, as the window checks them
+// against the section it holds.
 function loadsChanged() {
-  if (shown) run(shown);
+  if (shown) run(shown, { check: true });
 }
 
 // --- loads ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 //                            (line_starts), both given over, not copied; with
 //                            options.progress, {id, progress: [lines, entries]} meanwhile
 //   readout {x, y}           pmm_readout of the last kept run
+//   check {file}             pmm_check_loads (file: the worksheet's text)
 //   paste {text, separator}  pmm_paste
 //   import {text, separator} pmm_import_loads (text: the file's bytes)
 //   size_error {bytes}       pmm_file_size_error
@@ -86,6 +87,8 @@ self.onmessage = async (event) => {
       self.postMessage({ id: m.id, answer });
     } else if (m.op === 'readout') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_readout', [m.x | 0, m.y | 0]) });
+    } else if (m.op === 'check') {
+      self.postMessage({ id: m.id, answer: call(core, 'pmm_check_loads', [m.file]) });
     } else if (m.op === 'paste') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_paste', [m.text, m.separator]) });
     } else if (m.op === 'import') {
