@@ -8,6 +8,7 @@
 //   pmm_compute(file_text, options) -> JSON
 //   pmm_readout(x, y)               -> JSON
 //   pmm_check_loads(file_text)      -> JSON
+//   pmm_describe()                  -> JSON
 //   pmm_paste(text, separator)      -> JSON
 //   pmm_import_loads(text, separator) -> JSON
 //   pmm_file_size_error(bytes)      -> JSON
@@ -67,6 +68,7 @@
 //                                                     loads' texts that did not read, the failure
 //    "status": 0 | 1 | 3,                             its exit status
 //    "failure": null | {"class", "message", "field"}, message as the message box shows it
+//    "failure_text": "" | "CLASS: message",           as the window shows a failure
 //    "rebar_ratio": "3.349" | null,
 //    "list_emptied": true | false,                    the run got as far as emptying the list
 //                                                     (before it the window's list is kept)
@@ -128,6 +130,17 @@
 //    "svg", "load_table", "description"}
 // each as pmm_compute answers it for that file with the kept run's options (its "svg",
 // "marks") and "load_table" and "description".
+//
+// pmm_describe(): what the page shows that the program states, so the page spells none of it:
+//   {"inputs": [{"name": "B", "label": "Section B(mm)", "unit": "mm",
+//                "initial": {".": "500", ",": "500"}}, ...],     the window's boxes in order
+//    "title_block": [{"key": "project", "label": "Project"}, ...],
+//    "limits": {"loads": 100000, "file_bytes": 67108864},
+//    "diagram": {"width": 624, "height": 523},                  Image1's size
+//    "texts": {"no_diagram", "no_loads", "not_checked",         the description and the loads'
+//              "nothing_pasted", "cannot_import", "cannot_open"}} first line before a check;
+//                                                 the message boxes' openings, "{file}" for the
+//                                                 file's name
 //
 // pmm_paste(text, separator), pmm_import_loads(text, separator): the loads of a pasted text
 // (the Check Loads dialog's Paste: formats::read_pasted_loads) or of a CSV file's bytes (its
@@ -939,6 +952,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     } else {
         answer += "null";
     }
+    answer += ",\"failure_text\":";
+    add_string(answer, failure ? failure_text(*failure) : std::u16string());
     answer += ",\"rebar_ratio\":";
     if (s.result.rebar_ratio.empty())
         answer += "null";
@@ -1057,6 +1072,43 @@ std::string check_loads(std::string_view file_text) {
     return answer + "}";
 }
 
+// What the page shows that the program states (pmm_describe above).
+std::string describe() {
+    using nlohmann::json;
+    const auto utf8 = [](std::u16string_view s) { return utf::to_utf8(s); };
+    json inputs = json::array();
+    const auto point = worksheet::worksheet::initial_texts(u'.');
+    const auto comma = worksheet::worksheet::initial_texts(u',');
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        const calc::input_rule& r = calc::inputs[k];
+        inputs.push_back({{"name", r.name},
+                          {"label", r.label},
+                          {"unit", r.unit},
+                          {"initial", {{".", utf8(point[k])}, {",", utf8(comma[k])}}}});
+    }
+    json title = json::array();
+    for (const formats::title_field& f : formats::title_fields)
+        title.push_back({{"key", f.key}, {"label", f.label}});
+    formats::load_table_state empty;
+    formats::load_table_state unchecked;
+    unchecked.loads = 1;
+    const cli::picture_size size;
+    const json answer = {
+        {"inputs", inputs},
+        {"title_block", title},
+        {"limits", {{"loads", max_loads}, {"file_bytes", worksheet::max_file_bytes}}},
+        {"diagram", {{"width", size.width}, {"height", size.height}}},
+        {"texts",
+         {{"no_diagram", utf8(formats::no_diagram_description)},
+          {"no_loads", utf8(formats::load_table_overall_text(empty))},
+          {"not_checked", utf8(formats::load_table_overall_text(unchecked))},
+          // The Check Loads dialog's and the window's message boxes' openings.
+          {"nothing_pasted", "Nothing was pasted"},
+          {"cannot_import", "Cannot import \"{file}\""},
+          {"cannot_open", "Cannot open \"{file}\""}}}};
+    return answer.dump();
+}
+
 // Rows read from a table of loads, or why none were.
 std::string rows_answer(const std::vector<formats::load_row>& rows, std::string_view error) {
     std::string out = "{\"rows\":[";
@@ -1141,6 +1193,10 @@ __attribute__((used)) char* pmm_compute(const char* file_text, std::uint32_t fil
 
 __attribute__((used)) char* pmm_readout(std::int32_t x, std::int32_t y) {
     return answered([&] { return readout(x, y); });
+}
+
+__attribute__((used)) char* pmm_describe() {
+    return answered([] { return describe(); });
 }
 
 __attribute__((used)) char* pmm_check_loads(const char* file_text, std::uint32_t file_size) {

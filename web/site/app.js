@@ -7,10 +7,15 @@
 'use strict';
 (() => {
 const canvasFont = globalThis.pmm_canvas_font;  // canvas-font.js
-const names = ['B', 'H', 'as1', 'As', 'fcu', 'Fy', 'steps'];
-const titleKeys = ['project', 'member', 'calculated_by', 'checked_by', 'revision', 'date'];
-const diagramSize = { width: 624, height: 523 };
 const $ = (id) => document.getElementById(id);
+// What the program states and the page shows (the core's pmm_describe, once it has started):
+// the inputs' names, the title block's keys, the diagram's size, the core's sentences.
+let names = [];
+let titleKeys = [];
+let diagramSize = null;
+let texts = null;
+// The words only the page has: the hint in the title block's date.
+const placeholders = { date: 'the sheet\'s own date' };
 
 // --- the worker -------------------------------------------------------------------------------
 let worker = null;
@@ -132,15 +137,48 @@ function setSeparator(next, { exchange }) {
 }
 
 // --- the worksheet ----------------------------------------------------------------------------
-let title = Object.fromEntries(titleKeys.map((k) => [k, '']));
+let title = {};
 let shown = null;  // the inputs of the results shown (what the loads are checked against)
 
 // The title block's boxes show `title`; typing in them changes it.
 function showTitle() {
   for (const k of titleKeys) $(`title-${k}`).value = title[k];
 }
-for (const k of titleKeys)
-  $(`title-${k}`).addEventListener('input', (e) => { title[k] = e.target.value; });
+
+// A label and its box, as the page lays them out in a grid: `<label for=ID>` then the box.
+function labelled(id, text, box) {
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = text;
+  box.id = id;
+  box.spellcheck = false;
+  return [label, ' ', box, '\n'];
+}
+
+// The boxes of the inputs (before the ratio) and of the title block, from the core's answer,
+// with the initial texts of the separator `into`.
+function build(d, into) {
+  names = d.inputs.map((i) => i.name);
+  titleKeys = d.title_block.map((f) => f.key);
+  diagramSize = d.diagram;
+  texts = d.texts;
+  const ratio = document.querySelector('label[for="ratio"]');
+  for (const i of d.inputs) {
+    const box = document.createElement('input');
+    box.defaultValue = i.initial[into];
+    ratio.before(...labelled(i.name, i.label, box));
+  }
+  const fields = document.querySelector('#title-block .title-fields');
+  for (const f of d.title_block) {
+    const box = document.createElement('input');
+    if (placeholders[f.key]) box.placeholder = placeholders[f.key];
+    box.addEventListener('input', (e) => { title[f.key] = e.target.value; });
+    fields.append(...labelled(`title-${f.key}`, f.label, box));
+  }
+  title = Object.fromEntries(titleKeys.map((k) => [k, '']));
+  $('diagram-description').textContent = texts.no_diagram;
+  loads.describe({ maxLoads: d.limits.loads, texts });
+}
 
 // A file's name after the section, as the window proposes it: "pmm_B500_H600.png", each of
 // B's and H's texts cut to 20 characters, a character other than an ASCII letter or digit,
@@ -198,7 +236,7 @@ function showAnswer(r) {
   // What the run did not reach keeps what was shown before, as in the window.
   if (r.list_emptied) list.setLines(r.output_bytes, r.line_starts);
   if (r.rebar_ratio !== null) $('ratio').value = r.rebar_ratio;
-  showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
+  showFailure(r.failure_text);
   // A run that drew nothing leaves the diagram shown, and its description with it.
   if (typeof r.description === 'string' && (r.svg || diagramSvg === null))
     $('diagram-description').textContent = r.description;
@@ -279,7 +317,7 @@ function roomFor(rows) {
 }
 
 async function pasteText(text) {
-  const what = 'Nothing was pasted';
+  const what = texts.nothing_pasted;
   const r = await ask(what, 'paste', { text, separator });
   if (r === null) return;
   const refusal = r.error ?? roomFor(r.rows);
@@ -289,7 +327,7 @@ async function pasteText(text) {
 
 // The file's bytes as they are (the core reads them as the window's Import CSV... does).
 async function importFile(file) {
-  const what = `Cannot import "${file.name}"`;
+  const what = texts.cannot_import.replace('{file}', () => file.name);
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -340,7 +378,7 @@ async function saveWorksheet() {
 // calculated in one call; the keys the core did not know are named after the calculation, as
 // the window names them.
 async function openWorksheet(file) {
-  const what = `Cannot open "${file.name}"`;
+  const what = texts.cannot_open.replace('{file}', () => file.name);
   const refuse = (why) => showFailure(`${what}: ${why}`);
   let warning = '';
   let exchange = false;
@@ -591,10 +629,16 @@ function loadFonts() {
 // --- start ------------------------------------------------------------------------------------
 loadFonts();
 startWorker();
-setSeparator(languageSeparator(), { exchange: true });
 loads.render();
-showTitle();
 if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
   navigator.serviceWorker.register('sw.js').catch(() => {});
-started.then(() => { document.body.dataset.ready = 'true'; }, () => {});
+// The page is ready once the core has said what it shows.
+started.then(() => ask('The core did not start', 'describe', {})).then((d) => {
+  if (!d) return;
+  const into = languageSeparator();
+  build(d, into);
+  setSeparator(into, { exchange: false });
+  showTitle();
+  document.body.dataset.ready = 'true';
+}, () => {});
 })();

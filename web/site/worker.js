@@ -14,6 +14,7 @@
 //   paste {text, separator}  pmm_paste
 //   import {text, separator} pmm_import_loads (text: the file's bytes)
 //   size_error {bytes}       pmm_file_size_error
+//   describe {}              pmm_describe
 //
 // Texts go into the module's memory through malloc, never through ccall's strings, which are
 // copied onto the module's stack (5 MB): a worksheet may hold 64 MiB. A failure of the module
@@ -93,6 +94,8 @@ self.onmessage = async (event) => {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_paste', [m.text, m.separator]) });
     } else if (m.op === 'import') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_import_loads', [m.text, m.separator]) });
+    } else if (m.op === 'describe') {
+      self.postMessage({ id: m.id, answer: call(core, 'pmm_describe', []) });
     } else if (m.op === 'size_error') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_file_size_error', [m.bytes]) });
     } else {

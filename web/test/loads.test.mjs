@@ -359,3 +359,32 @@ test('the loads are not checked against a section not kept: the caller calculate
     assert.deepEqual(call('pmm_check_loads', c.file), { kept: false }, c.name);
   }
 });
+
+// --- what the page shows that the program states (pmm_describe) -------------------------------
+
+test('pmm_describe: the boxes, limits and sentences the page shows are the ones the core uses', () => {
+  const d = call('pmm_describe');
+  assert.deepEqual(d.inputs.map((i) => i.name), Object.keys(initial));
+  assert.deepEqual(d.title_block.map((f) => f.key), ['project', 'member', 'calculated_by', 'checked_by', 'revision', 'date']);
+  // The initial texts are the default section's, in either separator.
+  for (const [sep, inputs] of [['.', initial], [',', { ...initial, fcu: '14,3' }]]) {
+    const boxes = Object.fromEntries(d.inputs.map((i) => [i.name, i.initial[sep]]));
+    assert.deepEqual(boxes, inputs, sep);
+  }
+  // The limits are where the core refuses.
+  assert.equal(call('pmm_file_size_error', d.limits.file_bytes).error, null);
+  assert.notEqual(call('pmm_file_size_error', d.limits.file_bytes + 1).error, null);
+  const rows = (n) => Array.from({ length: n }, (_, i) => `${i}\t1`).join('\n');
+  assert.equal(call('pmm_paste', rows(d.limits.loads), '.').error, null);
+  assert.notEqual(call('pmm_paste', rows(d.limits.loads + 1), '.').error, null);
+  // The diagram's size is Image1's, the size of the tool's SVG the page's diagram equals.
+  assert.equal(compute(sheet(), { svg: svg(d.diagram.width, d.diagram.height) }).svg, nativeSvg(sheet(), 'described'));
+  // The sentences are the ones the core answers with.
+  const failed = compute(sheet({ B: '0' }, [load('1', '1')]), { load_table: true, description: true });
+  assert.equal(failed.description, d.texts.no_diagram);
+  assert.equal(failed.failure_text, `${failed.failure.class}: ${failed.failure.message}`);
+  assert.equal(compute(sheet(), { load_table: true }).load_table.overall_text, d.texts.no_loads);
+  const undrawn = { B: '1', H: '2', as1: '1', As: '0', fcu: '1', steps: '1' };
+  assert.equal(compute(sheet(undrawn, [load('1', '1')]), { load_table: true }).load_table.overall_text, d.texts.not_checked);
+  assert.equal(compute(sheet(), {}).failure_text, '');
+});
