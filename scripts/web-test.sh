@@ -2,7 +2,8 @@
 # The page's tests: builds the WebAssembly core and the page (scripts/build-web.sh) and the
 # native pmmcurve-cli with its picture module (BUILD folder, default build; a folder already
 # configured is only brought up to date), installs the page's npm packages from
-# web/package-lock.json when they are missing, then runs
+# web/package-lock.json when they are missing, checks the JavaScript of web/ with eslint
+# (web/eslint.config.mjs), then runs
 #   web/test/       the core against the native tool, byte for byte (a table, and SECTIONS
 #                   random sections)
 #   web/page-test/  the page from file:// in Debian's chromium (playwright-core)
@@ -32,6 +33,9 @@ if [ ! -f web/node_modules/.package-lock.json ] ||
   phase "npm ci (web/)"
   (cd web && npm ci --no-audit --no-fund)
 fi
+
+phase "eslint (web/)"
+(cd web && npm run --silent lint)
 
 phase "the core against pmmcurve-cli ($sections random sections)"
 PMM_CLI="$PWD/$native/cli/pmmcurve-cli" PMM_WEB_SECTIONS=$sections \

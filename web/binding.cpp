@@ -7,6 +7,8 @@
 //
 //   pmm_compute(file_text, options) -> JSON
 //   pmm_readout(x, y)               -> JSON
+//   pmm_check_loads(file_text)      -> JSON
+//   pmm_describe()                  -> JSON
 //   pmm_paste(text, separator)      -> JSON
 //   pmm_import_loads(text, separator) -> JSON
 //   pmm_file_size_error(bytes)      -> JSON
@@ -66,6 +68,7 @@
 //                                                     loads' texts that did not read, the failure
 //    "status": 0 | 1 | 3,                             its exit status
 //    "failure": null | {"class", "message", "field"}, message as the message box shows it
+//    "failure_text": "" | "CLASS: message",           as the window shows a failure
 //    "rebar_ratio": "3.349" | null,
 //    "list_emptied": true | false,                    the run got as far as emptying the list
 //                                                     (before it the window's list is kept)
@@ -117,6 +120,27 @@
 //   {"step": 10, "text": "Step 10\nN = 2.434800E+003 kN\nM = 1.084936E+003 kN·m"}
 // with the kept separator; null when nothing is kept, (x, y) is off the diagram or no point is
 // within reach.
+//
+// pmm_check_loads(file_text): the loads of a worksheet's file checked against the section of
+// the last run with "keep" that drew its diagram, as the window checks its table against the
+// section it holds, without calculating again; the kept run's loads become these. The file's
+// inputs and separator must be the kept run's, else (or with nothing kept, or a file that does
+// not read) the answer is {"kept": false} and the caller calculates. Otherwise:
+//   {"error": null, "kept": true, "failure": null, "rebar_ratio", "list_emptied": false,
+//    "svg", "load_table", "description"}
+// each as pmm_compute answers it for that file with the kept run's options (its "svg",
+// "marks") and "load_table" and "description".
+//
+// pmm_describe(): what the page shows that the program states, so the page spells none of it:
+//   {"inputs": [{"name": "B", "label": "Section B(mm)", "unit": "mm",
+//                "initial": {".": "500", ",": "500"}}, ...],     the window's boxes in order
+//    "title_block": [{"key": "project", "label": "Project"}, ...],
+//    "limits": {"loads": 100000, "file_bytes": 67108864},
+//    "diagram": {"width": 624, "height": 523},                  Image1's size
+//    "texts": {"no_diagram", "no_loads", "not_checked",         the description and the loads'
+//              "nothing_pasted", "cannot_import", "cannot_open"}} first line before a check;
+//                                                 the message boxes' openings, "{file}" for the
+//                                                 file's name
 //
 // pmm_paste(text, separator), pmm_import_loads(text, separator): the loads of a pasted text
 // (the Check Loads dialog's Paste: formats::read_pasted_loads) or of a CSV file's bytes (its
@@ -280,14 +304,15 @@ void add_string(std::string& out, std::u16string_view s) {
     formats::append_json_string(out, s);
 }
 
-// What a run with "keep" leaves for pmm_readout: the store of its diagram and how it was drawn.
-struct kept_store {
-    std::vector<double> moments, axial_forces;
-    std::int32_t step_count = 0;
-    char16_t separator = u'.';
-    std::int32_t width = 624, height = 523;
+// What a run with "keep" leaves for pmm_readout and pmm_check_loads: its worksheet (whose loads
+// each check replaces), its result (the store of its diagram, the section of the loads' check)
+// and how its diagram was drawn.
+struct kept_run {
+    worksheet::worksheet sheet;
+    cli::worksheet_section s;
+    options o;
 };
-std::optional<kept_store> kept;
+std::optional<kept_run> kept;
 
 // The most loads the window's table holds (pasted, imported and typed together), as many as a
 // worksheet's file holds.
@@ -336,6 +361,12 @@ void add_worksheet(std::string& out, const worksheet::worksheet& sheet) {
     out += "}}";
 }
 
+// A failure as the window shows it: "EZeroDivide: Floating point division by zero."
+std::u16string failure_text(const calc::failure& f) {
+    return std::u16string(f.class_name.begin(), f.class_name.end()) + u": " +
+           arith::failure_text(f.message);
+}
+
 // The loads as the window's Check Loads table holds them after this run: a blank row (N and M
 // both empty) has no result, nor has any row without a section (a run that did not draw its
 // diagram).
@@ -354,8 +385,7 @@ load_table table_of(const worksheet::worksheet& sheet, const cli::worksheet_sect
     t.has_section = has_section;
     const std::optional<calc::failure>& f = s.section.failure;
     if (!has_section && f && s.result.run.failed) {
-        t.unchecked_reason = std::u16string(f->class_name.begin(), f->class_name.end()) + u": " +
-                             arith::failure_text(f->message);
+        t.unchecked_reason = failure_text(*f);
     }
     t.results.assign(sheet.loads.size(), nullptr);
     if (!has_section)
@@ -865,7 +895,7 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
             }
         };
     }
-    const cli::worksheet_section s = cli::run_worksheet(sheet, writer, draw, write_loads);
+    cli::worksheet_section s = cli::run_worksheet(sheet, writer, draw, write_loads);
     if (!written.empty()) {
         written += out;
         out = std::move(written);
@@ -922,6 +952,8 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
     } else {
         answer += "null";
     }
+    answer += ",\"failure_text\":";
+    add_string(answer, failure ? failure_text(*failure) : std::u16string());
     answer += ",\"rebar_ratio\":";
     if (s.result.rebar_ratio.empty())
         answer += "null";
@@ -969,32 +1001,112 @@ std::string compute(std::string_view file_text, std::string_view option_text) {
         else
             answer += "null";
     }
-    if (o.keep && drawn) {
-        const worksheet::section_store& store = s.result.store;
-        const std::span<const double> m = store.moments.values(), f = store.axial_forces.values();
-        kept = kept_store{{m.begin(), m.end()},
-                          {f.begin(), f.end()},
-                          store.step_count,
-                          sheet.separator,
-                          o.width,
-                          o.height};
-    }
+    if (o.keep && drawn)
+        kept = kept_run{std::move(*read.sheet), std::move(s), o};
     return answer + "}";
 }
 
 // The window's readout of the point under (x, y) of the kept diagram, as JSON.
 std::string readout(std::int32_t x, std::int32_t y) {
-    if (!kept || x < 0 || y < 0 || x >= kept->width || y >= kept->height)
+    if (!kept || x < 0 || y < 0 || x >= kept->o.width || y >= kept->o.height)
         return "null";
-    const std::optional<std::int32_t> i = plot::nearest_point(
-        kept->width, kept->height, kept->moments, kept->axial_forces, kept->step_count, x, y, 12);
+    const worksheet::section_store& store = kept->s.result.store;
+    const std::span<const double> m = store.moments.values(), f = store.axial_forces.values();
+    const std::optional<std::int32_t> i =
+        plot::nearest_point(kept->o.width, kept->o.height, m, f, store.step_count, x, y, 12);
     if (!i)
         return "null";
     const std::size_t k = std::size_t(*i);
     std::string out = "{\"step\":" + std::to_string(*i) + ",\"text\":";
-    add_string(out,
-               formats::readout_text(*i, kept->axial_forces[k], kept->moments[k], kept->separator));
+    add_string(out, formats::readout_text(*i, f[k], m[k], kept->sheet.separator));
     return out + "}";
+}
+
+// The loads of a worksheet's file checked against the kept run's section, as the window checks
+// its table against the section it holds: nothing is calculated again. {"kept": false} when
+// nothing is kept, or the file does not read, or its inputs or separator are not the kept
+// run's (the caller calculates then).
+std::string check_loads(std::string_view file_text) {
+    if (!kept)
+        return "{\"kept\":false}";
+    worksheet::read_result read = worksheet::from_file_text(file_text);
+    if (!read.error.empty() || read.sheet->texts != kept->sheet.texts ||
+        read.sheet->separator != kept->sheet.separator)
+        return "{\"kept\":false}";
+    kept_run& k = *kept;
+    k.sheet = std::move(*read.sheet);
+    const worksheet::worksheet& sheet = k.sheet;
+    worksheet::result& r = k.s.result;
+    r.loads.clear();
+    r.loads.reserve(sheet.loads.size());
+    for (const worksheet::load& l : sheet.loads)
+        r.loads.push_back(r.check->check(l.texts(), sheet.separator));
+    r.summary = calc::summarize_loads(r.loads);
+    const load_table table = table_of(sheet, k.s, true);
+    const options& o = k.o;
+    std::string answer = "{\"error\":null,\"kept\":true,\"failure\":null,\"rebar_ratio\":";
+    add_string(answer, r.rebar_ratio);
+    answer += ",\"list_emptied\":false,\"svg\":";
+    if (o.svg) {
+        // Drawn again as the run drew it, then the marks of these loads.
+        const std::span<const double> m = r.store.moments.values(),
+                                      f = r.store.axial_forces.values();
+        plot::svg_canvas canvas(o.width, o.height, o.font);
+        plot::draw_diagram(canvas, o.width, o.height, m, f, r.store.step_count, sheet.separator);
+        if (o.marks) {
+            try {
+                plot::draw_load_marks_on(canvas, o.width, o.height, m, f, r.store.step_count,
+                                         marks_of(table).marks, plot::load_mark_size);
+            } catch (const arith::Exception&) {
+                // As the run: the diagram stays as drawn.
+            }
+        }
+        formats::append_json_string(answer, canvas.document());
+    } else {
+        answer += "null";
+    }
+    answer += ",\"load_table\":";
+    add_load_table(answer, sheet, k.s, table);
+    answer += ",\"description\":";
+    add_string(answer, description_of(sheet, k.s, table, o));
+    return answer + "}";
+}
+
+// What the page shows that the program states (pmm_describe above).
+std::string describe() {
+    using nlohmann::json;
+    const auto utf8 = [](std::u16string_view s) { return utf::to_utf8(s); };
+    json inputs = json::array();
+    const auto point = worksheet::worksheet::initial_texts(u'.');
+    const auto comma = worksheet::worksheet::initial_texts(u',');
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        const calc::input_rule& r = calc::inputs[k];
+        inputs.push_back({{"name", r.name},
+                          {"label", r.label},
+                          {"unit", r.unit},
+                          {"initial", {{".", utf8(point[k])}, {",", utf8(comma[k])}}}});
+    }
+    json title = json::array();
+    for (const formats::title_field& f : formats::title_fields)
+        title.push_back({{"key", f.key}, {"label", f.label}});
+    formats::load_table_state empty;
+    formats::load_table_state unchecked;
+    unchecked.loads = 1;
+    const cli::picture_size size;
+    const json answer = {
+        {"inputs", inputs},
+        {"title_block", title},
+        {"limits", {{"loads", max_loads}, {"file_bytes", worksheet::max_file_bytes}}},
+        {"diagram", {{"width", size.width}, {"height", size.height}}},
+        {"texts",
+         {{"no_diagram", utf8(formats::no_diagram_description)},
+          {"no_loads", utf8(formats::load_table_overall_text(empty))},
+          {"not_checked", utf8(formats::load_table_overall_text(unchecked))},
+          // The Check Loads dialog's and the window's message boxes' openings.
+          {"nothing_pasted", "Nothing was pasted"},
+          {"cannot_import", "Cannot import \"{file}\""},
+          {"cannot_open", "Cannot open \"{file}\""}}}};
+    return answer.dump();
 }
 
 // Rows read from a table of loads, or why none were.
@@ -1081,6 +1193,14 @@ __attribute__((used)) char* pmm_compute(const char* file_text, std::uint32_t fil
 
 __attribute__((used)) char* pmm_readout(std::int32_t x, std::int32_t y) {
     return answered([&] { return readout(x, y); });
+}
+
+__attribute__((used)) char* pmm_describe() {
+    return answered([] { return describe(); });
+}
+
+__attribute__((used)) char* pmm_check_loads(const char* file_text, std::uint32_t file_size) {
+    return answered([&] { return check_loads({file_text, file_size}); });
 }
 
 __attribute__((used)) char* pmm_paste(const char* text, std::uint32_t size, const char*,

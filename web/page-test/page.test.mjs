@@ -77,7 +77,7 @@ function native(inputs, extra = []) {
   return { list: r.stdout, stderr: r.stderr, svg: drawn };
 }
 
-async function shown(p = page) {
+function shown(p = page) {
   return p.evaluate(() => ({
     list: document.getElementById('list').pmmText ?? '',
     ratio: document.getElementById('ratio').value,
@@ -88,9 +88,9 @@ async function shown(p = page) {
 
 const runs = (p) => p.evaluate(() => Number(document.body.dataset.runs ?? 0));
 
-// Waits for `count` more calculations than `before` to have ended.
-async function settled(p, before, count = 1) {
-  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, before + count);
+// Waits for `count` more calculations than `from` to have ended.
+async function settled(p, from, count = 1) {
+  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, from + count);
 }
 
 async function calculate(inputs, { enter = false, p = page } = {}) {
@@ -194,7 +194,7 @@ test('the list shows a page of lines; keys move and extend the selection', async
 });
 
 test('a long calculation shows its progress and can be cancelled; the page answers meanwhile', async () => {
-  const before = await shown();
+  const earlier = await shown();
   await page.getByLabel(labels.steps, { exact: true }).fill('3000000');
   await page.getByRole('button', { name: 'Calculation', exact: true }).click();
   await until(page, () => /Calculating\.\.\. \d+ %/.test(document.getElementById('busy').textContent));
@@ -203,7 +203,7 @@ test('a long calculation shows its progress and can be cancelled; the page answe
   assert.equal(await page.getByLabel(labels.B, { exact: true }).inputValue(), '501');
   await page.getByRole('button', { name: 'Cancel' }).click();
   assert.equal(await page.textContent('#busy'), '');
-  assert.equal((await shown()).list, before.list);
+  assert.equal((await shown()).list, earlier.list);
   const got = await calculate({ ...initial, steps: '8' });
   assert.equal(got.list, native({ ...initial, steps: '8' }).list);
 });

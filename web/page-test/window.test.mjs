@@ -58,8 +58,8 @@ function run_cli(args) {
 }
 
 const runs = (p) => p.evaluate(() => Number(document.body.dataset.runs ?? 0));
-async function settled(p, before, count = 1) {
-  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, before + count);
+async function settled(p, from, count = 1) {
+  await until(p, (n) => Number(document.body.dataset.runs ?? 0) >= n, from + count);
 }
 
 // Presses Calculation and waits for its answer.
@@ -240,11 +240,11 @@ test('big files and the limits: each loads or is refused, and the core works aft
       }
     }
     // The core works after: the default section calculates as the tool's.
-    const before = await runs(p);
+    const earlier = await runs(p);
     await p.evaluate(() => { document.getElementById('failure').textContent = ''; });
     for (const [label, value] of [['Section B(mm)', '500'], ['Axial Force Step', '30']]) await box(p, label).fill(value);
     await p.getByRole('button', { name: 'Calculation', exact: true }).click();
-    await settled(p, before);
+    await settled(p, earlier);
     assert.equal(await list(p), want_list, `${c.name}: the list after`);
     assert.equal(await failure(p), '', `${c.name}: no failure after`);
   }
@@ -572,5 +572,119 @@ test('the printed sheet: the PDF\'s running header, footer, "page x of y", pages
     assert.equal(footer(page), footer(tool[0]).replace(/page 1 of \d+/, `page ${i + 1} of ${got.length}`), `page ${i + 1}`);
     assert.equal(header(page), i === 0 ? undefined : header(tool[1]), `page ${i + 1}`);
   });
+  await p.context().close();
+});
+
+// --- every call of the core that fails is told ------------------------------------------------
+
+// Each action asks the core while a long calculation holds the worker; Cancel then ends the
+// worker, and the page says that the action did not happen, and why.
+const stopped_cases = [
+  { name: 'Save Worksheet As...', act: (p) => p.click('#save-worksheet'),
+    told: 'Cannot save the worksheet: stopped by Cancel' },
+  { name: 'Open Worksheet...', act: (p) => give(p, '#open-worksheet-file', 'w.pmmcurve', worksheet([])),
+    told: 'Cannot open "w.pmmcurve": stopped by Cancel' },
+  { name: 'Import CSV...', act: (p) => give(p, '#load-import-file', 'two.csv', 'name,N,M\nA,100,10\n'),
+    told: 'Cannot import "two.csv": stopped by Cancel' },
+  { name: 'Save List As CSV', act: (p) => p.click('#export-csv'),
+    told: 'Cannot save the list as CSV: stopped by Cancel' },
+  { name: 'Save List As JSON', act: (p) => p.click('#export-json'),
+    told: 'Cannot save the list as JSON: stopped by Cancel' },
+  { name: 'Calculation Sheet...', act: (p) => p.click('#print-sheet'),
+    told: 'No calculation sheet: stopped by Cancel' },
+  { name: 'Ctrl+V in the loads table', act: (p) => p.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'A\t100\t10\n');
+      document.getElementById('loads').dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }),
+    told: 'Nothing was pasted: stopped by Cancel' },
+];
+
+for (const c of stopped_cases) {
+  test(`a call of the core that Cancel stops is told: ${c.name}`, async () => {
+    const p = await open_page();
+    await calculate(p);
+    await p.evaluate(() => { window.print = () => { document.body.dataset.printed = 'yes'; }; });
+    await box(p, 'Axial Force Step').fill('3000000');
+    await p.getByRole('button', { name: 'Calculation', exact: true }).click();
+    await until(p, () => /Calculating/.test(document.getElementById('busy').textContent));
+    const asked = await p.evaluate(() => Number(document.body.dataset.asked));
+    await c.act(p);
+    await until(p, (n) => Number(document.body.dataset.asked) > n, asked);
+    await p.getByRole('button', { name: 'Cancel' }).click();
+    await until(p, () => document.getElementById('failure').textContent !== '');
+    assert.equal(await failure(p), c.told);
+    assert.equal(await p.evaluate(() => document.body.dataset.printed), undefined);
+    // The new worker serves the next call.
+    await box(p, 'Axial Force Step').fill('30');
+    await calculate(p);
+    assert.equal(await failure(p), '');
+    await p.context().close();
+  });
+}
+
+test('the Paste button tells why the clipboard cannot be read', async () => {
+  const p = await open_page();
+  await p.click('#load-paste');
+  await until(p, () => document.getElementById('failure').textContent !== '');
+  assert.match(await failure(p), /^The clipboard cannot be read here \(.+\): press Ctrl\+V in the loads table\.$/);
+  await p.context().close();
+});
+
+test('a core that does not start is told, and the page is not ready', async () => {
+  const context = await browser.newContext({ locale: 'en-GB' });
+  // The worker's core replaced by one whose start fails, the worker's own script kept.
+  await context.addInitScript(() => {
+    let source;
+    Object.defineProperty(globalThis, 'pmm_worker_source', {
+      configurable: true,
+      get: () => 'var pmmcurve_core = () => Promise.reject(new Error("no memory for the core"));\n' +
+        source.slice(source.indexOf("// The page's calculations, off")),
+      set: (text) => { source = text; },
+    });
+  });
+  const p = await context.newPage();
+  await p.goto(page_url);
+  await until(p, () => document.getElementById('failure').textContent !== '');
+  assert.equal(await failure(p), 'The core did not start: no memory for the core');
+  assert.equal(await p.evaluate(() => document.body.dataset.ready), undefined);
+  await context.close();
+});
+
+// --- a change of the loads checks them against the section held -------------------------------
+
+// What the page shows of the loads: the table's rows, its lines, the diagram with its marks and
+// the description.
+const loads_shown = (p) => p.evaluate(() => ({
+  rows: [...document.querySelectorAll('#loads-table tbody tr')].map((tr) => ({
+    cells: [...tr.cells].slice(4).map((td) => td.textContent),
+    classes: tr.className, verdict: tr.cells[6].className })),
+  lines: ['overall', 'governing', 'verdict', 'warnings'].map((id) => document.getElementById(`loads-${id}`).textContent),
+  svg: document.getElementById('diagram').pmmSvg,
+  description: document.getElementById('diagram-description').textContent,
+  list: document.getElementById('list').pmmText,
+  ratio: document.getElementById('ratio').value,
+}));
+
+test('a change of the loads is checked against the section held, as a calculation would show it', async () => {
+  const p = await open_page();
+  await calculate(p);
+  const steps = [
+    () => give(p, '#load-import-file', 'five.csv',
+      'name,N,M\nC1,2434.8,1084.936031\nC2,2191.32,1200\n,500,300\nT,-100,10\nbig,8000,5\nfar,-9000,6000\n'),
+    async () => { const b = await runs(p); await box(p, 'Load 3 M (kN·m)').fill('x'); await p.keyboard.press('Tab'); return b; },
+    async () => { const b = await runs(p); await box(p, 'Load 1 N (kN)').focus(); await p.keyboard.press('Control+z'); return b; },
+    async () => { const b = await runs(p); await box(p, 'Load 1 N (kN)').focus(); await p.click('#load-remove'); return b; },
+  ];
+  for (const [k, step] of steps.entries()) {
+    const b = await step();
+    await settled(p, b);
+    assert.equal(await p.evaluate(() => document.body.dataset.askedOp), 'check', `step ${k + 1}`);
+    const checked = await loads_shown(p);
+    await calculate(p);
+    assert.equal(await p.evaluate(() => document.body.dataset.askedOp), 'compute');
+    assert.deepEqual(checked, await loads_shown(p), `step ${k + 1}`);
+  }
   await p.context().close();
 });

@@ -7,10 +7,15 @@
 'use strict';
 (() => {
 const canvasFont = globalThis.pmm_canvas_font;  // canvas-font.js
-const names = ['B', 'H', 'as1', 'As', 'fcu', 'Fy', 'steps'];
-const titleKeys = ['project', 'member', 'calculated_by', 'checked_by', 'revision', 'date'];
-const diagramSize = { width: 624, height: 523 };
 const $ = (id) => document.getElementById(id);
+// What the program states and the page shows (the core's pmm_describe, once it has started):
+// the inputs' names, the title block's keys, the diagram's size, the core's sentences.
+let names = [];
+let titleKeys = [];
+let diagramSize = null;
+let texts = null;
+// The words only the page has: the hint in the title block's date.
+const placeholders = { date: 'the sheet\'s own date' };
 
 // --- the worker -------------------------------------------------------------------------------
 let worker = null;
@@ -18,12 +23,31 @@ let started = null;
 let nextId = 1;
 const pending = new Map();
 
+// A failure of the worker itself: the work in hand is stopped (Cancel), or the worker or the
+// core in it failed. `cancelled` tells the first apart.
+class WorkerFailure extends Error {
+  constructor(message, { cancelled = false } = {}) {
+    super(message);
+    this.cancelled = cancelled;
+  }
+}
+
+// The worker answers 0 once its core is ready, or with why the core did not start: `started`
+// rejects then, and the page says so.
 function startWorker() {
-  const url = URL.createObjectURL(new Blob([globalThis.pmm_worker_source],
-                                           { type: 'text/javascript' }));
-  worker = new Worker(url);
-  URL.revokeObjectURL(url);
-  started = new Promise((resolve) => pending.set(0, { resolve, reject: resolve }));
+  started = new Promise((resolve, reject) => pending.set(0, { resolve, reject }));
+  try {
+    const url = URL.createObjectURL(new Blob([globalThis.pmm_worker_source],
+                                             { type: 'text/javascript' }));
+    worker = new Worker(url);
+    URL.revokeObjectURL(url);
+  } catch (e) {
+    worker = null;
+    pending.get(0).reject(new WorkerFailure(e.message));
+    pending.delete(0);
+  }
+  started.catch((e) => showFailure(`The core did not start: ${e.message}`));
+  if (!worker) return;
   worker.onmessage = (event) => {
     const { id, answer, error, progress } = event.data;
     const p = pending.get(id);
@@ -33,28 +57,49 @@ function startWorker() {
       return;
     }
     pending.delete(id);
-    if (error !== undefined) p.reject(new Error(error));
+    if (error !== undefined) p.reject(new WorkerFailure(error));
     else p.resolve(answer);
   };
   worker.onerror = (event) => {
     event.preventDefault();
-    for (const p of pending.values()) p.reject(new Error(event.message || 'the core stopped'));
+    for (const p of pending.values()) p.reject(new WorkerFailure(event.message || 'the core stopped'));
     pending.clear();
   };
 }
 
-function request(op, payload, { transfer = [], progress = null } = {}) {
+function post(op, payload, { transfer = [], progress = null } = {}) {
   const id = nextId++;
   return new Promise((resolve, reject) => {
+    if (!worker) {
+      reject(new WorkerFailure('the core did not start'));
+      return;
+    }
     pending.set(id, { resolve, reject, progress });
     worker.postMessage({ id, op, ...payload }, transfer);
+    document.body.dataset.asked = String(id);  // the last call posted and its kind, for the tests
+    document.body.dataset.askedOp = op;
   });
 }
 
-// A calculation that is taking long can be stopped: the worker is ended and a new one started.
+// Every call of the core goes through here. Its answer, or null when it failed (the worker
+// stopped by Cancel, the worker or the core failing, memory the core could not have): the
+// failure is then shown as `${what}: ${why}`, unless `quiet(failure)` says the user knows
+// already (a calculation they cancelled, one a later calculation took over).
+async function ask(what, op, payload, { quiet = () => false, ...options } = {}) {
+  try {
+    return await post(op, payload, options);
+  } catch (e) {
+    if (!quiet(e)) showFailure(`${what}: ${e.message}`);
+    return null;
+  }
+}
+
+// A calculation that is taking long can be stopped: the worker is ended and a new one started;
+// whatever was asked of it is told it did not happen.
 function cancelWork() {
-  worker.terminate();
-  for (const p of pending.values()) p.reject(new Error('cancelled'));
+  worker?.terminate();
+  const stopped = new WorkerFailure('stopped by Cancel', { cancelled: true });
+  for (const p of pending.values()) p.reject(stopped);
   pending.clear();
   startWorker();
 }
@@ -92,15 +137,48 @@ function setSeparator(next, { exchange }) {
 }
 
 // --- the worksheet ----------------------------------------------------------------------------
-let title = Object.fromEntries(titleKeys.map((k) => [k, '']));
+let title = {};
 let shown = null;  // the inputs of the results shown (what the loads are checked against)
 
 // The title block's boxes show `title`; typing in them changes it.
 function showTitle() {
   for (const k of titleKeys) $(`title-${k}`).value = title[k];
 }
-for (const k of titleKeys)
-  $(`title-${k}`).addEventListener('input', (e) => { title[k] = e.target.value; });
+
+// A label and its box, as the page lays them out in a grid: `<label for=ID>` then the box.
+function labelled(id, text, box) {
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = text;
+  box.id = id;
+  box.spellcheck = false;
+  return [label, ' ', box, '\n'];
+}
+
+// The boxes of the inputs (before the ratio) and of the title block, from the core's answer,
+// with the initial texts of the separator `into`.
+function build(d, into) {
+  names = d.inputs.map((i) => i.name);
+  titleKeys = d.title_block.map((f) => f.key);
+  diagramSize = d.diagram;
+  texts = d.texts;
+  const ratio = document.querySelector('label[for="ratio"]');
+  for (const i of d.inputs) {
+    const box = document.createElement('input');
+    box.defaultValue = i.initial[into];
+    ratio.before(...labelled(i.name, i.label, box));
+  }
+  const fields = document.querySelector('#title-block .title-fields');
+  for (const f of d.title_block) {
+    const box = document.createElement('input');
+    if (placeholders[f.key]) box.placeholder = placeholders[f.key];
+    box.addEventListener('input', (e) => { title[f.key] = e.target.value; });
+    fields.append(...labelled(`title-${f.key}`, f.label, box));
+  }
+  title = Object.fromEntries(titleKeys.map((k) => [k, '']));
+  $('diagram-description').textContent = texts.no_diagram;
+  loads.describe({ maxLoads: d.limits.loads, texts });
+}
 
 // A file's name after the section, as the window proposes it: "pmm_B500_H600.png", each of
 // B's and H's texts cut to 20 characters, a character other than an ASCII letter or digit,
@@ -158,7 +236,7 @@ function showAnswer(r) {
   // What the run did not reach keeps what was shown before, as in the window.
   if (r.list_emptied) list.setLines(r.output_bytes, r.line_starts);
   if (r.rebar_ratio !== null) $('ratio').value = r.rebar_ratio;
-  showFailure(r.failure ? `${r.failure.class}: ${r.failure.message}` : '');
+  showFailure(r.failure_text);
   // A run that drew nothing leaves the diagram shown, and its description with it.
   if (typeof r.description === 'string' && (r.svg || diagramSvg === null))
     $('diagram-description').textContent = r.description;
@@ -190,19 +268,26 @@ function showProgress([lines, entries]) {
 // A calculation of `inputs`; or, with `opened`, of a worksheet's file given as its bytes, whose
 // answer `opened` takes first (it fills the page from the worksheet read and gives the inputs,
 // or null when the answer is not to be shown).
+// A calculation's failure is shown as "Error: why" (an opened file's as `what` says); one the
+// user cancelled, or a later calculation took over, is not shown. With `check`, the loads are
+// checked against the section the core keeps from the last calculation (the inputs' results
+// stand as shown); when it keeps none of these inputs, they are calculated.
 let running = 0;
-async function run(inputs, { bytes = null, opened = null } = {}) {
+async function run(inputs, { bytes = null, opened = null, what = 'Error', check = false } = {}) {
   const ticket = ++running;
   busy(true);
   try {
-    const r = await request('compute', {
-      file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
-    { progress: showProgress, transfer: bytes ? [bytes.buffer] : [] });
-    if (ticket !== running) return;  // a later calculation took over
+    const quiet = (e) => ticket !== running || (e.cancelled && !opened);
+    let r = check ? await ask(what, 'check', { file: worksheetText(inputs) }, { quiet }) : null;
+    if (check && (r === null || ticket !== running)) return;
+    if (r === null || !r.kept) {
+      r = await ask(what, 'compute', {
+        file: bytes ?? worksheetText(inputs), options: computeOptions(opened ? { worksheet: true } : {}) },
+      { progress: showProgress, transfer: bytes ? [bytes.buffer] : [], quiet });
+    }
+    if (r === null || ticket !== running) return;  // failed, or a later calculation took over
     if (opened) inputs = opened(r);
     if (inputs && showAnswer(r) && r.error === null) shown = inputs;
-  } catch (e) {
-    if (ticket === running && e.message !== 'cancelled') showFailure(`Error: ${e.message}`);
   } finally {
     if (ticket === running) {
       busy(false);
@@ -215,9 +300,10 @@ function calculate() {
   return run(boxes());
 }
 
-// The loads changed: checked again against the section shown.
+// The loads changed: checked again against the section shown, as the window checks them
+// against the section it holds.
 function loadsChanged() {
-  if (shown) run(shown);
+  if (shown) run(shown, { check: true });
 }
 
 // --- loads ------------------------------------------------------------------------------------
@@ -231,29 +317,29 @@ function roomFor(rows) {
 }
 
 async function pasteText(text) {
-  let refusal;
-  try {
-    const r = await request('paste', { text, separator });
-    refusal = r.error ?? roomFor(r.rows);
-    if (!refusal) loads.append(r.rows);
-  } catch (e) {
-    refusal = e.message;
-  }
-  if (refusal) showFailure(`Nothing was pasted: ${refusal}`);
+  const what = texts.nothing_pasted;
+  const r = await ask(what, 'paste', { text, separator });
+  if (r === null) return;
+  const refusal = r.error ?? roomFor(r.rows);
+  if (refusal) showFailure(`${what}: ${refusal}`);
+  else loads.append(r.rows);
 }
 
 // The file's bytes as they are (the core reads them as the window's Import CSV... does).
 async function importFile(file) {
-  let refusal;
+  const what = texts.cannot_import.replace('{file}', () => file.name);
+  let bytes;
   try {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const r = await request('import', { text: bytes, separator }, { transfer: [bytes.buffer] });
-    refusal = r.error ?? roomFor(r.rows);
-    if (!refusal) loads.append(r.rows);
+    bytes = new Uint8Array(await file.arrayBuffer());
   } catch (e) {
-    refusal = e.message;
+    showFailure(`${what}: ${e.message}`);
+    return;
   }
-  if (refusal) showFailure(`Cannot import "${file.name}": ${refusal}`);
+  const r = await ask(what, 'import', { text: bytes, separator }, { transfer: [bytes.buffer] });
+  if (r === null) return;
+  const refusal = r.error ?? roomFor(r.rows);
+  if (refusal) showFailure(`${what}: ${refusal}`);
+  else loads.append(r.rows);
 }
 
 // --- files ------------------------------------------------------------------------------------
@@ -276,8 +362,9 @@ function takeFile(input) {
 }
 
 async function saveWorksheet() {
-  const r = await request('compute', {
+  const r = await ask('Cannot save the worksheet', 'compute', {
     file: worksheetText(boxes()), options: { format: 'csv', file_text: true } });
+  if (r === null) return;
   if (r.error) showFailure(r.error);
   else {
     download(fileName(boxes(), 'pmmcurve'), 'application/json', r.file_text);
@@ -291,17 +378,21 @@ async function saveWorksheet() {
 // calculated in one call; the keys the core did not know are named after the calculation, as
 // the window names them.
 async function openWorksheet(file) {
-  const refuse = (why) => showFailure(`Cannot open "${file.name}": ${why}`);
+  const what = texts.cannot_open.replace('{file}', () => file.name);
+  const refuse = (why) => showFailure(`${what}: ${why}`);
   let warning = '';
   let exchange = false;
+  let read = false;
   try {
-    const size = await request('size_error', { bytes: file.size });
+    const size = await ask(what, 'size_error', { bytes: file.size });
+    if (size === null) return;
     if (size.error) {
       refuse(size.error);
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    await run(null, { bytes, opened: (r) => {
+    await run(null, { bytes, what, opened: (r) => {
+      read = true;
       if (r.error) {
         refuse(r.error);
         return null;
@@ -325,6 +416,7 @@ async function openWorksheet(file) {
     refuse(e.message);
     return;
   }
+  if (!read) return;  // the failure is shown
   if (exchange) await calculate();
   if (warning) {
     const shownNow = $('failure').textContent;
@@ -334,7 +426,9 @@ async function openWorksheet(file) {
 
 async function exportList(format) {
   if (!shown) return;
-  const r = await request('compute', { file: worksheetText(shown), options: { format } });
+  const r = await ask(`Cannot save the list as ${format.toUpperCase()}`, 'compute',
+                      { file: worksheetText(shown), options: { format } });
+  if (r === null) return;
   if (r.error) showFailure(r.error);
   else download(fileName(shown, format), format === 'csv' ? 'text/csv' : 'application/json', r.output);
 }
@@ -385,8 +479,9 @@ async function printSheet() {
     showFailure('No calculation sheet: press Calculation first.');
     return;
   }
-  const r = await request('compute', {
+  const r = await ask('No calculation sheet', 'compute', {
     file: worksheetText(shown), options: { format: 'csv', sheet: true, sheet_svg: { font: globalThis.pmm_sheet_font } } });
+  if (r === null) return;
   if (r.error) {
     showFailure(r.error);
     return;
@@ -410,7 +505,8 @@ $('diagram').addEventListener('pointermove', async (e) => {
   const x = Math.floor(((e.clientX - box.left) * diagramSize.width) / box.width);
   const y = Math.floor(((e.clientY - box.top) * diagramSize.height) / box.height);
   const ticket = ++readoutTicket;
-  const r = await request('readout', { x, y }).catch(() => null);
+  // Pointing is not asked for: a readout that Cancel stopped is not told.
+  const r = await ask('The readout', 'readout', { x, y }, { quiet: (f) => f.cancelled });
   if (ticket !== readoutTicket) return;
   const readout = $('readout');
   if (!r || r === null) {
@@ -457,12 +553,17 @@ $('load-add').addEventListener('click', () => loads.add());
 $('load-remove').addEventListener('click', () => loads.remove());
 $('load-undo').addEventListener('click', () => loads.undo());
 $('load-redo').addEventListener('click', () => loads.redo());
+// The clipboard's refusal is told with the browser's reason; what the core says of the text
+// is told by pasteText.
 $('load-paste').addEventListener('click', async () => {
+  let text;
   try {
-    await pasteText(await navigator.clipboard.readText());
-  } catch {
-    showFailure('The clipboard cannot be read here: press Ctrl+V in the loads table.');
+    text = await navigator.clipboard.readText();
+  } catch (e) {
+    showFailure(`The clipboard cannot be read here (${e.message}): press Ctrl+V in the loads table.`);
+    return;
   }
+  await pasteText(text);
 });
 $('loads').addEventListener('paste', (e) => {
   const text = e.clipboardData.getData('text/plain');
@@ -528,10 +629,16 @@ function loadFonts() {
 // --- start ------------------------------------------------------------------------------------
 loadFonts();
 startWorker();
-setSeparator(languageSeparator(), { exchange: true });
 loads.render();
-showTitle();
 if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
   navigator.serviceWorker.register('sw.js').catch(() => {});
-started.then(() => { document.body.dataset.ready = 'true'; });
+// The page is ready once the core has said what it shows.
+started.then(() => ask('The core did not start', 'describe', {})).then((d) => {
+  if (!d) return;
+  const into = languageSeparator();
+  build(d, into);
+  setSeparator(into, { exchange: false });
+  showTitle();
+  document.body.dataset.ready = 'true';
+}, () => {});
 })();

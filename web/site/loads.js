@@ -17,7 +17,8 @@ globalThis.PmmLoads = class PmmLoads {
     this.redoStack = [];
     this.page = 0;
     this.pageRows = 500;
-    this.maxLoads = 100000;
+    this.maxLoads = 0;       // the core's limit (describe)
+    this.texts = { no_loads: '', not_checked: '' };
     this.fields = [['name', 'Name'], ['N', 'N (kN)'], ['M', 'M (kN·m)']];
     this.body = root.querySelector('#loads-table tbody');
     this.more = root.querySelector('#loads-more');
@@ -27,6 +28,13 @@ globalThis.PmmLoads = class PmmLoads {
       if (row) this.current = Number(row.dataset.index);
     });
     this.body.addEventListener('keydown', (e) => this.cellKey(e));
+  }
+
+  // The core's limit of loads and its first lines before a check (pmm_describe).
+  describe({ maxLoads, texts }) {
+    this.maxLoads = maxLoads;
+    this.texts = texts;
+    this.render();
   }
 
   // One step of the history: the loads before and after.
@@ -292,11 +300,11 @@ globalThis.PmmLoads = class PmmLoads {
     const r = this.results;
     const set = (id, text) => { this.root.querySelector(id).textContent = text; };
     if (this.loads.length === 0) {
-      set('#loads-overall', 'No loads: add, paste or import them.');
+      set('#loads-overall', this.texts.no_loads);
     } else if (r) {
       set('#loads-overall', r.overall_text ?? '');
     } else {
-      set('#loads-overall', 'Not checked: press Calculation to draw the diagram the loads are checked against.');
+      set('#loads-overall', this.texts.not_checked);
     }
     set('#loads-governing', r ? r.governing_text ?? '' : '');
     set('#loads-verdict', r ? r.verdict_text ?? '' : '');

@@ -2,16 +2,19 @@
 // the core's script (pmmcurve_core.js), both taken from worker-source.js: a worker made from a
 // blob, since a browser refuses a worker's script from file://.
 //
-// Messages in: {id, op, ...}; out: {id, answer} or {id, error}.
+// Messages in: {id, op, ...}; out: {id, answer} or {id, error}; first {id: 0, answer: 'started'}
+// once the core is ready, or {id: 0, error} when it did not start.
 //   compute {file, options}  pmm_compute (file: the worksheet's text, or its file's bytes); with
 //                            options.output_apart the output comes as its UTF-8 bytes
 //                            (output_bytes) with the offsets of its lines' starts
 //                            (line_starts), both given over, not copied; with
 //                            options.progress, {id, progress: [lines, entries]} meanwhile
 //   readout {x, y}           pmm_readout of the last kept run
+//   check {file}             pmm_check_loads (file: the worksheet's text)
 //   paste {text, separator}  pmm_paste
 //   import {text, separator} pmm_import_loads (text: the file's bytes)
 //   size_error {bytes}       pmm_file_size_error
+//   describe {}              pmm_describe
 //
 // Texts go into the module's memory through malloc, never through ccall's strings, which are
 // copied onto the module's stack (5 MB): a worksheet may hold 64 MiB. A failure of the module
@@ -85,10 +88,14 @@ self.onmessage = async (event) => {
       self.postMessage({ id: m.id, answer });
     } else if (m.op === 'readout') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_readout', [m.x | 0, m.y | 0]) });
+    } else if (m.op === 'check') {
+      self.postMessage({ id: m.id, answer: call(core, 'pmm_check_loads', [m.file]) });
     } else if (m.op === 'paste') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_paste', [m.text, m.separator]) });
     } else if (m.op === 'import') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_import_loads', [m.text, m.separator]) });
+    } else if (m.op === 'describe') {
+      self.postMessage({ id: m.id, answer: call(core, 'pmm_describe', []) });
     } else if (m.op === 'size_error') {
       self.postMessage({ id: m.id, answer: call(core, 'pmm_file_size_error', [m.bytes]) });
     } else {
@@ -101,4 +108,6 @@ self.onmessage = async (event) => {
     self.postMessage({ id: m.id, error: String(e && e.message ? e.message : e) });
   }
 };
-self.postMessage({ id: 0, answer: 'started' });
+// Answer 0: the core is ready, or why it did not start (the page says so).
+ready.then(() => self.postMessage({ id: 0, answer: 'started' }),
+           (e) => self.postMessage({ id: 0, error: String(e && e.message ? e.message : e) }));

@@ -314,3 +314,77 @@ test('paste and import: the table\'s 100 000 rows at most', () => {
   assert.deepEqual(over.rows, []);
   assert.match(over.error, /^line 100002: /);
 });
+
+// --- the loads checked against the kept section (pmm_check_loads) -------------------------------
+
+// The page's options of a calculation; the check answers as the calculation with the same
+// loads would.
+const page_options = { format: 'list', points_only: true, svg: svg(), marks: true, keep: true, load_table: true, description: true };
+const check_cases = [
+  { name: 'the default section, loads ok and not ok, one governing', loads: [load('2434.8', '1084.936031', 'C1'), load('2191.32', '1200', 'C2'), load('500', '300')] },
+  { name: 'blank rows, texts that do not read, tension, beyond N0', loads: [load('', ''), load('x', '10', 'bad'), load('-100', '10', 'T'), load('8000', '5', 'big'), load('100', '', 'half')] },
+  { name: 'a decimal comma', separator: ',', inputs: { fcu: '14,3' }, loads: [load('100,5', '10,25', 'L'), load('2434,8', '1084,936031')] },
+  { name: 'marks off the diagram, more than three warnings', loads: Array.from({ length: 6 }, (_, i) => load(String(-1000 * (i + 1)), String(5000 + i), `far${i}`)) },
+  { name: 'a section whose loads read but the section warns', inputs: { As: '0' }, loads: [load('100', '10', 'A')] },
+  { name: 'no loads left', loads: [] },
+];
+
+test('loads checked against the kept section answer as the calculation with them', () => {
+  for (const c of check_cases) {
+    const sep = c.separator ?? '.';
+    compute(sheet(c.inputs, [load('1', '1', 'before')], sep), page_options);
+    const checked = call('pmm_check_loads', sheet(c.inputs, c.loads, sep));
+    const readout = call('pmm_readout', 300, 200);
+    const full = compute(sheet(c.inputs, c.loads, sep), page_options);
+    assert.equal(checked.kept, true, c.name);
+    for (const key of ['error', 'failure', 'rebar_ratio', 'svg', 'load_table', 'description'])
+      assert.deepEqual(checked[key], full[key], `${c.name}: ${key}`);
+    assert.equal(checked.list_emptied, false, c.name);
+    // The readout still reads the kept diagram.
+    assert.deepEqual(readout, call('pmm_readout', 300, 200), c.name);
+  }
+});
+
+test('the loads are not checked against a section not kept: the caller calculates', () => {
+  const cases = [
+    { name: 'other inputs', before: sheet(), file: sheet({ B: '501' }, [load('1', '1')]) },
+    { name: 'another separator', before: sheet(), file: sheet({ fcu: '14,3' }, [load('1', '1')], ',') },
+    { name: 'a file that does not read', before: sheet(), file: '{"format_version": 1, ' },
+    { name: 'after a failing calculation', before: sheet({ B: '0' }), file: sheet({ B: '0' }, [load('1', '1')]) },
+    { name: 'after a drawing failure', before: sheet({ B: '1', H: '2', as1: '1', As: '0', fcu: '1', steps: '1' }),
+      file: sheet({ B: '1', H: '2', as1: '1', As: '0', fcu: '1', steps: '1' }, [load('1', '1')]) },
+  ];
+  for (const c of cases) {
+    compute(c.before, page_options);
+    assert.deepEqual(call('pmm_check_loads', c.file), { kept: false }, c.name);
+  }
+});
+
+// --- what the page shows that the program states (pmm_describe) -------------------------------
+
+test('pmm_describe: the boxes, limits and sentences the page shows are the ones the core uses', () => {
+  const d = call('pmm_describe');
+  assert.deepEqual(d.inputs.map((i) => i.name), Object.keys(initial));
+  assert.deepEqual(d.title_block.map((f) => f.key), ['project', 'member', 'calculated_by', 'checked_by', 'revision', 'date']);
+  // The initial texts are the default section's, in either separator.
+  for (const [sep, inputs] of [['.', initial], [',', { ...initial, fcu: '14,3' }]]) {
+    const boxes = Object.fromEntries(d.inputs.map((i) => [i.name, i.initial[sep]]));
+    assert.deepEqual(boxes, inputs, sep);
+  }
+  // The limits are where the core refuses.
+  assert.equal(call('pmm_file_size_error', d.limits.file_bytes).error, null);
+  assert.notEqual(call('pmm_file_size_error', d.limits.file_bytes + 1).error, null);
+  const rows = (n) => Array.from({ length: n }, (_, i) => `${i}\t1`).join('\n');
+  assert.equal(call('pmm_paste', rows(d.limits.loads), '.').error, null);
+  assert.notEqual(call('pmm_paste', rows(d.limits.loads + 1), '.').error, null);
+  // The diagram's size is Image1's, the size of the tool's SVG the page's diagram equals.
+  assert.equal(compute(sheet(), { svg: svg(d.diagram.width, d.diagram.height) }).svg, nativeSvg(sheet(), 'described'));
+  // The sentences are the ones the core answers with.
+  const failed = compute(sheet({ B: '0' }, [load('1', '1')]), { load_table: true, description: true });
+  assert.equal(failed.description, d.texts.no_diagram);
+  assert.equal(failed.failure_text, `${failed.failure.class}: ${failed.failure.message}`);
+  assert.equal(compute(sheet(), { load_table: true }).load_table.overall_text, d.texts.no_loads);
+  const undrawn = { B: '1', H: '2', as1: '1', As: '0', fcu: '1', steps: '1' };
+  assert.equal(compute(sheet(undrawn, [load('1', '1')]), { load_table: true }).load_table.overall_text, d.texts.not_checked);
+  assert.equal(compute(sheet(), {}).failure_text, '');
+});
