@@ -157,13 +157,22 @@ QByteArray TForm1::report_pdf() const {
     d.made = worksheet::sheet_time();
     d.title = report_title;
     if (loads_dialog_ != nullptr) {
-        // The checked loads of "Check Loads...", named as its table names them.
+        // The checked loads of "Check Loads...", named as its table names them. After a
+        // calculation that failed without touching the store the table checks nothing, while
+        // the sheet is still that of the section shown: its loads are checked against it.
         const ui::loads_model& model = loads_dialog_->model();
+        std::optional<calc::load_check> own;
+        if (!model.has_section())
+            own = shown_->check;
         for (std::size_t i = 0; i < model.loads().size(); ++i) {
-            if (const std::optional<calc::load_result>& r = model.result(i))
-                d.loads.push_back({model.shown_name(i).toStdU16String(),
-                                   model.loads()[i].N.toStdU16String(),
-                                   model.loads()[i].M.toStdU16String(), *r});
+            const ui::load_entry& load = model.loads()[i];
+            std::optional<calc::load_result> r = model.result(i);
+            if (!r && own && !(load.N.isEmpty() && load.M.isEmpty()))
+                r = own->check({load.N.toStdU16String(), load.M.toStdU16String()},
+                               shown_->separator);
+            if (r)
+                d.loads.push_back({model.shown_name(i).toStdU16String(), load.N.toStdU16String(),
+                                   load.M.toStdU16String(), *r});
         }
     }
     return picture::report_pdf(d);

@@ -45,10 +45,10 @@ void TForm1::check_loads() {
 void TForm1::update_load_section() {
     if (loads_dialog_ == nullptr)
         return;
-    if (shown_)
+    if (shown_ && last_failure_.isEmpty())
         loads_dialog_->model().set_section(*shown_->check, shown_->separator);
     else
-        loads_dialog_->model().clear_section();
+        loads_dialog_->model().clear_section(last_failure_);
 }
 
 std::vector<plot::load_mark> TForm1::load_marks() const {
@@ -98,10 +98,16 @@ void TForm1::show_load_marks() {
                                    moments.values(), axial_forces.values(), step_count,
                                    shown_->separator);
             }
+            if (!marks.empty()) {
+                Image1->canvas().finish();
+                unmarked_ = bitmap.copy();
+            }
             plot::draw_load_marks_on(Image1->canvas(), bitmap.width(), bitmap.height(),
                                      moments.values(), axial_forces.values(), step_count, marks,
                                      load_mark_size());
             marks_drawn_ = !marks.empty();
+            if (!marks_drawn_)
+                unmarked_ = QImage();
         }
     } catch (const arith::Exception& failure) {
         ui::report_failure(failure.message());

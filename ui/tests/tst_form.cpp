@@ -252,10 +252,21 @@ class tst_form : public QObject {
         described_as(
             QStringLiteral("Interaction curve through 5 points. Moment M in kN\u00b7m "
                            "across, from 1 to 1096; axial force N in kN up, from 0 to 7508."));
-        // A failing calculation that changed the store takes the diagram's description away.
+        // A failing calculation that changed the store leaves the diagram before it on screen:
+        // the description says whose it is.
         form->Edit2->setText(QStringLiteral("0"));
         QVERIFY(run_expecting_box([&] { click(); }).shown);
-        QCOMPARE(a->text(QAccessible::Description), none);
+        const QString after = a->text(QAccessible::Description);
+        QVERIFY2(after.startsWith(QStringLiteral(
+                     "Interaction curve through 5 points. Moment M in kN\u00b7m across, from 1 "
+                     "to 1096; axial force N in kN up, from 0 to 7508.")),
+                 qPrintable(after));
+        QVERIFY2(after.endsWith(QStringLiteral(
+                     " The last calculation failed (EZeroDivide: Floating point division by "
+                     "zero.); this is the diagram of the calculation before it, and no load is "
+                     "checked against it.")),
+                 qPrintable(after));
+        QCOMPARE(after, form->diagram_description());
     }
 
     void default_calculation() {

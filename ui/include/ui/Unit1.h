@@ -82,8 +82,10 @@ class TForm1 : public QWidget {
     // axes and their ranges as the grid's end labels write them, and the number of points:
     //   "Interaction curve through 31 points. Moment M in kN·m across, from 1 to 1120; axial
     //    force N in kN up, from 0 to 7304."
-    // and "No diagram: press Calculation to draw one." while no results are shown. Everything
-    // the diagram shows is told here, in this one place.
+    // and "No diagram: press Calculation to draw one." before the first drawing. After a failed
+    // calculation it tells what stays: the diagram before it, without marks, followed by
+    // formats::earlier_diagram_text, or a drawing that failed (formats::
+    // failed_drawing_description). Everything the diagram shows is told here, in this one place.
     QString diagram_description() const;
 
     // Taking the results out (Image1's context menu, and "Save List As CSV..." in Memo1's).
@@ -199,8 +201,22 @@ class TForm1 : public QWidget {
         std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
         std::optional<calc::load_check> check;   // the loads' section, from the calculation
         std::optional<calc::control_points> points;
+        std::int32_t n = 0;     // the step count drawn
+        std::u16string ranges;  // formats::diagram_ranges_text of the drawing
     };
     std::optional<shown_results> shown_;
+    // The failure of the last calculation, as the loads' dialog shows it ("EZeroDivide: Floating
+    // point division by zero."); empty after one that drew its diagram. While it is there no
+    // load is checked: a verdict never stands beside a section that failed.
+    QString last_failure_;
+    // What Image1 shows once the results are gone after a failure: the description of the
+    // diagram before it (without loads), or the failure of a drawing that stopped part way;
+    // each empty otherwise.
+    std::u16string kept_diagram_;
+    QString drawing_failure_;
+    // Takes the shown results away after a failure that changed the store: the diagram stays
+    // on Image1 without its marks, and its description says whose it is.
+    void withdraw_results();
 
     // The loads' marks on Image1: the marks of the loads with results, and drawing them (the
     // diagram drawn again first when marks are on it already). Called whenever the loads or
@@ -216,6 +232,7 @@ class TForm1 : public QWidget {
     QString describe_load_check() const;
     ui::check_loads_dialog* loads_dialog_ = nullptr;
     bool marks_drawn_ = false;  // Image1's bitmap holds load marks
+    QImage unmarked_;           // while it does, the bitmap without them
 
     std::unique_ptr<Ui::TForm1> ui_;
     int dpi_ = 96;
