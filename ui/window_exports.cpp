@@ -262,6 +262,7 @@ void TForm1::save_report_as() {
         return;
     report_title = title;
     ui::remember_title_block(title);
+    update_title();
     const chosen_file c = ask_file(this, QStringLiteral("Save Report As PDF"), shown_->inputs,
                                    "pdf", {QStringLiteral("PDF document (*.pdf)")});
     if (!c.path.isEmpty())
@@ -293,6 +294,8 @@ QString TForm1::readout_at(QPoint at) const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Image1 && watched->isWidgetType() && worksheet_drag(event))
+        return true;
     if (watched == Image1 && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = readout_at(help->pos());

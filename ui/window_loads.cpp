@@ -1,6 +1,7 @@
 // The main window's part of the design-load check: the dialog, the section it checks against,
 // the loads' marks on Image1 and their words in the diagram's description.
 #include <QAction>
+#include <QUndoStack>
 #include <array>
 #include <new>
 #include <string>
@@ -26,9 +27,14 @@ ui::check_loads_dialog& TForm1::made_loads_dialog() {
         // The window's keys work in the dialog too.
         loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
                                    save_list_action, check_loads_action, open_worksheet_action,
-                                   save_worksheet_action});
+                                   save_worksheet_action, save_worksheet_as_action});
         connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
                 &TForm1::show_load_marks);
+        // The loads' changes mark the worksheet as changed, an undo back to it as not.
+        connect(&loads_dialog_->model().undo_stack(), &QUndoStack::indexChanged, this,
+                &TForm1::update_title);
+        connect(&loads_dialog_->model().undo_stack(), &QUndoStack::cleanChanged, this,
+                &TForm1::update_title);
         update_load_section();
     }
     return *loads_dialog_;

@@ -143,17 +143,25 @@ class TForm1 : public QWidget {
 
     // The worksheet (worksheet/worksheet.h, ui/window_worksheet.cpp): the seven boxes as typed,
     // the decimal separator, the loads of Check Loads... and the reports' title block.
-    // "Open Worksheet..." (Ctrl+O) and "Save Worksheet As..." (Ctrl+S) are in the Worksheet
-    // submenu of the boxes', the list's and the diagram's context menus; their keys work from
-    // every control and in the Check Loads dialog, as the actions above.
+    // "Open Worksheet..." (Ctrl+O), "Open Recent", "Save Worksheet" (Ctrl+S) and "Save Worksheet
+    // As..." (Ctrl+Shift+W) are in the Worksheet submenu of the boxes', the list's and the
+    // diagram's context menus; their keys work from every control and in the Check Loads
+    // dialog, as the actions above. A worksheet file dropped on the window opens as Open does.
     QAction* open_worksheet_action;
     QAction* save_worksheet_action;
+    QAction* save_worksheet_as_action;
+    // The worksheets last opened or saved, newest first (at most 8, kept between runs), as the
+    // Open Recent submenu lists them.
+    QMenu* recent_worksheets_menu;
+    static QStringList recent_worksheets();
     // What the window states now: the boxes' texts (not necessarily those of the diagram),
     // text::decimal_separator(), the loads as typed and report_title.
     worksheet::worksheet stated_worksheet() const;
-    // The actions: asks whether to save changed loads first (Open) and for the file, in the
-    // session's folder, proposing the section's name (pmm_B500_H600.pmmcurve).
+    // The actions: asks whether to save changes first (Open) and for the file, in the
+    // session's folder, proposing the section's name (pmm_B500_H600.pmmcurve). Save writes to
+    // the worksheet's file, and asks as Save As does while there is none.
     void open_worksheet();
+    void save_worksheet();
     void save_worksheet_as();
     // Opens a worksheet's file: fills the boxes, the loads and the title block, then calculates
     // as Calculation does; a worksheet written with another decimal separator has its numbers'
@@ -167,13 +175,24 @@ class TForm1 : public QWidget {
     // reported); from then on the loads count as saved. Returns whether it was written.
     bool save_worksheet_file(const QString& path);
     // The loads were added or changed since the worksheet was last saved or opened (or since
-    // start), and there are loads: closing the window or opening another worksheet asks
-    // whether to save them (Save, Discard, Cancel).
+    // start), and there are loads.
     bool loads_unsaved() const;
+    // The worksheet's file: the one last opened or saved, empty before. The window's title
+    // names it, "c1.pmmcurve[*] — Rect Section PMM Curve(hand Calc)", marked as modified while
+    // worksheet_changed(); without one the title is the caption alone.
+    const QString& worksheet_path() const { return worksheet_path_; }
+    // What the window states differs from the worksheet's file: a box's text, the loads (as
+    // loads were changed, an undone change not counting) or the title block. Closing the
+    // window or opening another worksheet asks whether to save it first (Save, Discard,
+    // Cancel); without a file, whether to save the loads (loads_unsaved()).
+    bool worksheet_changed() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -188,6 +207,21 @@ class TForm1 : public QWidget {
     bool may_leave_loads(const QString& before);
     // The submenu of the worksheet's actions, in every context menu of the window.
     QMenu* worksheet_menu_ = nullptr;
+    // The worksheet's file and what the window stated when it was last opened or saved.
+    QString worksheet_path_;
+    std::array<QString, 7> saved_texts_;
+    formats::title_block saved_title_;
+    // From now on the window's state is that of the file `path` (opened or saved): the title
+    // names it and it heads the recent worksheets.
+    void take_worksheet_file(const QString& path);
+    void update_title();
+    void fill_recent_menu();
+    // Opens a worksheet the user chose (a recent one, a dropped one): asks about unsaved
+    // changes first, as Open does.
+    void open_chosen_worksheet(const QString& path);
+    // A drag over a box that carries a worksheet's file: taken as the window takes it (true),
+    // else left to the box.
+    bool worksheet_drag(QEvent* event);
     void show_results(bool shown);
     // The context menu of the focused control, as a right click on it would open it.
     void open_focus_context_menu();
