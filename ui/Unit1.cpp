@@ -27,6 +27,8 @@
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/check_loads.h"
+#include "ui/curve_canvas.h"
+#include "ui/exports.h"
 #include "ui/image_control.h"
 #include "ui/scaling.h"
 #include "ui_TForm1.h"
@@ -313,8 +315,19 @@ void TForm1::draw_image() {
     const ui::image_control::drawing repaint(*Image1);
     marks_drawn_ = false;  // the background covers them
     unmarked_ = QImage();
-    plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
-                       axial_forces.values(), step_count, text::decimal_separator());
+    draw_diagram_on(Image1->canvas(), Image1->width(), Image1->height(), text::decimal_separator());
+}
+
+void TForm1::draw_diagram_on(plot::canvas& canvas, std::int32_t width, std::int32_t height,
+                             char16_t separator) const {
+    if (dpi_ <= 96) {
+        plot::draw_diagram(canvas, width, height, moments.values(), axial_forces.values(),
+                           step_count, separator);
+        return;
+    }
+    ui::curve_canvas scaled(canvas, dpi_);
+    plot::draw_diagram(scaled, width, height, moments.values(), axial_forces.values(), step_count,
+                       separator);
 }
 
 QString TForm1::diagram_description() const {
@@ -351,6 +364,7 @@ void TForm1::apply_dpi(int dots_per_inch) {
     if (loads_dialog_ != nullptr)
         loads_dialog_->apply_dpi(f, dots_per_inch);
     Image1->set_canvas_dpi(dots_per_inch);
+    ui::set_file_dialog_dpi(dots_per_inch);
     resize(ui::mul_div(width(), dots_per_inch, from), ui::mul_div(height(), dots_per_inch, from));
     dpi_ = dots_per_inch;
 }

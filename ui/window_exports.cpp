@@ -129,8 +129,7 @@ QByteArray TForm1::picture_svg() const {
     plot::svg_canvas canvas =
         picture::svg_canvas_for(bitmap.width(), bitmap.height(), picture::canvas_font(dpi_),
                                 palette().color(QPalette::WindowText));
-    plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
-                       axial_forces.values(), step_count, shown_->separator);
+    draw_diagram_on(canvas, bitmap.width(), bitmap.height(), shown_->separator);
     plot::draw_load_marks_on(canvas, bitmap.width(), bitmap.height(), moments.values(),
                              axial_forces.values(), step_count, load_marks(), load_mark_size());
     const std::string svg = canvas.document();

@@ -100,9 +100,8 @@ void TForm1::show_load_marks() {
             if (marks_drawn_) {
                 // The marks of before go with a fresh drawing of the same diagram.
                 marks_drawn_ = false;
-                plot::draw_diagram(Image1->canvas(), bitmap.width(), bitmap.height(),
-                                   moments.values(), axial_forces.values(), step_count,
-                                   shown_->separator);
+                draw_diagram_on(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                shown_->separator);
             }
             if (!marks.empty()) {
                 Image1->canvas().finish();

@@ -259,6 +259,10 @@ class TForm1 : public QWidget {
     std::vector<std::size_t> load_mark_rows() const;  // the table's row of each mark
     std::int32_t load_mark_size() const;  // the marks' half-size at the window's resolution
     void show_load_marks();
+    // Draws the store's diagram (plot::draw_diagram) on `canvas`, its points and curve grown
+    // with the window's resolution above 96 dpi (ui/curve_canvas.h) as its texts are.
+    void draw_diagram_on(plot::canvas& canvas, std::int32_t width, std::int32_t height,
+                         char16_t separator) const;
     // Hands the section of the shown results to the loads' check, or takes it away.
     void update_load_section();
     // The dialog, made (hidden) when it was not yet: Check Loads... and opening a worksheet.
