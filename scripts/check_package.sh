@@ -69,7 +69,11 @@ cp "$root/usr/share/mime/packages/io.github.pmmcurve.pmmcurve.xml" "$mime/packag
 if [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
   cp /usr/share/mime/packages/freedesktop.org.xml "$mime/packages/"
 fi
-update-mime-database "$mime"
+if ! out=$(update-mime-database "$mime" 2>&1); then
+  printf '%s\n' "$out" >&2
+  echo "update-mime-database refused the package's MIME data" >&2
+  exit 1
+fi
 glob=$(grep ':\*\.pmmcurve$' "$mime/globs2" || true)
 icon=$(sed -n 's|^application/x-pmmcurve:||p' "$mime/icons")
 rm -rf "$mime"
