@@ -188,6 +188,17 @@ std::u16string diagram_description(std::int32_t n, std::u16string_view ranges,
     return out;
 }
 
+std::u16string earlier_diagram_text(std::u16string_view failure) {
+    return joined({u" The last calculation failed (", failure,
+                   u"); this is the diagram of the calculation before it, and no load is checked "
+                   u"against it."});
+}
+
+std::u16string failed_drawing_description(std::u16string_view failure) {
+    return joined({u"No diagram: its drawing failed (", failure,
+                   u"); the picture holds only what was drawn before."});
+}
+
 std::u16string readout_text(std::int32_t step, double N, double M, char16_t separator) {
     std::u16string text;
     utf::assign_utf16(text, "Step " + std::to_string(step) + "\nN = ");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package.sh made: lintian finds no error, the unpacked
 # package holds the expected files, its menu entry and AppStream data validate as installed,
+# the worksheet's MIME type is defined with its icon and opened by the menu entry,
 # and its command-line tool runs and computes the initial section. Usage: bash scripts/check_package.sh [build-package/pmmcurve_..._amd64.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,7 @@ expected=(
   usr/share/applications/io.github.pmmcurve.pmmcurve.desktop
   usr/share/icons/hicolor/scalable/apps/pmmcurve.svg
   usr/share/metainfo/io.github.pmmcurve.pmmcurve.metainfo.xml
+  usr/share/mime/packages/io.github.pmmcurve.pmmcurve.xml
   usr/share/man/man1/pmmcurve.1.gz
   usr/share/doc/pmmcurve/copyright
   usr/share/doc/pmmcurve/changelog.Debian.gz
@@ -55,6 +57,39 @@ echo "all ${#expected[@]} expected files present"
 echo "-- desktop entry and AppStream data as installed"
 desktop-file-validate "$root/usr/share/applications/io.github.pmmcurve.pmmcurve.desktop"
 appstreamcli validate-tree --no-net "$root"
+
+echo "-- the worksheet's MIME type as installed"
+# The package's definition read as the desktop reads it (beside the system's own types): files
+# named *.pmmcurve are application/x-pmmcurve, shown with an icon the package installs, and the
+# menu entry opens them with the file's path.
+desktop=$root/usr/share/applications/io.github.pmmcurve.pmmcurve.desktop
+mime=$(mktemp -d)
+mkdir -p "$mime/packages"
+cp "$root/usr/share/mime/packages/io.github.pmmcurve.pmmcurve.xml" "$mime/packages/"
+if [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
+  cp /usr/share/mime/packages/freedesktop.org.xml "$mime/packages/"
+fi
+if ! out=$(update-mime-database "$mime" 2>&1); then
+  printf '%s\n' "$out" >&2
+  echo "update-mime-database refused the package's MIME data" >&2
+  exit 1
+fi
+glob=$(grep ':\*\.pmmcurve$' "$mime/globs2" || true)
+icon=$(sed -n 's|^application/x-pmmcurve:||p' "$mime/icons")
+rm -rf "$mime"
+if [ "${glob#*:}" != "application/x-pmmcurve:*.pmmcurve" ]; then
+  echo "*.pmmcurve is not application/x-pmmcurve in the package's MIME data: '$glob'" >&2
+  exit 1
+fi
+if [ -z "$icon" ] || [ ! -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ]; then
+  echo "the worksheet's icon '$icon' is not one the package installs" >&2
+  exit 1
+fi
+if ! grep -qx 'MimeType=application/x-pmmcurve;' "$desktop" || ! grep -qx 'Exec=pmmcurve %f' "$desktop"; then
+  echo "the menu entry does not open application/x-pmmcurve files (MimeType=, Exec= with %f)" >&2
+  exit 1
+fi
+echo "*.pmmcurve: application/x-pmmcurve, icon $icon, opened by the menu entry"
 
 echo "-- pmmcurve-cli from the package"
 if [ "$has_cli" = 0 ]; then

@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "arith/errors.h"
 #include "arith/extended.h"
@@ -26,6 +27,8 @@
 #include "text/number_forms.h"
 #include "ui/application.h"
 #include "ui/check_loads.h"
+#include "ui/curve_canvas.h"
+#include "ui/exports.h"
 #include "ui/image_control.h"
 #include "ui/scaling.h"
 #include "ui_TForm1.h"
@@ -206,6 +209,17 @@ class window_sink final : public calc::calculation_sink {
 
 }  // namespace
 
+namespace {
+
+// A failure as the loads' dialog and the diagram's description name it:
+//   "EZeroDivide: Floating point division by zero."
+QString failure_words(std::string_view class_name, std::u16string_view message) {
+    return QString::fromLatin1(class_name.data(), qsizetype(class_name.size())) +
+           QStringLiteral(": ") + qtext::to_qstring(arith::failure_text(message));
+}
+
+}  // namespace
+
 widgets::edit_box* TForm1::input_box(std::size_t k) const {
     widgets::edit_box* const boxes[] = {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
     Q_ASSERT(boxes[k]->objectName() == QLatin1String(calc::inputs[k].box));
@@ -224,20 +238,36 @@ void TForm1::calculate() {
     window_sink sink(*Edit9, *Memo1);
     const calc::outcome run =
         calc::run_calculation(in, separator, {axial_forces, moments, step_count}, sink);
+    // A failure, at whatever step, takes the loads' section away (the dialog says why).
+    last_failure_ =
+        run.failed ? failure_words(run.failed->class_name, run.failed->message) : QString();
     if (run.steps)
-        show_results(false);  // the store no longer matches the diagram
+        withdraw_results();  // the store no longer matches the diagram
     sink.show_lines();
     if (run.failed) {
-        if (run.steps && loads_dialog_ != nullptr) {
-            // The loads lost their section to this failure: the dialog says so.
-            loads_dialog_->model().clear_section(
-                QString::fromStdString(run.failed->class_name) + QStringLiteral(": ") +
-                qtext::to_qstring(arith::failure_text(run.failed->message)));
-        }
+        update_load_section();
+        Image1->description_changed();
         ui::report_failure(run.failed->message);
         return;
     }
-    draw_image();
+    kept_diagram_.clear();
+    drawing_failure_.clear();
+    const auto drawing_failed = [this](const QString& failure) {
+        last_failure_ = failure;
+        drawing_failure_ = failure;
+        update_load_section();
+        Image1->description_changed();
+    };
+    try {
+        draw_image();
+    } catch (const arith::Exception& failure) {
+        drawing_failed(failure_words(failure.class_name(), failure.message()));
+        throw;
+    } catch (const std::bad_alloc&) {
+        const calc::failure f = calc::out_of_memory_failure();
+        drawing_failed(failure_words(f.class_name, f.message));
+        throw;
+    }
     // The section the loads are checked against and its control points: what this calculation
     // read and formed, taken once here rather than read again from the texts at each use.
     calc::load_check section(run, in, separator);
@@ -246,8 +276,36 @@ void TForm1::calculate() {
         points = calc::find_control_points(*su);
     shown_ = shown_results{texts,           separator,          Edit9->text(),
                            *run.capacities, sink.take_listed(), std::move(section),
-                           points};
+                           points,          step_count,         {}};
+    // The ranges of the points drawn; none when the drawing had no points to place (a step
+    // count of -1 empties the store and leaves the background alone).
+    if (step_count >= 0 && moments.size() > std::size_t(step_count) &&
+        axial_forces.size() > std::size_t(step_count)) {
+        shown_->ranges = formats::diagram_ranges_text(Image1->bitmap().width(),
+                                                      Image1->bitmap().height(), moments.values(),
+                                                      axial_forces.values(), step_count, separator);
+    }
     show_results(true);
+}
+
+void TForm1::withdraw_results() {
+    if (shown_ && last_failure_.isEmpty()) {
+        show_results(false);
+        return;
+    }
+    if (shown_) {
+        // The bitmap keeps the diagram before the failure, as it stood before its marks.
+        if (marks_drawn_) {
+            Image1->restore_bitmap(unmarked_);
+            marks_drawn_ = false;
+            unmarked_ = QImage();
+        }
+        std::u16string points;
+        if (shown_->points)
+            points = formats::control_points_text(*shown_->points, shown_->separator);
+        kept_diagram_ = formats::diagram_description(shown_->n, shown_->ranges, points);
+    }
+    show_results(false);
 }
 
 void TForm1::draw_image() {
@@ -256,20 +314,37 @@ void TForm1::draw_image() {
     Image1->setFocusPolicy(Qt::TabFocus);
     const ui::image_control::drawing repaint(*Image1);
     marks_drawn_ = false;  // the background covers them
-    plot::draw_diagram(Image1->canvas(), Image1->width(), Image1->height(), moments.values(),
-                       axial_forces.values(), step_count, text::decimal_separator());
+    unmarked_ = QImage();
+    draw_diagram_on(Image1->canvas(), Image1->width(), Image1->height(), text::decimal_separator());
+}
+
+void TForm1::draw_diagram_on(plot::canvas& canvas, std::int32_t width, std::int32_t height,
+                             char16_t separator) const {
+    if (dpi_ <= 96) {
+        plot::draw_diagram(canvas, width, height, moments.values(), axial_forces.values(),
+                           step_count, separator);
+        return;
+    }
+    ui::curve_canvas scaled(canvas, dpi_);
+    plot::draw_diagram(scaled, width, height, moments.values(), axial_forces.values(), step_count,
+                       separator);
 }
 
 QString TForm1::diagram_description() const {
-    if (!shown_)
+    if (!shown_) {
+        if (!drawing_failure_.isEmpty())
+            return qtext::to_qstring(
+                formats::failed_drawing_description(qtext::utf16_of(drawing_failure_)));
+        if (!kept_diagram_.empty())
+            return qtext::to_qstring(kept_diagram_ +
+                                     formats::earlier_diagram_text(qtext::utf16_of(last_failure_)));
         return qtext::to_qstring(formats::no_diagram_description);
-    const QImage& bitmap = Image1->bitmap();
-    // The placement the drawing made: it did not fail, nor will it here.
-    const std::u16string ranges =
-        formats::diagram_ranges_text(bitmap.width(), bitmap.height(), moments.values(),
-                                     axial_forces.values(), step_count, shown_->separator);
-    return qtext::to_qstring(formats::diagram_description(
-        step_count, ranges, qtext::utf16_of(load_check_description())));
+    }
+    std::u16string out = formats::diagram_description(step_count, shown_->ranges,
+                                                      qtext::utf16_of(load_check_description()));
+    if (!last_failure_.isEmpty())
+        out += formats::earlier_diagram_text(qtext::utf16_of(last_failure_));
+    return qtext::to_qstring(out);
 }
 
 void TForm1::apply_dpi(int dots_per_inch) {
@@ -289,6 +364,7 @@ void TForm1::apply_dpi(int dots_per_inch) {
     if (loads_dialog_ != nullptr)
         loads_dialog_->apply_dpi(f, dots_per_inch);
     Image1->set_canvas_dpi(dots_per_inch);
+    ui::set_file_dialog_dpi(dots_per_inch);
     resize(ui::mul_div(width(), dots_per_inch, from), ui::mul_div(height(), dots_per_inch, from));
     dpi_ = dots_per_inch;
 }

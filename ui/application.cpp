@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "arith/errors.h"
 #include "qtext/utf16.h"
 #include "text/number_forms.h"
+#include "widgets/accessible_factory.h"
 
 namespace ui {
 
@@ -78,13 +80,26 @@ QString breakable(const QString& text) {
     return out;
 }
 
-// A message box whose Ctrl+C copies its title and text, whatever the desktop.
+// A message box whose Ctrl+C copies its title and text, whatever the desktop. It shows its text
+// with a line break allowed inside long words (breakable), and gives assistive technologies the
+// text without those breaks.
 class failure_box : public QMessageBox {
+    Q_OBJECT
   public:
     failure_box(const QString& title, const QString& full_text, QWidget* parent)
         : QMessageBox(QMessageBox::Critical, title, shown_failure_text(full_text), QMessageBox::Ok,
                       parent),
-          full_text_(full_text) {}
+          full_text_(full_text),
+          shown_text_(text()) {
+        const QString wrapped = breakable(shown_text_);
+        setText(wrapped);
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->text() == wrapped)
+                label->setAccessibleName(shown_text_);
+        }
+    }
+    // The text shown, without the break opportunities.
+    const QString& shown_text() const { return shown_text_; }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -101,11 +116,26 @@ class failure_box : public QMessageBox {
 
   private:
     QString full_text_;
+    QString shown_text_;
+};
+
+// The box to assistive technologies: an alert whose value is its text as shown, without the
+// zero-width spaces (a screen reader would speak or spell them).
+class failure_box_accessible final : public QAccessibleWidget {
+  public:
+    explicit failure_box_accessible(failure_box* box)
+        : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<const failure_box*>(widget())->shown_text();
+        return QAccessibleWidget::text(t);
+    }
 };
 
 void show_box(const QString& title, const QString& body) {
+    widgets::install_accessible_factory<failure_box, failure_box_accessible>();
     failure_box box(title, body, QApplication::activeWindow());
-    box.setText(breakable(box.text()));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -183,3 +213,5 @@ void start_services(QApplication& app) {
 }
 
 }  // namespace ui
+
+#include "application.moc"

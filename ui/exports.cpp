@@ -5,12 +5,15 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "qtext/utf16.h"
 #include "ui/application.h"
+#include "ui/scaling.h"
 
 namespace ui {
 
@@ -19,6 +22,11 @@ namespace {
 QString& folder() {
     static QString f;
     return f;
+}
+
+int& dialog_dpi() {
+    static int dpi = 96;
+    return dpi;
 }
 
 QString file_part(const QString& typed) {
@@ -113,6 +121,32 @@ const QString& session_folder() {
 
 }  // namespace
 
+void set_file_dialog_dpi(int dots_per_inch) {
+    dialog_dpi() = dots_per_inch;
+}
+
+QSize file_dialog_size(QSize own, int dots_per_inch, QSize available) {
+    if (dots_per_inch <= 96)
+        return own;
+    // The file dialog's size at 96 dpi, as Qt lays it out in its default font.
+    constexpr QSize design(624, 408);
+    QSize size(std::max(own.width(), mul_div(design.width(), dots_per_inch, 96)),
+               std::max(own.height(), mul_div(design.height(), dots_per_inch, 96)));
+    if (available.isValid())
+        size = size.boundedTo(available.expandedTo(own));
+    return size;
+}
+
+namespace {
+
+void fit_to_resolution(QFileDialog& dialog) {
+    const QScreen* screen = dialog.screen();
+    dialog.resize(file_dialog_size(dialog.size(), dialog_dpi(),
+                                   screen != nullptr ? screen->availableSize() : QSize()));
+}
+
+}  // namespace
+
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& file_name,
                       const QStringList& filters, QString* chosen_filter) {
     session_folder();
@@ -123,6 +157,8 @@ QString ask_save_path(QWidget* parent, const QString& caption, const QString& fi
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.selectFile(QDir(folder()).filePath(file_name));
+    if (dialog_dpi() > 96)
+        fit_to_resolution(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().front();
@@ -139,6 +175,8 @@ QString ask_open_path(QWidget* parent, const QString& caption, const QStringList
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
+    if (dialog_dpi() > 96)
+        fit_to_resolution(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().front();

@@ -65,6 +65,13 @@ picture::qt_canvas& image_control::canvas() {
     return *canvas_;
 }
 
+void image_control::restore_bitmap(const QImage& bitmap) {
+    if (canvas_)
+        canvas_->finish();
+    bitmap_ = bitmap;
+    update();
+}
+
 void image_control::paintEvent(QPaintEvent* event) {
     if (bitmap_.isNull())
         return;

@@ -1,6 +1,7 @@
 #include "ui/program.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <exception>
 #include <memory>
@@ -36,6 +37,52 @@ std::unique_ptr<TForm1> create_main_window() {
 
 }  // namespace
 
+QString worksheet_argument(const QStringList& arguments) {
+    // Qt's options that take the next argument as their value (QGuiApplication's, QApplication's
+    // and those of the X11 platform).
+    static const QStringList with_value = {
+        QStringLiteral("-platform"),
+        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-session"),
+        QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),
+        QStringLiteral("-display"),
+        QStringLiteral("-geometry"),
+        QStringLiteral("-title"),
+        QStringLiteral("-name"),
+        QStringLiteral("-visual"),
+        QStringLiteral("-ncols"),
+        QStringLiteral("-cmap"),
+        QStringLiteral("-fn"),
+        QStringLiteral("-font"),
+        QStringLiteral("-bg"),
+        QStringLiteral("-background"),
+        QStringLiteral("-fg"),
+        QStringLiteral("-foreground"),
+        QStringLiteral("-btn"),
+        QStringLiteral("-button"),
+        QStringLiteral("-im"),
+        QStringLiteral("-inputstyle"),
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--"))
+            return arguments.value(i + 1);
+        if (!a.startsWith(QLatin1Char('-')))
+            return a;
+        // "--style" and "-style" alike; "-style=fusion" carries its value.
+        const QString option = a.startsWith(QLatin1String("--")) ? a.mid(1) : a;
+        if (with_value.contains(option))
+            ++i;
+    }
+    return {};
+}
+
 int run_program(int argc, char* argv[]) {
     // Qt keeps a reference to the count, so both live as long as the application.
     int qt_argc = argc > 0 ? 1 : 0;
@@ -52,6 +99,25 @@ int run_program(int argc, char* argv[]) {
     if (!window)
         return 1;
     window->show();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const QString sheet = worksheet_argument(arguments);
+    if (!sheet.isEmpty()) {
+        // Opened from the message loop, once the window is on screen (a failure box has it as
+        // its owner).
+        TForm1* form = window.get();
+        QMetaObject::invokeMethod(
+            form,
+            [form, sheet] {
+                try {
+                    form->open_worksheet_file(sheet);
+                } catch (const std::bad_alloc&) {
+                    report_out_of_memory();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     const int code = QApplication::exec();
     window.reset();
     return code;

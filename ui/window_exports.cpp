@@ -129,8 +129,7 @@ QByteArray TForm1::picture_svg() const {
     plot::svg_canvas canvas =
         picture::svg_canvas_for(bitmap.width(), bitmap.height(), picture::canvas_font(dpi_),
                                 palette().color(QPalette::WindowText));
-    plot::draw_diagram(canvas, bitmap.width(), bitmap.height(), moments.values(),
-                       axial_forces.values(), step_count, shown_->separator);
+    draw_diagram_on(canvas, bitmap.width(), bitmap.height(), shown_->separator);
     plot::draw_load_marks_on(canvas, bitmap.width(), bitmap.height(), moments.values(),
                              axial_forces.values(), step_count, load_marks(), load_mark_size());
     const std::string svg = canvas.document();
@@ -157,13 +156,22 @@ QByteArray TForm1::report_pdf() const {
     d.made = worksheet::sheet_time();
     d.title = report_title;
     if (loads_dialog_ != nullptr) {
-        // The checked loads of "Check Loads...", named as its table names them.
+        // The checked loads of "Check Loads...", named as its table names them. After a
+        // calculation that failed without touching the store the table checks nothing, while
+        // the sheet is still that of the section shown: its loads are checked against it.
         const ui::loads_model& model = loads_dialog_->model();
+        std::optional<calc::load_check> own;
+        if (!model.has_section())
+            own = shown_->check;
         for (std::size_t i = 0; i < model.loads().size(); ++i) {
-            if (const std::optional<calc::load_result>& r = model.result(i))
-                d.loads.push_back({model.shown_name(i).toStdU16String(),
-                                   model.loads()[i].N.toStdU16String(),
-                                   model.loads()[i].M.toStdU16String(), *r});
+            const ui::load_entry& load = model.loads()[i];
+            std::optional<calc::load_result> r = model.result(i);
+            if (!r && own && !(load.N.isEmpty() && load.M.isEmpty()))
+                r = own->check({load.N.toStdU16String(), load.M.toStdU16String()},
+                               shown_->separator);
+            if (r)
+                d.loads.push_back({model.shown_name(i).toStdU16String(), load.N.toStdU16String(),
+                                   load.M.toStdU16String(), *r});
         }
     }
     return picture::report_pdf(d);
@@ -253,6 +261,7 @@ void TForm1::save_report_as() {
         return;
     report_title = title;
     ui::remember_title_block(title);
+    update_title();
     const chosen_file c = ask_file(this, QStringLiteral("Save Report As PDF"), shown_->inputs,
                                    "pdf", {QStringLiteral("PDF document (*.pdf)")});
     if (!c.path.isEmpty())
@@ -284,6 +293,8 @@ QString TForm1::readout_at(QPoint at) const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Image1 && watched->isWidgetType() && worksheet_drag(event))
+        return true;
     if (watched == Image1 && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = readout_at(help->pos());

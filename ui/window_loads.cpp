@@ -1,6 +1,7 @@
 // The main window's part of the design-load check: the dialog, the section it checks against,
 // the loads' marks on Image1 and their words in the diagram's description.
 #include <QAction>
+#include <QUndoStack>
 #include <array>
 #include <new>
 #include <string>
@@ -26,9 +27,14 @@ ui::check_loads_dialog& TForm1::made_loads_dialog() {
         // The window's keys work in the dialog too.
         loads_dialog_->addActions({copy_picture_action, save_picture_action, save_report_action,
                                    save_list_action, check_loads_action, open_worksheet_action,
-                                   save_worksheet_action});
+                                   save_worksheet_action, save_worksheet_as_action});
         connect(&loads_dialog_->model(), &ui::loads_model::results_changed, this,
                 &TForm1::show_load_marks);
+        // The loads' changes mark the worksheet as changed, an undo back to it as not.
+        connect(&loads_dialog_->model().undo_stack(), &QUndoStack::indexChanged, this,
+                &TForm1::update_title);
+        connect(&loads_dialog_->model().undo_stack(), &QUndoStack::cleanChanged, this,
+                &TForm1::update_title);
         update_load_section();
     }
     return *loads_dialog_;
@@ -45,10 +51,10 @@ void TForm1::check_loads() {
 void TForm1::update_load_section() {
     if (loads_dialog_ == nullptr)
         return;
-    if (shown_)
+    if (shown_ && last_failure_.isEmpty())
         loads_dialog_->model().set_section(*shown_->check, shown_->separator);
     else
-        loads_dialog_->model().clear_section();
+        loads_dialog_->model().clear_section(last_failure_);
 }
 
 std::vector<plot::load_mark> TForm1::load_marks() const {
@@ -94,14 +100,19 @@ void TForm1::show_load_marks() {
             if (marks_drawn_) {
                 // The marks of before go with a fresh drawing of the same diagram.
                 marks_drawn_ = false;
-                plot::draw_diagram(Image1->canvas(), bitmap.width(), bitmap.height(),
-                                   moments.values(), axial_forces.values(), step_count,
-                                   shown_->separator);
+                draw_diagram_on(Image1->canvas(), bitmap.width(), bitmap.height(),
+                                shown_->separator);
+            }
+            if (!marks.empty()) {
+                Image1->canvas().finish();
+                unmarked_ = bitmap.copy();
             }
             plot::draw_load_marks_on(Image1->canvas(), bitmap.width(), bitmap.height(),
                                      moments.values(), axial_forces.values(), step_count, marks,
                                      load_mark_size());
             marks_drawn_ = !marks.empty();
+            if (!marks_drawn_)
+                unmarked_ = QImage();
         }
     } catch (const arith::Exception& failure) {
         ui::report_failure(failure.message());

@@ -1,15 +1,22 @@
-// The main window's worksheet (worksheet/worksheet.h): "Open Worksheet..." and "Save Worksheet
-// As..." with their keys, what the window states as a worksheet and filling the window from one,
-// and the question before unsaved loads are left behind.
+// The main window's worksheet (worksheet/worksheet.h): "Open Worksheet...", the recent ones,
+// "Save Worksheet" and "Save Worksheet As..." with their keys, a worksheet dropped on the window,
+// what the window states as a worksheet and filling the window from one, the file named in the
+// title, and the question before unsaved changes are left behind.
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
 #include <QTableView>
+#include <QUndoStack>
+#include <QUrl>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -95,18 +102,41 @@ QString shown_path(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+QSettings settings() {
+    return QSettings(QStringLiteral("pmmcurve"), QStringLiteral("pmmcurve"));
+}
+
+const QString recent_key = QStringLiteral("worksheets/recent");
+constexpr qsizetype most_recent = 8;
+
+// The worksheet among what is dragged: one local file named *.pmmcurve, else empty.
+QString dragged_worksheet(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().front();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("pmmcurve"), Qt::CaseInsensitive) == 0
+               ? path
+               : QString();
+}
+
 }  // namespace
 
 void TForm1::set_up_worksheet() {
     open_worksheet_action = new QAction(QStringLiteral("&Open Worksheet..."), this);
-    save_worksheet_action = new QAction(QStringLiteral("&Save Worksheet As..."), this);
+    save_worksheet_action = new QAction(QStringLiteral("&Save Worksheet"), this);
+    save_worksheet_as_action = new QAction(QStringLiteral("Save Worksheet &As..."), this);
     connect(open_worksheet_action, &QAction::triggered, this, &TForm1::open_worksheet);
-    connect(save_worksheet_action, &QAction::triggered, this, &TForm1::save_worksheet_as);
+    connect(save_worksheet_action, &QAction::triggered, this, &TForm1::save_worksheet);
+    connect(save_worksheet_as_action, &QAction::triggered, this, &TForm1::save_worksheet_as);
     // As the exports' keys (window_exports.cpp): the window's, working whatever control has the
-    // focus; neither the boxes nor the list take Ctrl+O or Ctrl+S.
+    // focus; neither the boxes nor the list take Ctrl+O, Ctrl+S or Ctrl+Shift+W.
     const std::pair<QAction*, QKeySequence> keys[] = {
         {open_worksheet_action, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {save_worksheet_action, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {save_worksheet_as_action, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);
@@ -115,12 +145,151 @@ void TForm1::set_up_worksheet() {
         addAction(action);
     }
     worksheet_menu_ = new QMenu(QStringLiteral("&Worksheet"), this);
+    recent_worksheets_menu = new QMenu(QStringLiteral("Open &Recent"), worksheet_menu_);
     worksheet_menu_->addAction(open_worksheet_action);
+    worksheet_menu_->addMenu(recent_worksheets_menu);
     worksheet_menu_->addAction(save_worksheet_action);
+    worksheet_menu_->addAction(save_worksheet_as_action);
+    connect(recent_worksheets_menu, &QMenu::aboutToShow, this, &TForm1::fill_recent_menu);
+    fill_recent_menu();
     for (widgets::edit_box* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
         e->add_context_action(worksheet_menu_->menuAction());
     Memo1->add_context_action(worksheet_menu_->menuAction());
     // Image1's menu adds it at its end (window_exports.cpp).
+
+    // What the window states now is the worksheet's starting point; the title follows the
+    // boxes (the loads' changes are followed once the dialog is made).
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        saved_texts_[k] = input_box(k)->text();
+        connect(input_box(k), &widgets::edit_box::textChanged, this, &TForm1::update_title);
+    }
+    saved_title_ = report_title;
+    // Worksheets dropped anywhere on the window; the boxes take dropped text, and hand a
+    // worksheet's file on to the window (eventFilter).
+    setAcceptDrops(true);
+    for (widgets::edit_box* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        e->installEventFilter(this);
+    update_title();
+}
+
+QStringList TForm1::recent_worksheets() {
+    return settings().value(recent_key).toStringList().mid(0, most_recent);
+}
+
+void TForm1::fill_recent_menu() {
+    recent_worksheets_menu->clear();
+    const QStringList recent = recent_worksheets();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const QString path = recent[i];
+        // "&1 c1.pmmcurve", the whole path in its tool tip and status.
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a =
+            recent_worksheets_menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), this,
+                                              [this, path] { open_chosen_worksheet(path); });
+        a->setToolTip(shown_path(path));
+        a->setStatusTip(shown_path(path));
+    }
+    recent_worksheets_menu->setToolTipsVisible(true);
+    if (!recent.isEmpty()) {
+        recent_worksheets_menu->addSeparator();
+        recent_worksheets_menu->addAction(QStringLiteral("&Clear List"), this, [this] {
+            settings().remove(recent_key);
+            fill_recent_menu();
+        });
+    }
+    recent_worksheets_menu->setEnabled(!recent.isEmpty());
+}
+
+void TForm1::take_worksheet_file(const QString& path) {
+    worksheet_path_ = QFileInfo(path).absoluteFilePath();
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k)
+        saved_texts_[k] = input_box(k)->text();
+    saved_title_ = report_title;
+    if (loads_dialog_ != nullptr)
+        loads_dialog_->model().undo_stack().setClean();
+    QStringList recent = recent_worksheets();
+    recent.removeAll(worksheet_path_);
+    recent.prepend(worksheet_path_);
+    settings().setValue(recent_key, recent.mid(0, most_recent));
+    fill_recent_menu();
+    update_title();
+}
+
+bool TForm1::worksheet_changed() const {
+    for (std::size_t k = 0; k < calc::inputs.size(); ++k) {
+        if (input_box(k)->text() != saved_texts_[k])
+            return true;
+    }
+    if (!(report_title == saved_title_))
+        return true;
+    return loads_dialog_ != nullptr && !loads_dialog_->model().undo_stack().isClean();
+}
+
+void TForm1::update_title() {
+    const QString caption = QStringLiteral("Rect Section PMM Curve(hand Calc)");
+    if (worksheet_path_.isEmpty()) {
+        setWindowTitle(caption);
+        setWindowModified(false);
+        return;
+    }
+    // "[*]" in a file's own name is written doubled, so it is shown as it is.
+    QString name = QFileInfo(worksheet_path_).fileName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] \u2014 ") + caption);
+    setWindowModified(worksheet_changed());
+}
+
+bool TForm1::worksheet_drag(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (dragged_worksheet(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (dragged_worksheet(drop->mimeData()).isEmpty())
+                return false;
+            dropEvent(drop);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dragged_worksheet(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragged_worksheet(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = dragged_worksheet(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so the dragging program is not kept waiting by the
+    // question or a failure box.
+    QMetaObject::invokeMethod(
+        this, [this, path] { open_chosen_worksheet(path); }, Qt::QueuedConnection);
+}
+
+void TForm1::open_chosen_worksheet(const QString& path) {
+    try {
+        if (may_leave_loads(QStringLiteral("opening another worksheet")))
+            open_worksheet_file(path);
+    } catch (const std::bad_alloc&) {
+        ui::report_out_of_memory();
+    }
 }
 
 worksheet::worksheet TForm1::stated_worksheet() const {
@@ -155,20 +324,35 @@ bool TForm1::may_leave_loads(const QString& before) {
             loads_dialog_->table->isAncestorOf(focused))
             loads_dialog_->table->setFocus();
     }
-    if (!loads_unsaved())
+    const bool named = !worksheet_path_.isEmpty();
+    const auto unsaved = [&] { return named ? worksheet_changed() : loads_unsaved(); };
+    if (!unsaved())
         return true;
-    QMessageBox box(QMessageBox::Question, ui::application_title(),
-                    QStringLiteral("The loads have changes that are not saved in a worksheet. "
-                                   "Save them before %1?")
-                        .arg(before),
+    // The loads alone, or the worksheet when a box or the title block changed too.
+    bool loads_only = !named;
+    if (named) {
+        loads_only = report_title == saved_title_;
+        for (std::size_t k = 0; k < calc::inputs.size(); ++k)
+            loads_only = loads_only && input_box(k)->text() == saved_texts_[k];
+    }
+    const QString question = !loads_only
+                                 ? QStringLiteral(
+                                       "The worksheet \"%1\" has changes that are not saved. Save "
+                                       "them before %2?")
+                                       .arg(QFileInfo(worksheet_path_).fileName(), before)
+                                 : QStringLiteral(
+                                       "The loads have changes that are not saved in a worksheet. "
+                                       "Save them before %1?")
+                                       .arg(before);
+    QMessageBox box(QMessageBox::Question, ui::application_title(), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
         case QMessageBox::Save:
-            save_worksheet_as();
-            return !loads_unsaved();  // a cancelled or failed save keeps the loads here
+            save_worksheet();
+            return !unsaved();  // a cancelled or failed save keeps the changes here
         case QMessageBox::Discard:
             return true;
         default:
@@ -204,10 +388,24 @@ void TForm1::open_worksheet() {
     }
 }
 
+void TForm1::save_worksheet() {
+    try {
+        if (worksheet_path_.isEmpty())
+            save_worksheet_as();
+        else
+            save_worksheet_file(worksheet_path_);
+    } catch (const std::bad_alloc&) {
+        ui::report_out_of_memory();
+    }
+}
+
 void TForm1::save_worksheet_as() {
     try {
+        // The worksheet's own file, else a name after the section.
         const QString name =
-            ui::export_file_name(Edit2->text(), Edit3->text(), QStringLiteral("pmmcurve"));
+            !worksheet_path_.isEmpty()
+                ? worksheet_path_
+                : ui::export_file_name(Edit2->text(), Edit3->text(), QStringLiteral("pmmcurve"));
         QString path =
             ui::ask_save_path(this, QStringLiteral("Save Worksheet As"), name, {worksheet_filter});
         if (path.isEmpty())
@@ -225,8 +423,7 @@ bool TForm1::save_worksheet_file(const QString& path) {
     const std::string text = worksheet::to_file_text(stated_worksheet());
     if (!ui::save_or_report(path, QByteArray(text.data(), qsizetype(text.size()))))
         return false;
-    if (loads_dialog_ != nullptr)
-        loads_dialog_->model().undo_stack().setClean();
+    take_worksheet_file(path);
     return true;
 }
 
@@ -282,6 +479,7 @@ bool TForm1::open_worksheet_file(const QString& path) {
         model.undo_stack().clear();
     }
     report_title = sheet.title;
+    take_worksheet_file(path);
     Button1Click();
     if (!read.unknown_keys.empty()) {
         QMessageBox box(

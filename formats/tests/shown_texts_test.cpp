@@ -168,5 +168,15 @@ TEST(shown_texts, the_readout_of_a_point_in_each_separator) {
               "Step 0\nN = 0,000000E+000 kN\nM = -5,000000E+002 kN\u00b7m");
 }
 
+TEST(shown_texts, what_stays_on_the_diagram_after_a_failure) {
+    EXPECT_EQ(utf8(formats::earlier_diagram_text(u"EZeroDivide: Floating point division by zero.")),
+              " The last calculation failed (EZeroDivide: Floating point division by zero.); this "
+              "is the diagram of the calculation before it, and no load is checked against it.");
+    EXPECT_EQ(
+        utf8(formats::failed_drawing_description(u"EZeroDivide: Floating point division by zero.")),
+        "No diagram: its drawing failed (EZeroDivide: Floating point division by zero.); the "
+        "picture holds only what was drawn before.");
+}
+
 }  // namespace
 }  // namespace formats_test

@@ -1,6 +1,7 @@
 // The design-load check on the real window: "Check Loads..." from Image1's context menu, loads
 // typed, pasted and imported into the dialog's table, their results against the section behind
 // the diagram, and their marks on Image1's bitmap and in the pictures taken out.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -553,6 +554,114 @@ class tst_check_loads : public QObject {
             QCOMPARE(cell(d, 1, loads_model::verdict_column), QStringLiteral("ok"));
             QCOMPARE(cell(d, 1, loads_model::M_u_column), QStringLiteral("1.084936E+003"));
         }
+    }
+
+    // After a failed calculation of whatever kind, no mark and no verdict stands for a section
+    // that failed: the marks come off the picture that stays, every verdict is withdrawn with
+    // the failure named (also for loads typed afterwards), and the diagram's description says
+    // what the picture is. The next calculation that draws brings them back.
+    void failure_takes_marks_and_verdicts_away_data() {
+        QTest::addColumn<QStringList>("inputs");  // Edit2..Edit8
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("earlier_diagram_stays");  // else: a drawing that failed
+        const QString zero = QStringLiteral("EZeroDivide: Floating point division by zero.");
+        QTest::newRow("B 0") << QStringList{"0", "600", "35", "5024", "14.3", "300", "30"} << zero
+                             << true;
+        QTest::newRow("fcu 0") << QStringList{"500", "600", "35", "5024", "0", "300", "30"}
+                               << "EInvalidOp: Invalid floating point operation." << true;
+        QTest::newRow("steps beyond the store")
+            << QStringList{"500", "600", "35", "5024", "14.3", "300", "2147483647"}
+            << "ERangeError: Range check error." << true;
+        QTest::newRow("no step") << QStringList{"500", "600", "35", "5024", "14.3", "300", "0"}
+                                 << "EInvalidOp: Invalid floating point operation." << true;
+        QTest::newRow("B not a number")
+            << QStringList{"abc", "600", "35", "5024", "14.3", "300", "30"}
+            << "EConvertError: 'abc' is not a valid floating point value." << true;
+        QTest::newRow("equal moments, the drawing fails")
+            << QStringList{"1", "2", "1", "0", "1", "300", "1"} << zero << false;
+    }
+    void failure_takes_marks_and_verdicts_away() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, failure);
+        QFETCH(bool, earlier_diagram_stays);
+        click();
+        const QImage plain = form->Image1->bitmap().copy();
+        const QString description = form->diagram_description();
+        ui::check_loads_dialog* d = two_loads();
+        QVERIFY(d != nullptr);
+        expect_marks(form->Image1->grab().toImage());
+        QCOMPARE(d->verdict_label->text(),
+                 QStringLiteral("Overall: not ok (1 ok, 1 exceeds M_u)."));
+
+        const auto type_inputs = [&](const QStringList& texts) {
+            widgets::edit_box* const boxes[] = {form->Edit2, form->Edit3, form->Edit4, form->Edit5,
+                                                form->Edit6, form->Edit7, form->Edit8};
+            for (int k = 0; k < 7; ++k)
+                boxes[k]->setText(texts[k]);
+        };
+        type_inputs(inputs);
+        const box_seen seen = run_expecting_box([&] { click(); });
+        QVERIFY(seen.shown);
+
+        // The picture shown: the earlier diagram without its marks, or what the failed drawing
+        // left; no pixel of a mark either way.
+        const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (earlier_diagram_stays)
+            QCOMPARE(form->Image1->bitmap(), plain);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c == ok_green || c == not_ok_magenta)
+                    QFAIL(qPrintable(QStringLiteral("a mark's pixel at %1, %2").arg(x).arg(y)));
+            }
+        }
+        // No verdict, the failure named; a load typed now is not checked either.
+        const QString not_checked =
+            QStringLiteral(
+                "Not checked: the section's calculation failed (%1); no load is "
+                "verified.")
+                .arg(failure);
+        QCOMPARE(d->overall_label->text(), not_checked);
+        QCOMPARE(d->verdict_label->text(), QString());
+        QCOMPARE(d->governing_label->text(), QString());
+        add_load(d, QStringLiteral("500"), QStringLiteral("300"));
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(cell(d, row, loads_model::verdict_column), QString());
+            QCOMPARE(cell(d, row, loads_model::utilisation_column), QString());
+        }
+        QCOMPARE(d->overall_label->text(), not_checked);
+        if (earlier_diagram_stays)
+            QCOMPARE(form->Image1->bitmap(), plain);
+        // What a screen reader hears of the picture.
+        QAccessibleInterface* image = QAccessible::queryAccessibleInterface(form->Image1);
+        QVERIFY(image != nullptr);
+        const QString heard = image->text(QAccessible::Description);
+        if (earlier_diagram_stays) {
+            QVERIFY2(heard.startsWith(
+                         description.left(description.indexOf(QLatin1String(" Control points")))),
+                     qPrintable(heard));
+            QVERIFY2(heard.endsWith(
+                         QStringLiteral(" The last calculation failed (%1); this is the diagram "
+                                        "of the calculation before it, and no load is checked "
+                                        "against it.")
+                             .arg(failure)),
+                     qPrintable(heard));
+            QVERIFY(heard.contains(QLatin1String("Control points: N_b 2.221863E+003 kN")));
+            QVERIFY(!heard.contains(QLatin1String("design load")));
+        } else {
+            QCOMPARE(heard, QStringLiteral("No diagram: its drawing failed (%1); the picture "
+                                           "holds only what was drawn before.")
+                                .arg(failure));
+        }
+
+        // The next calculation that draws: verdicts, marks and the plain description again.
+        type_inputs({"500", "600", "35", "5024", "14.3", "300", "30"});
+        click();
+        expect_marks(form->Image1->grab().toImage());
+        QCOMPARE(cell(d, 0, loads_model::verdict_column), QStringLiteral("ok"));
+        QCOMPARE(d->verdict_label->text(),
+                 QStringLiteral("Overall: not ok (2 ok, 1 exceeds M_u)."));
+        QVERIFY(!form->diagram_description().contains(QLatin1String("failed")));
     }
 
     // The control points and the loads in the diagram's description, as load_check_description

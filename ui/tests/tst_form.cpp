@@ -252,10 +252,21 @@ class tst_form : public QObject {
         described_as(
             QStringLiteral("Interaction curve through 5 points. Moment M in kN\u00b7m "
                            "across, from 1 to 1096; axial force N in kN up, from 0 to 7508."));
-        // A failing calculation that changed the store takes the diagram's description away.
+        // A failing calculation that changed the store leaves the diagram before it on screen:
+        // the description says whose it is.
         form->Edit2->setText(QStringLiteral("0"));
         QVERIFY(run_expecting_box([&] { click(); }).shown);
-        QCOMPARE(a->text(QAccessible::Description), none);
+        const QString after = a->text(QAccessible::Description);
+        QVERIFY2(after.startsWith(QStringLiteral(
+                     "Interaction curve through 5 points. Moment M in kN\u00b7m across, from 1 "
+                     "to 1096; axial force N in kN up, from 0 to 7508.")),
+                 qPrintable(after));
+        QVERIFY2(after.endsWith(QStringLiteral(
+                     " The last calculation failed (EZeroDivide: Floating point division by "
+                     "zero.); this is the diagram of the calculation before it, and no load is "
+                     "checked against it.")),
+                 qPrintable(after));
+        QCOMPARE(after, form->diagram_description());
     }
 
     void default_calculation() {
@@ -495,6 +506,70 @@ class tst_form : public QObject {
         QCOMPARE(seen.text, QStringLiteral("Floating point division by zero."));
         QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0.000000E+000,0.000000E+000"));
         QCOMPARE(axial_forces.size(), std::size_t(5));
+    }
+
+    // The box wraps long words at zero-width spaces; screen readers are given its text as
+    // shown, without them (as the box is read: its label's name, every text of its parts).
+    void message_box_reads_clean_to_assistive_technology_data() {
+        QTest::addColumn<QString>("B");
+        QTest::addColumn<bool>("wrapped");  // the label shows break opportunities
+        QTest::newRow("short words") << "abc" << false;
+        QTest::newRow("a long word") << QString(85, QLatin1Char('a')) << true;
+        QTest::newRow("a long path")
+            << QStringLiteral(
+                   "/home/user/Documents/projects/depot/columns/C1/worksheets/"
+                   "pmm_B500_H600_final_revision_B.pmmcurve")
+            << true;
+        QTest::newRow("a thousand digits, cut")
+            << QString(2000, QLatin1Char('1')) + QLatin1Char('x') << true;
+        QTest::newRow("astral characters")
+            << QString::fromUtf8("\xf0\x9d\x90\x80").repeated(60) << true;
+    }
+    void message_box_reads_clean_to_assistive_technology() {
+        QFETCH(QString, B);
+        QFETCH(bool, wrapped);
+        QAccessible::setActive(true);
+        form->Edit2->setText(B);
+        QString label_text, label_name, box_text;
+        QStringList heard;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            poll.stop();
+            box_text = box->text();
+            std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+                for (const QAccessible::Text t :
+                     {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+                    heard << a->text(t);
+                if (QAccessibleTextInterface* text = a->textInterface())
+                    heard << text->text(0, text->characterCount());
+                for (int i = 0; i < a->childCount(); ++i)
+                    walk(a->child(i));
+            };
+            walk(QAccessible::queryAccessibleInterface(box));
+            for (QLabel* l : box->findChildren<QLabel*>()) {
+                if (l->text() == box->text()) {
+                    label_text = l->text();
+                    label_name = QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
+                }
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        click();
+        poll.stop();
+        QAccessible::setActive(false);
+        const QString clean = QString(box_text).remove(QChar(0x200B));
+        QVERIFY(clean.contains(QLatin1String("is not a valid floating point value.")));
+        QCOMPARE(box_text.contains(QChar(0x200B)), wrapped);  // the wrapping stays on screen
+        QCOMPARE(label_text, box_text);
+        QCOMPARE(label_name, clean);
+        QVERIFY(heard.contains(clean));
+        for (const QString& h : heard)
+            QVERIFY2(!h.contains(QChar(0x200B)), qPrintable(h));
     }
 
     void message_box_text_can_be_copied() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -12,12 +13,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 #include <memory>
 #include <string>
 
@@ -26,6 +31,7 @@
 #include "ui/check_loads.h"
 #include "ui/exports.h"
 #include "ui/image_control.h"
+#include "ui/program.h"
 #include "window_fixture.h"
 #include "window_test_support.h"
 #include "worksheet/file.h"
@@ -310,8 +316,10 @@ class tst_window_worksheet : public QObject {
     }
     void worksheet_items_are_in_every_menu_with_their_keys() {
         QFETCH(QString, control);
-        for (const auto& [action, key] : {std::pair{form->open_worksheet_action, "Ctrl+O"},
-                                          std::pair{form->save_worksheet_action, "Ctrl+S"}}) {
+        for (const auto& [action, key] :
+             {std::pair{form->open_worksheet_action, "Ctrl+O"},
+              std::pair{form->save_worksheet_action, "Ctrl+S"},
+              std::pair{form->save_worksheet_as_action, "Ctrl+Shift+W"}}) {
             QCOMPARE(action->shortcut().toString(QKeySequence::PortableText),
                      QString::fromLatin1(key));
             QVERIFY(action->isShortcutVisibleInContextMenu());
@@ -343,9 +351,11 @@ class tst_window_worksheet : public QObject {
         QContextMenuEvent event(QContextMenuEvent::Keyboard, at, w->mapToGlobal(at));
         QApplication::sendEvent(w, &event);
         QTRY_VERIFY(!poll.isActive());
-        QCOMPARE(items, (QStringList{QStringLiteral("&Worksheet"),
-                                     QStringLiteral("&Open Worksheet...\tCtrl+O"),
-                                     QStringLiteral("&Save Worksheet As...\tCtrl+S")}));
+        QCOMPARE(items,
+                 (QStringList{
+                     QStringLiteral("&Worksheet"), QStringLiteral("&Open Worksheet...\tCtrl+O"),
+                     QStringLiteral("Open &Recent\t"), QStringLiteral("&Save Worksheet\tCtrl+S"),
+                     QStringLiteral("Save Worksheet &As...\tCtrl+Shift+W")}));
     }
 
     // Opening fills the seven boxes, the loads (the dialog made, not shown) and the title block,
@@ -743,6 +753,265 @@ class tst_window_worksheet : public QObject {
                       QStringLiteral("20.5"), QStringLiteral("--steps"), QStringLiteral("16")});
         QCOMPARE(point.exit_code, 0);
         QCOMPARE(point.out, (form->Memo1->toPlainText() + QLatin1Char('\n')).toUtf8());
+    }
+
+    // The title names the worksheet last opened or saved and marks it while what the window
+    // states differs from the file: a box typed into (typed back: no mark), a load changed
+    // (undone: no mark), the title block; saving clears the mark. Without a file the title is
+    // the caption alone.
+    void title_names_the_worksheet_and_its_changes_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("none") << "none" << false;
+        QTest::newRow("a box typed into") << "box" << true;
+        QTest::newRow("a box typed back") << "box back" << false;
+        QTest::newRow("a load changed") << "load" << true;
+        QTest::newRow("a load's change undone") << "load undone" << false;
+        QTest::newRow("the loads all removed") << "loads removed" << true;
+        QTest::newRow("the title block") << "title block" << true;
+        QTest::newRow("a box, then saved with Ctrl+S") << "saved" << false;
+    }
+    void title_names_the_worksheet_and_its_changes() {
+        QFETCH(QString, change);
+        QFETCH(bool, marked);
+        const QString caption = QStringLiteral("Rect Section PMM Curve(hand Calc)");
+        QCOMPARE(form->windowHandle()->title(), caption);
+        const QString file = sheet_file("c1.pmmcurve", sample_sheet());
+        QVERIFY(form->open_worksheet_file(file));
+        QCOMPARE(form->worksheet_path(), file);
+        QCOMPARE(form->windowHandle()->title(), QStringLiteral("c1.pmmcurve \u2014 ") + caption);
+        ui::loads_model& m = form->loads_dialog()->model();
+        if (change.startsWith(QLatin1String("box")) || change == QLatin1String("saved")) {
+            QVERIFY(focus(form->Edit3));
+            QTest::keyClick(form->Edit3, Qt::Key_End);
+            QTest::keyClicks(form->Edit3, QStringLiteral("5"));
+            if (change == QLatin1String("box back"))
+                QTest::keyClick(form->Edit3, Qt::Key_Backspace);
+        } else if (change.startsWith(QLatin1String("load"))) {
+            if (change == QLatin1String("loads removed"))
+                m.remove({0, 1, 2, 3});
+            else
+                QVERIFY(m.setData(m.index(0, ui::loads_model::N_column), QStringLiteral("1500")));
+            if (change == QLatin1String("load undone"))
+                m.undo_stack().undo();
+        } else if (change == QLatin1String("title block")) {
+            // Save Report As PDF... with its title block: the member typed anew, then the file
+            // dialog cancelled.
+            bool typed = false;
+            QTimer poll;
+            poll.setInterval(2);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr || !modal->isVisible())
+                    return;
+                if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+                    d->reject();
+                    poll.stop();
+                    return;
+                }
+                if (typed)
+                    return;
+                for (QLineEdit* e : modal->findChildren<QLineEdit*>()) {
+                    if (e->text() == QLatin1String("C1")) {
+                        e->setText(QStringLiteral("C2"));
+                        typed = true;
+                    }
+                }
+                QTest::keyClick(modal, Qt::Key_Return);
+            });
+            poll.start();
+            form->save_report_action->trigger();
+            QVERIFY(typed);
+            QVERIFY(form->report_title.member == u"C2");
+        }
+        if (change == QLatin1String("saved")) {
+            const modal_answers answers;
+            QTest::keyClick(form->Edit3, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(answers.seen, QStringList());  // no dialog: the opened file
+            QCOMPARE(read_all(file), bytes_of(worksheet::to_file_text(form->stated_worksheet())));
+            QCOMPARE(form->Edit3->text(), QStringLiteral(" 7005"));
+        }
+        QCOMPARE(form->isWindowModified(), marked);
+        QCOMPARE(
+            form->windowHandle()->title(),
+            QStringLiteral("c1.pmmcurve%1 \u2014 ").arg(marked ? QStringLiteral("*") : QString()) +
+                caption);
+        // Closing asks only while there are changes.
+        bool closed = false;
+        QStringList seen;
+        {
+            const modal_answers answers(QStringList{}, QMessageBox::Cancel);
+            closed = form->close();
+            seen = answers.seen;
+        }
+        QCOMPARE(closed, !marked);
+        QCOMPARE(seen.size(), marked ? 1 : 0);
+        if (change == QLatin1String("box") || change == QLatin1String("title block")) {
+            QCOMPARE(seen.value(0), QStringLiteral("question: The worksheet \"c1.pmmcurve\" has "
+                                                   "changes that are not saved. Save them "
+                                                   "before closing?"));
+        }
+        m.undo_stack().setClean();
+    }
+
+    // Save (Ctrl+S) writes to the worksheet's file once there is one, and asks as Save As does
+    // before; Save As (Ctrl+Shift+W) proposes the worksheet's own file, and the file saved to
+    // becomes the worksheet's.
+    void save_and_save_as() {
+        form->Edit2->setText(QStringLiteral("450"));
+        {
+            const modal_answers answers(QStringLiteral("save_1.pmmcurve"));
+            QVERIFY(focus(form->Edit2));
+            QTest::keyClick(form->Edit2, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(answers.seen, QStringList{QStringLiteral("file: Save Worksheet As")});
+        }
+        QCOMPARE(form->worksheet_path(), path("save_1.pmmcurve"));
+        form->Edit2->setText(QStringLiteral("460"));
+        {
+            const modal_answers answers;
+            QVERIFY(focus(form->Edit2));
+            QTest::keyClick(form->Edit2, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(answers.seen, QStringList());
+        }
+        QCOMPARE(read_all(path("save_1.pmmcurve")),
+                 bytes_of(worksheet::to_file_text(form->stated_worksheet())));
+        QString proposed;
+        QTimer poll;
+        poll.setInterval(2);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr)
+                return;
+            poll.stop();
+            proposed = d->selectedFiles().value(0);
+            d->selectFile(path("save_2.pmmcurve"));
+            static_cast<QDialog*>(d)->accept();
+        });
+        poll.start();
+        QVERIFY(focus(form->Edit2));
+        QTest::keyClick(form->Edit2, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(proposed, path("save_1.pmmcurve"));
+        QCOMPARE(form->worksheet_path(), path("save_2.pmmcurve"));
+        QCOMPARE(read_all(path("save_2.pmmcurve")), read_all(path("save_1.pmmcurve")));
+        QVERIFY(form->windowHandle()->title().startsWith(QStringLiteral("save_2.pmmcurve \u2014")));
+    }
+
+    // Open Recent lists the worksheets last opened or saved, newest first, at most eight, kept
+    // between runs; its items open them (asking about unsaved changes first), Clear List
+    // empties it.
+    void recent_worksheets() {
+        // The list as the earlier tests left it, emptied.
+        QSettings(QStringLiteral("pmmcurve"), QStringLiteral("pmmcurve"))
+            .remove(QStringLiteral("worksheets/recent"));
+        for (const auto& [name, B] :
+             {std::pair{"r1.pmmcurve", u"451"}, std::pair{"r2.pmmcurve", u"452"},
+              std::pair{"r3.pmmcurve", u"453"}}) {
+            worksheet::worksheet w = sample_sheet();
+            w.texts[0] = B;
+            QVERIFY(form->open_worksheet_file(sheet_file(name, w)));
+        }
+        QVERIFY(form->save_worksheet_file(path("r1.pmmcurve")));  // r1 to the top again
+        QCOMPARE(TForm1::recent_worksheets(),
+                 (QStringList{path("r1.pmmcurve"), path("r3.pmmcurve"), path("r2.pmmcurve")}));
+        // A new window (the next run) lists them too.
+        form->loads_dialog()->model().undo_stack().setClean();
+        form = ui_test::new_window(dir.path());
+        QStringList items;
+        for (QAction* a : form->recent_worksheets_menu->actions())
+            items << a->text();
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("&1 r1.pmmcurve"), QStringLiteral("&2 r3.pmmcurve"),
+                              QStringLiteral("&3 r2.pmmcurve"), QString(),
+                              QStringLiteral("&Clear List")}));
+        form->recent_worksheets_menu->actions()[2]->trigger();
+        QCOMPARE(form->Edit2->text(), QStringLiteral("452"));
+        QCOMPARE(form->worksheet_path(), path("r2.pmmcurve"));
+        // Nine files: the oldest leaves the list.
+        for (int i = 0; i < 9; ++i) {
+            const QByteArray name = QByteArray("n") + QByteArray::number(i) + ".pmmcurve";
+            QVERIFY(form->open_worksheet_file(sheet_file(name.constData(), sample_sheet())));
+        }
+        QCOMPARE(TForm1::recent_worksheets().size(), 8);
+        QCOMPARE(TForm1::recent_worksheets().front(), path("n8.pmmcurve"));
+        QVERIFY(!TForm1::recent_worksheets().contains(path("n0.pmmcurve")));
+        form->recent_worksheets_menu->actions().back()->trigger();  // Clear List
+        QCOMPARE(TForm1::recent_worksheets(), QStringList());
+        QVERIFY(!form->recent_worksheets_menu->isEnabled());
+        form->loads_dialog()->model().undo_stack().setClean();
+    }
+
+    // A worksheet's file dropped on the window, a box or the list opens it, asking about unsaved
+    // loads first as Open does; any other file is not taken.
+    void dropping_a_worksheet_opens_it_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("taken");
+        for (const char* t : {"window", "Edit2", "Memo1", "Image1"}) {
+            QTest::addRow("on %s", t) << QString::fromLatin1(t) << "dropped.pmmcurve" << true;
+        }
+        QTest::newRow("another kind of file") << "Edit2"
+                                              << "dropped.txt" << false;
+    }
+    void dropping_a_worksheet_opens_it() {
+        QFETCH(QString, target);
+        QFETCH(QString, file);
+        QFETCH(bool, taken);
+        const QString dropped = sheet_file(file.toUtf8().constData(), sample_sheet());
+        add_loads({{QStringLiteral("C1"), QStringLiteral("1000"), QStringLiteral("200")}});
+        QWidget* w =
+            target == QLatin1String("window") ? form.get() : form->findChild<QWidget*>(target);
+        QVERIFY(w != nullptr);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        if (!taken) {
+            QCOMPARE(form->Edit2->text(), QStringLiteral("500"));
+            return;
+        }
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        {
+            const modal_answers answers(QStringList{}, QMessageBox::Discard);
+            QApplication::sendEvent(w, &drop);
+            QTRY_COMPARE(form->Edit2->text(), QStringLiteral("450"));
+            QCOMPARE(answers.seen,
+                     QStringList{QStringLiteral(
+                         "question: The loads have changes that are not saved in a worksheet. "
+                         "Save them before opening another worksheet?")});
+        }
+        QCOMPARE(form->worksheet_path(), dropped);
+        QCOMPARE(form->Edit3->text(), QStringLiteral(" 700"));  // not the path typed into a box
+    }
+
+    // The one argument the program takes: the worksheet to open, among Qt's own options.
+    void worksheet_argument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("a file") << QStringList{"c1.pmmcurve"} << "c1.pmmcurve";
+        QTest::newRow("after Qt's options")
+            << QStringList{"-reverse", "-style", "fusion", "a.pmmcurve"} << "a.pmmcurve";
+        QTest::newRow("Qt's options and their values only")
+            << QStringList{"-qwindowtitle",    "Hello",         "-stylesheet", "/t/red.qss",
+                           "-qwindowgeometry", "500x300+10+10", "-reverse"}
+            << "";
+        QTest::newRow("double dashes")
+            << QStringList{"--platform", "xcb", "b.pmmcurve"} << "b.pmmcurve";
+        QTest::newRow("an option's value joined")
+            << QStringList{"-style=fusion", "c.pmmcurve"} << "c.pmmcurve";
+        QTest::newRow("after --") << QStringList{"--", "-b.pmmcurve"} << "-b.pmmcurve";
+        QTest::newRow("the first of two")
+            << QStringList{"a b.pmmcurve", "c.pmmcurve"} << "a b.pmmcurve";
+    }
+    void worksheet_argument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, sheet);
+        QCOMPARE(ui::worksheet_argument(arguments), sheet);
     }
 };
 

@@ -113,6 +113,16 @@ std::u16string load_check_text(const load_check_facts& facts);
 std::u16string diagram_description(std::int32_t n, std::u16string_view ranges,
                                    std::u16string_view load_check);
 
+// After a calculation failed (`failure` as the dialog shows it), what stays on the diagram: the
+// diagram of the calculation before it, without marks, its description followed by
+//   " The last calculation failed (EZeroDivide: Floating point division by zero.); this is the
+//    diagram of the calculation before it, and no load is checked against it."
+std::u16string earlier_diagram_text(std::u16string_view failure);
+// A diagram whose drawing failed, of which the bitmap holds what came before the failure:
+//   "No diagram: its drawing failed (EZeroDivide: Floating point division by zero.); the
+//    picture holds only what was drawn before."
+std::u16string failed_drawing_description(std::u16string_view failure);
+
 // --- the readout over the diagram ---
 
 // The point `step` of the diagram under the pointer, N and M of the store (N, N*mm):

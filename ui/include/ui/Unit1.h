@@ -82,8 +82,10 @@ class TForm1 : public QWidget {
     // axes and their ranges as the grid's end labels write them, and the number of points:
     //   "Interaction curve through 31 points. Moment M in kN·m across, from 1 to 1120; axial
     //    force N in kN up, from 0 to 7304."
-    // and "No diagram: press Calculation to draw one." while no results are shown. Everything
-    // the diagram shows is told here, in this one place.
+    // and "No diagram: press Calculation to draw one." before the first drawing. After a failed
+    // calculation it tells what stays: the diagram before it, without marks, followed by
+    // formats::earlier_diagram_text, or a drawing that failed (formats::
+    // failed_drawing_description). Everything the diagram shows is told here, in this one place.
     QString diagram_description() const;
 
     // Taking the results out (Image1's context menu, and "Save List As CSV..." in Memo1's).
@@ -141,17 +143,25 @@ class TForm1 : public QWidget {
 
     // The worksheet (worksheet/worksheet.h, ui/window_worksheet.cpp): the seven boxes as typed,
     // the decimal separator, the loads of Check Loads... and the reports' title block.
-    // "Open Worksheet..." (Ctrl+O) and "Save Worksheet As..." (Ctrl+S) are in the Worksheet
-    // submenu of the boxes', the list's and the diagram's context menus; their keys work from
-    // every control and in the Check Loads dialog, as the actions above.
+    // "Open Worksheet..." (Ctrl+O), "Open Recent", "Save Worksheet" (Ctrl+S) and "Save Worksheet
+    // As..." (Ctrl+Shift+W) are in the Worksheet submenu of the boxes', the list's and the
+    // diagram's context menus; their keys work from every control and in the Check Loads
+    // dialog, as the actions above. A worksheet file dropped on the window opens as Open does.
     QAction* open_worksheet_action;
     QAction* save_worksheet_action;
+    QAction* save_worksheet_as_action;
+    // The worksheets last opened or saved, newest first (at most 8, kept between runs), as the
+    // Open Recent submenu lists them.
+    QMenu* recent_worksheets_menu;
+    static QStringList recent_worksheets();
     // What the window states now: the boxes' texts (not necessarily those of the diagram),
     // text::decimal_separator(), the loads as typed and report_title.
     worksheet::worksheet stated_worksheet() const;
-    // The actions: asks whether to save changed loads first (Open) and for the file, in the
-    // session's folder, proposing the section's name (pmm_B500_H600.pmmcurve).
+    // The actions: asks whether to save changes first (Open) and for the file, in the
+    // session's folder, proposing the section's name (pmm_B500_H600.pmmcurve). Save writes to
+    // the worksheet's file, and asks as Save As does while there is none.
     void open_worksheet();
+    void save_worksheet();
     void save_worksheet_as();
     // Opens a worksheet's file: fills the boxes, the loads and the title block, then calculates
     // as Calculation does; a worksheet written with another decimal separator has its numbers'
@@ -165,13 +175,24 @@ class TForm1 : public QWidget {
     // reported); from then on the loads count as saved. Returns whether it was written.
     bool save_worksheet_file(const QString& path);
     // The loads were added or changed since the worksheet was last saved or opened (or since
-    // start), and there are loads: closing the window or opening another worksheet asks
-    // whether to save them (Save, Discard, Cancel).
+    // start), and there are loads.
     bool loads_unsaved() const;
+    // The worksheet's file: the one last opened or saved, empty before. The window's title
+    // names it, "c1.pmmcurve[*] — Rect Section PMM Curve(hand Calc)", marked as modified while
+    // worksheet_changed(); without one the title is the caption alone.
+    const QString& worksheet_path() const { return worksheet_path_; }
+    // What the window states differs from the worksheet's file: a box's text, the loads (as
+    // loads were changed, an undone change not counting) or the title block. Closing the
+    // window or opening another worksheet asks whether to save it first (Save, Discard,
+    // Cancel); without a file, whether to save the loads (loads_unsaved()).
+    bool worksheet_changed() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -186,6 +207,21 @@ class TForm1 : public QWidget {
     bool may_leave_loads(const QString& before);
     // The submenu of the worksheet's actions, in every context menu of the window.
     QMenu* worksheet_menu_ = nullptr;
+    // The worksheet's file and what the window stated when it was last opened or saved.
+    QString worksheet_path_;
+    std::array<QString, 7> saved_texts_;
+    formats::title_block saved_title_;
+    // From now on the window's state is that of the file `path` (opened or saved): the title
+    // names it and it heads the recent worksheets.
+    void take_worksheet_file(const QString& path);
+    void update_title();
+    void fill_recent_menu();
+    // Opens a worksheet the user chose (a recent one, a dropped one): asks about unsaved
+    // changes first, as Open does.
+    void open_chosen_worksheet(const QString& path);
+    // A drag over a box that carries a worksheet's file: taken as the window takes it (true),
+    // else left to the box.
+    bool worksheet_drag(QEvent* event);
     void show_results(bool shown);
     // The context menu of the focused control, as a right click on it would open it.
     void open_focus_context_menu();
@@ -199,8 +235,22 @@ class TForm1 : public QWidget {
         std::vector<std::int32_t> listed_steps;  // empty: every step 0..step_count
         std::optional<calc::load_check> check;   // the loads' section, from the calculation
         std::optional<calc::control_points> points;
+        std::int32_t n = 0;     // the step count drawn
+        std::u16string ranges;  // formats::diagram_ranges_text of the drawing
     };
     std::optional<shown_results> shown_;
+    // The failure of the last calculation, as the loads' dialog shows it ("EZeroDivide: Floating
+    // point division by zero."); empty after one that drew its diagram. While it is there no
+    // load is checked: a verdict never stands beside a section that failed.
+    QString last_failure_;
+    // What Image1 shows once the results are gone after a failure: the description of the
+    // diagram before it (without loads), or the failure of a drawing that stopped part way;
+    // each empty otherwise.
+    std::u16string kept_diagram_;
+    QString drawing_failure_;
+    // Takes the shown results away after a failure that changed the store: the diagram stays
+    // on Image1 without its marks, and its description says whose it is.
+    void withdraw_results();
 
     // The loads' marks on Image1: the marks of the loads with results, and drawing them (the
     // diagram drawn again first when marks are on it already). Called whenever the loads or
@@ -209,6 +259,10 @@ class TForm1 : public QWidget {
     std::vector<std::size_t> load_mark_rows() const;  // the table's row of each mark
     std::int32_t load_mark_size() const;  // the marks' half-size at the window's resolution
     void show_load_marks();
+    // Draws the store's diagram (plot::draw_diagram) on `canvas`, its points and curve grown
+    // with the window's resolution above 96 dpi (ui/curve_canvas.h) as its texts are.
+    void draw_diagram_on(plot::canvas& canvas, std::int32_t width, std::int32_t height,
+                         char16_t separator) const;
     // Hands the section of the shown results to the loads' check, or takes it away.
     void update_load_section();
     // The dialog, made (hidden) when it was not yet: Check Loads... and opening a worksheet.
@@ -216,6 +270,7 @@ class TForm1 : public QWidget {
     QString describe_load_check() const;
     ui::check_loads_dialog* loads_dialog_ = nullptr;
     bool marks_drawn_ = false;  // Image1's bitmap holds load marks
+    QImage unmarked_;           // while it does, the bitmap without them
 
     std::unique_ptr<Ui::TForm1> ui_;
     int dpi_ = 96;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,13 @@ QString ask_save_path(QWidget* parent, const QString& caption, const QString& fi
 // The open dialog for an existing file, in the same session folder, which it then follows.
 // Returns the path, or the empty string when cancelled.
 QString ask_open_path(QWidget* parent, const QString& caption, const QStringList& filters);
+
+// The resolution the file dialogs open at, the main window's (set as its layout is scaled).
+// Above 96 dpi a dialog opens at its 96-dpi size, 624 x 408, scaled as the layout is (1248 x 816
+// at 192 dpi), or at its own size where that is larger, within the screen's free area; at 96 dpi
+// and below it opens at its own size.
+void set_file_dialog_dpi(int dots_per_inch);
+QSize file_dialog_size(QSize own, int dots_per_inch, QSize available);
 
 // The session's last folder (tests set it to steer the dialogs).
 QString last_save_folder();

@@ -32,6 +32,8 @@ class image_control : public QWidget {
     picture::qt_canvas& canvas();
     // The bitmap as drawn so far (null before the first drawing).
     const QImage& bitmap() const { return bitmap_; }
+    // Puts back a bitmap taken from bitmap() earlier (the same size), ending any drawing.
+    void restore_bitmap(const QImage& bitmap);
     // The canvas font: 8 points at `dots_per_inch`, in the substitute of the dialog typeface,
     // smoothed in grayscale and fully hinted (whole-pixel advances, so a label measured by
     // text_width ends where its glyphs end).
