@@ -372,7 +372,7 @@ class sheet {
         const double y = page_h - 40.0;
         rule(left, y - 10, right, y - 10);
         text(left, y, F.small, composed(c_.footer, F.small), grey);
-        text_right(right, y, F.small, QStringLiteral("page %1 of %2").arg(page_).arg(pages_), grey);
+        text_right(right, y, F.small, qs(c_.labels.page_of).arg(page_).arg(pages_), grey);
     }
     void section_heading(const QString& s) {
         need(30);
@@ -468,10 +468,9 @@ class sheet {
 };
 
 void sheet::heading() {
-    text(left, y_ + 13, F.title,
-         QStringLiteral("P-M interaction curve of a rectangular reinforced-concrete section"));
+    text(left, y_ + 13, F.title, qs(c_.labels.title));
     y_ += 18;
-    text(left, y_ + 9, F.body, QStringLiteral("Calculation sheet"), grey);
+    text(left, y_ + 9, F.body, qs(c_.labels.kind), grey);
     y_ += 16;
 }
 
@@ -545,7 +544,7 @@ void sheet::inputs_and_results() {
     constexpr double row = 11.5;
     // The inputs, left: name, text as typed (and the value read, when in another form), unit.
     const double name_x = left, text_x = left + 40, col_w = width / 2 - 12;
-    text(name_x, y0 + 10, F.heading, QStringLiteral("Inputs, as typed"));
+    text(name_x, y0 + 10, F.heading, qs(c_.labels.inputs));
     double y = y0 + 15;
     for (const worksheet::input_row& in : c_.inputs) {
         const QString unit = QString::fromUtf8(in.unit.data(), qsizetype(in.unit.size()));
@@ -561,13 +560,13 @@ void sheet::inputs_and_results() {
         text(left + col_w - unit_w + 6, y, F.body, unit, grey);
     }
     y += row;
-    text(name_x, y, F.body, QStringLiteral("Decimal separator"));
+    text(name_x, y, F.body, qs(c_.labels.separator));
     text(text_x + 60, y, F.mono, qs(c_.separator_text));
     const double left_end = y;
 
     // The results, right: the ratio, N0, N_b and the control points.
     const double rx = left + width / 2 + 4, value_right = right;
-    text(rx, y0 + 10, F.heading, QStringLiteral("Results"));
+    text(rx, y0 + 10, F.heading, qs(c_.labels.results));
     y = y0 + 15;
     for (const worksheet::result_row& r : c_.results) {
         y += row;
@@ -579,14 +578,14 @@ void sheet::inputs_and_results() {
 }
 
 void sheet::method() {
-    section_heading(QStringLiteral("Method, assumptions and limits"));
+    section_heading(qs(c_.labels.method));
     for (const std::u16string& s : c_.method)
         paragraph(qs(s), F.body);
     y_ += 4;
 }
 
 void sheet::diagram() {
-    section_heading(QStringLiteral("Interaction diagram and section"));
+    section_heading(qs(c_.labels.diagram));
     constexpr std::int32_t dw = 720, dh = 500, sw = 290;  // units of half a point
     const double h = dh * diagram_unit;
     need(h + 14);
@@ -636,21 +635,21 @@ void sheet::key(double y) {
         p_->drawLine(QPointF(x, y), QPointF(x + 10, y));
     }
     x += 13;
-    words(QStringLiteral("M_u(N)"));
+    words(qs(c_.labels.key[0]));
     if (p_ != nullptr) {
         p_->setPen(QPen(QColor(255, 0, 0), 0.5));
         p_->setBrush(QColor(255, 0, 0));
         p_->drawRect(QRectF(x, y - 1, 2, 2));
     }
     x += 5;
-    words(QStringLiteral("a step's point"));
+    words(qs(c_.labels.key[1]));
     if (p_ != nullptr) {
         p_->setPen(QPen(control_point_color, 1.0));
         p_->setBrush(Qt::NoBrush);
         p_->drawEllipse(QPointF(x + 3, y), 4.5, 4.5);
     }
     x += 11;
-    words(QStringLiteral("a control point"));
+    words(qs(c_.labels.key[2]));
     const double r = mark_size * diagram_unit;
     if (p_ != nullptr) {
         const plot::rgb ok = plot::ok_mark_color, no = plot::not_ok_mark_color;
@@ -660,19 +659,19 @@ void sheet::key(double y) {
                 << QPointF(x, y) << QPointF(x + r, y - r);
         p_->drawPolyline(diamond);
         x += 2 * r + 4;
-        words(QStringLiteral("a design load, ok"));
+        words(qs(c_.labels.key[3]));
         p_->setPen(QPen(QColor(no.r, no.g, no.b), 1.5));
         p_->drawLine(QPointF(x, y - r), QPointF(x + 2 * r, y + r));
         p_->drawLine(QPointF(x + 2 * r, y - r), QPointF(x, y + r));
         x += 2 * r + 4;
-        words(QStringLiteral("a design load, not ok"));
+        words(qs(c_.labels.key[4]));
     }
 }
 
 void sheet::formulas() {
     if (c_.formula_texts.empty())
         return;
-    section_heading(QStringLiteral("Formulas with the values substituted"));
+    section_heading(qs(c_.labels.formulas));
     paragraph(qs(c_.formulas_note), F.small, left, 9.5);
     y_ += 2;
     for (const std::u16string& f : c_.formula_texts) {
@@ -687,10 +686,10 @@ void sheet::formulas() {
 }
 
 void sheet::loads() {
-    section_heading(QStringLiteral("Design loads"));
+    section_heading(qs(c_.labels.loads));
     if (c_.no_loads) {
         y_ += 10.5;
-        text(left, y_, F.body, QStringLiteral("No design loads were given."));
+        text(left, y_, F.body, qs(c_.labels.no_loads));
         return;
     }
     if (!c_.loads_note.empty())
@@ -703,13 +702,14 @@ void sheet::loads() {
     const auto header = [&] {
         need(2 * line + 4);
         y_ += line;
-        text_right(x_no_right, y_, F.small, QStringLiteral("#"), grey);
-        text(x_name, y_, F.small, QStringLiteral("Load"), grey);
-        text(x_N, y_, F.small, QStringLiteral("N (kN)"), grey);
-        text(x_M, y_, F.small, QStringLiteral("M (kN\u00b7m)"), grey);
-        text_right(x_Mu_right, y_, F.small, QStringLiteral("M_u (kN\u00b7m)"), grey);
-        text_right(x_u_right, y_, F.small, QStringLiteral("M / M_u"), grey);
-        text(x_verdict, y_, F.small, QStringLiteral("Verdict"), grey);
+        const auto& column = c_.labels.load_columns;
+        text_right(x_no_right, y_, F.small, qs(column[0]), grey);
+        text(x_name, y_, F.small, qs(column[1]), grey);
+        text(x_N, y_, F.small, qs(column[2]), grey);
+        text(x_M, y_, F.small, qs(column[3]), grey);
+        text_right(x_Mu_right, y_, F.small, qs(column[4]), grey);
+        text_right(x_u_right, y_, F.small, qs(column[5]), grey);
+        text(x_verdict, y_, F.small, qs(column[6]), grey);
         rule(left, y_ + 3, right, y_ + 3);
         y_ += 2;
     };
@@ -730,7 +730,7 @@ void sheet::loads() {
         const double h = line * double(n) + 1;
         if (y_ + h > bottom) {
             new_page();
-            section_heading(QStringLiteral("Design loads (continued)"));
+            section_heading(qs(c_.labels.loads_continued));
             header();
         }
         if (l.governing)
@@ -766,7 +766,7 @@ void sheet::point_table() {
     else
         y_ += 10;
     const std::vector<worksheet::point_row>& rows_ = c_.points;
-    text(left, y_ + 11, F.heading, QStringLiteral("Points of the curve"));
+    text(left, y_ + 11, F.heading, qs(c_.labels.points));
     y_ += 16;
     paragraph(qs(c_.points_note), F.body);
     y_ += 6;
@@ -776,7 +776,7 @@ void sheet::point_table() {
     constexpr double row = 9.6, gap = 10;
     const double number_w = F.width_of(F.table, QStringLiteral("-0.000000E+000"));
     const double step_right = std::max(F.width_of(F.table, qs(c_.widest_step)),
-                                       F.width_of(F.small, QStringLiteral("step")));
+                                       F.width_of(F.small, qs(c_.labels.point_columns[0])));
     const double N_right = step_right + 8 + number_w, M_right = N_right + 8 + number_w;
     const double mark_x = M_right + 8;
     double widest_mark = 0;
@@ -792,9 +792,10 @@ void sheet::point_table() {
         for (int g = 0; g < groups && next < rows_.size(); ++g) {
             const double x = group_x(g);
             double y = y_top + row;
-            text_right(x + step_right, y, F.small, QStringLiteral("step"), grey);
-            text_right(x + N_right, y, F.small, QStringLiteral("N (kN)"), grey);
-            text_right(x + M_right, y, F.small, QStringLiteral("M (kN\u00b7m)"), grey);
+            const auto& column = c_.labels.point_columns;
+            text_right(x + step_right, y, F.small, qs(column[0]), grey);
+            text_right(x + N_right, y, F.small, qs(column[1]), grey);
+            text_right(x + M_right, y, F.small, qs(column[2]), grey);
             rule(x, y + 3, x + group_w, y + 3);
             y += 4;
             for (std::size_t r = 0; r < per_group && next < rows_.size(); ++r, ++next) {
@@ -811,7 +812,7 @@ void sheet::point_table() {
         }
         if (next < rows_.size()) {
             new_page();
-            text(left, y_ + 11, F.heading, QStringLiteral("Points of the curve (continued)"));
+            text(left, y_ + 11, F.heading, qs(c_.labels.points_continued));
             y_ += 16;
         }
     }
@@ -877,7 +878,7 @@ QByteArray report_pdf(const worksheet::sheet_source& source) {
         writer.setResolution(1200);
         writer.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(QStringLiteral("P-M interaction curve: calculation sheet"));
+        writer.setTitle(qs(worksheet::sheet_labels{}.document_title));
         writer.setCreator(QStringLiteral("pmmcurve ") + qs(source.version));
         paint_report(writer, source);
     }
