@@ -1,7 +1,6 @@
 #include "worksheet/sheet.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +12,7 @@
 #include "calc/calculation.h"
 #include "formats/output.h"
 #include "sheet_detail.h"
+#include "text/decimal_forms.h"
 #include "text/number_forms.h"
 #include "utf/utf.h"
 
@@ -46,46 +46,14 @@ std::u16string decimal(std::u16string s, char16_t sep) {
 // A constant of the method as the sheet writes it: its shortest decimal form of up to 15
 // digits, at least one decimal ("1.0", "0.8", "0.55").
 std::u16string constant_text(double v, char16_t sep) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
-    std::u16string s = u16(std::string_view(buffer, std::size_t(r.ptr - buffer)));
+    std::u16string s = text::format_significant(v, 15, u'.');
     if (s.find(u'.') == std::u16string::npos && s.find(u'e') == std::u16string::npos)
         s += u".0";
     return decimal(s, sep);
 }
 
-// A number with one decimal, its exact value rounded half away from zero ("341.25" -> "341.3"),
-// zero without a sign: "341.2", "0.0".
 std::u16string one_decimal(double v, char16_t sep) {
-    if (std::isnan(v))
-        return u"nan";
-    if (!std::isfinite(v)) {
-        char buffer[16];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        return u16(std::string_view(buffer, std::size_t(r.ptr - buffer)));
-    }
-    // Every digit of the double (at most 1074 after the point), then rounded by hand.
-    static constexpr int exact = 1100;
-    std::string digits(std::size_t(exact + 400), '\0');
-    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(v),
-                                 std::chars_format::fixed, exact);
-    digits.resize(std::size_t(r.ptr - digits.data()));
-    const std::size_t point = digits.find('.');
-    std::string kept = digits.substr(0, point) + digits.substr(point + 1, 1);
-    if (digits[point + 2] >= '5') {
-        std::size_t i = kept.size();
-        while (i > 0 && kept[i - 1] == '9')
-            kept[--i] = '0';
-        if (i == 0)
-            kept.insert(0, 1, '1');
-        else
-            ++kept[i - 1];
-    }
-    std::u16string s = v < 0 ? u"-" : u"";
-    s += u16(std::string_view(kept).substr(0, kept.size() - 1));
-    s += sep;
-    s += char16_t(kept.back());
-    return s;
+    return text::format_one_decimal(v, sep);
 }
 
 std::optional<calc::setup> setup_of(const sheet_source& d) {
@@ -215,12 +183,7 @@ std::u16string date_time_text(std::int64_t made) {
 }
 
 std::u16string shortest(double v, char16_t sep) {
-    char buffer[400];
-    const double size = std::fabs(v);
-    const auto r = size == 0 || (size >= 1e-4 && size < 1e16)
-                       ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
-                       : std::to_chars(buffer, buffer + sizeof buffer, v);
-    return detail::decimal(u16(std::string_view(buffer, std::size_t(r.ptr - buffer))), sep);
+    return text::format_shortest(v, sep);
 }
 
 std::u16string value_read(std::u16string_view text, char16_t sep, bool integer) {

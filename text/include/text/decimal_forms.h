@@ -36,7 +36,7 @@ std::u16string format_shortest(double v, char16_t separator);
 // exponent; trailing zeros dropped, and the separator with them.
 std::u16string format_significant(double v, int digits, char16_t separator);
 
-// `v` rounded to `decimals` (0 to 30) decimals, an exact tie to even, written plainly with
+// `v` rounded to `decimals` (0 or more) decimals, an exact tie to even, written plainly with
 // exactly that many; "-" before a negative value (even one that rounds to zero).
 std::u16string format_decimals(double v, int decimals, char16_t separator);
 

@@ -140,7 +140,8 @@ struct formula_line {
 std::vector<formula_line> sheet_formulas(const sheet_source& source);
 
 // A double as the shortest decimal that reads back as it, with the separator, without an
-// exponent from 1e-4 up to 1e16: 500, 14.3, 200000, 2221862.5000000005, 9.931916710946462e-08.
+// exponent from 1e-4 up to 1e16: 500, 14.3, 200000, 2221862.5000000005, 9.931916710946462e-08
+// (text::format_shortest).
 std::u16string shortest(double v, char16_t separator);
 
 // The value a number's text reads as when written in another form than a plain decimal ("5E2"
