@@ -834,10 +834,6 @@ void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& sour
     p.end();
 }
 
-void paint_report(QPagedPaintDevice& device, const report_data& data) {
-    paint_report(device, sheet_source_of(data));
-}
-
 namespace {
 
 // The PDF's creation date, "D:YYYYMMDDHHmmSSZ" in UTC as the writer writes it, set to `made`:
@@ -885,51 +881,6 @@ QByteArray report_pdf(const worksheet::sheet_source& source) {
     buffer.close();
     set_creation_date(bytes, QDateTime::fromSecsSinceEpoch(source.made, Qt::UTC));
     return bytes;
-}
-
-QByteArray report_pdf(const report_data& data) {
-    return report_pdf(sheet_source_of(data));
-}
-
-worksheet::sheet_source sheet_source_of(const report_data& d) {
-    worksheet::sheet_source s;
-    for (std::size_t k = 0; k < s.inputs.size(); ++k)
-        s.inputs[k] = d.inputs[k].toStdU16String();
-    s.separator = d.separator;
-    s.rebar_ratio = d.rebar_ratio.toStdU16String();
-    s.capacities = d.capacities;
-    s.axial_forces = d.axial_forces;
-    s.moments = d.moments;
-    s.step_count = d.step_count;
-    s.listed_steps = d.listed_steps;
-    s.loads.reserve(d.loads.size());
-    for (const report_load& l : d.loads)
-        s.loads.push_back(
-            {l.name.toStdU16String(), l.N.toStdU16String(), l.M.toStdU16String(), l.result});
-    s.title = d.title;
-    s.version = d.version.toStdU16String();
-    s.made = d.made.toSecsSinceEpoch();
-    return s;
-}
-
-std::vector<table_row> point_table_rows(const report_data& data,
-                                        const calc::control_points& points) {
-    std::vector<table_row> rows;
-    for (const worksheet::table_row& r : worksheet::point_table_rows(sheet_source_of(data), points))
-        rows.push_back({r.step, qs(r.mark)});
-    return rows;
-}
-
-std::vector<std::size_t> sheet_load_rows(const report_data& data) {
-    return worksheet::sheet_load_rows(sheet_source_of(data));
-}
-
-std::vector<formula_line> sheet_formulas(const report_data& data) {
-    std::vector<formula_line> lines;
-    for (const worksheet::formula_line& f : worksheet::sheet_formulas(sheet_source_of(data)))
-        lines.push_back(
-            {qs(f.name), qs(f.symbols), qs(f.values), f.value, qs(f.unit), qs(f.shown)});
-    return lines;
 }
 
 QString sheet_fitted(const QString& text, double room) {
