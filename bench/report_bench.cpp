@@ -11,6 +11,7 @@
 #include "picture/report.h"
 #include "qtext/utf16.h"
 #include "text/number_forms.h"
+#include "worksheet/sheet.h"
 
 namespace {
 
@@ -27,24 +28,23 @@ void sheet_of_loads(benchmark::State& state) {
     no_sink sink;
     const calc::outcome out =
         calc::run_calculation(calc::initial_texts, u'.', {forces, moments, step_count}, sink);
-    picture::report_data d;
-    const QStringList texts = {"500", "600", "35", "5024", "14.3", "300", "30"};
-    for (std::size_t k = 0; k < 7; ++k)
-        d.inputs[k] = texts[qsizetype(k)];
-    d.rebar_ratio = QStringLiteral("3.349");
+    worksheet::sheet_source d;
+    d.inputs = {u"500", u"600", u"35", u"5024", u"14.3", u"300", u"30"};
+    d.rebar_ratio = u"3.349";
     d.capacities = *out.capacities;
     d.axial_forces = forces.values();
     d.moments = moments.values();
     d.step_count = step_count;
-    d.version = QStringLiteral("1.0.0.0");
-    d.made = QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC);
+    d.version = u"1.0.0.0";
+    d.made = 1797413400;  // 2026-12-16 09:30:00 UTC
     calc::load_check check(calc::initial_texts, u'.');
     const auto count = std::size_t(state.range(0));
     for (std::size_t i = 0; i < count; ++i) {
         // Spread over -500 .. 8500 kN and 0 .. 1300 kN*m, as a load schedule's would be.
         const double N = double((i * 7919) % 9000) - 500, M = double((i * 104729) % 1300);
-        d.loads.push_back(
-            {QString::number(i + 1), QString::number(N), QString::number(M), check.check(N, M)});
+        d.loads.push_back({QString::number(i + 1).toStdU16String(),
+                           QString::number(N).toStdU16String(), QString::number(M).toStdU16String(),
+                           check.check(N, M)});
     }
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include "plot/load_marks.h"
 #include "plot/sheet_diagram.h"
 #include "qtext/utf16.h"
+#include "report_text.h"
 #include "worksheet/sheet.h"
 
 namespace picture {
@@ -33,197 +34,21 @@ constexpr double width = right - left;
 constexpr double diagram_unit = 0.5;
 constexpr std::int32_t mark_size = 7;  // a load mark's half-size, units
 
-// Text sizes in points.
-constexpr double body_pt = 8.5, small_pt = 7.5, heading_pt = 10.0, title_pt = 13.0;
-constexpr double mono_pt = 8.0, diagram_pt = 7.5, table_pt = 7.5, mark_pt = 7.0;
-
 const QColor grey(90, 90, 90);
 const QColor rule_grey(150, 150, 150);
 const QColor band(238, 242, 248);
 const QColor control_point_color(0, 0, 0);
 
-QString qs(std::u16string_view s) {
-    return qtext::to_qstring(s);
-}
-
-QString latin(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
-// A text given by the user, as one line the sheet can draw: control characters (line breaks
-// and tabs included) become U+FFFD, so the text never leaves its line.
-QString one_line(QString s) {
-    for (QChar& c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QChar(0xFFFD);
-    }
-    return s;
-}
-
-// The fonts of the sheet, their sizes in points on the page, measured on the device that
-// draws them.
-struct fonts {
-    explicit fonts(QPaintDevice& device, double to_points) : device_(device), scale_(to_points) {
-        body = make("DejaVu Sans", body_pt);
-        bold = make("DejaVu Sans", body_pt, true);
-        small = make("DejaVu Sans", small_pt);
-        mark = make("DejaVu Sans", mark_pt);
-        mark.setItalic(true);
-        table = make("DejaVu Sans Mono", table_pt);
-        heading = make("DejaVu Sans", heading_pt, true);
-        title = make("DejaVu Sans", title_pt, true);
-        mono = make("DejaVu Sans Mono", mono_pt);
-        mono_bold = make("DejaVu Sans Mono", mono_pt, true);
-    }
-    // A font of `points` on the page for a painter scaled by `extra` beyond points.
-    QFont make(const char* family, double points, bool is_bold = false, double extra = 1) const {
-        QFont f(QString::fromLatin1(family));
-        // The painter is scaled to points: the font's size is given before that scale.
-        f.setPointSizeF(points / (scale_ * extra));
-        f.setBold(is_bold);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        // No shaping for Latin text: no ligatures, so a reader's search finds "file" and the
-        // text copied out of the PDF is the text written.
-        f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
-        f.setKerning(false);
-        return f;
-    }
-    // Width of `s` in points on the page (the font's device pixels are points under the
-    // painter's scale).
-    double width_of(const QFont& f, const QString& s) const {
-        return QFontMetricsF(f, &device_).horizontalAdvance(s);
-    }
-
-    QPaintDevice& device_;
-    double scale_;
-    QFont body, bold, small, mark, heading, title, mono, mono_bold, table;
-};
-
-// Whether `s` holds right-to-left text (Arabic, Hebrew, ...), or a mark that starts it.
-bool right_to_left(const QString& s) {
-    for (const char32_t c : s.toUcs4()) {
-        const QChar::Direction d = QChar::direction(c);
-        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
-            d == QChar::DirRLI)
-            return true;
-    }
-    return false;
-}
-
-// `s` between U+2068 (first strong isolate) and U+2069 (pop directional isolate): its
-// direction is its own, and neither it nor the sentence around it moves the other's words.
-QString isolated(const QString& s) {
-    return QChar(0x2068) + s + QChar(0x2069);
-}
-
-// `s` shortened to `room` points in `f`: cut with "..." and followed by its full length in
-// characters when it does not fit. A right-to-left text keeps the "..." at its logical end,
-// inside an isolate, so that it shows at the end the text is read to (its left).
-QString fitted(const fonts& F, const QFont& f, const QString& given, double room) {
-    // Only a start of the text can show; a text of millions of characters is never measured whole.
-    const QString s = one_line(given.left(400));
-    if (given.size() <= 400 && F.width_of(f, s) <= room)
-        return s;
-    // In a narrow place the length takes less room.
-    const QString length =
-        (room < 160 ? QStringLiteral(" (%1 chars)") : QStringLiteral(" (%1 characters)"))
-            .arg(given.size());
-    const QString tail = QChar(0x2026) + length;
-    const double left_room = room - F.width_of(f, tail);
-    qsizetype n = s.size();
-    while (n > 0 && F.width_of(f, s.left(n)) > left_room)
-        n = n > 40 && F.width_of(f, s.left(n / 2)) > left_room ? n / 2 : n - 1;
-    // A surrogate pair is never split.
-    if (n > 0 && s.at(n - 1).isHighSurrogate())
-        --n;
-    if (right_to_left(s.left(n)))
-        return isolated(s.left(n) + QChar(0x2026)) + length;
-    return s.left(n) + tail;
-}
-
-// The words of `s` as lines of at most `room` points in `f`.
-QStringList wrapped(const fonts& F, const QFont& f, const QString& s, double room) {
-    QStringList lines;
-    QString line;
-    for (const QString& word : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && F.width_of(f, candidate) > room) {
-            lines << line;
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
-}
-
-// Whether a break before s[i] would fall inside a number: between two digits, or between a
-// digit and the point, comma or minus sign joined to it ("1.2", "3,5", "-4").
-bool inside_number(const QString& s, qsizetype i) {
-    if (i <= 0 || i >= s.size())
-        return false;
-    const QChar a = s.at(i - 1), b = s.at(i);
-    const auto joiner = [](QChar c) {
-        return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-');
-    };
-    return (a.isDigit() && (b.isDigit() || joiner(b))) || (joiner(a) && b.isDigit());
-}
-
-// The lines of `given` in at most `room` points of `f`, broken between words and, for a word
-// longer than a line, inside it; at most `most` lines, the last cut with its length stated
-// (fitted) when the text goes on.
-QStringList lines_of(const fonts& F, const QFont& f, const QString& given, double room, int most) {
-    const QString s = one_line(given.left(2000));
-    QStringList lines;
-    qsizetype at = 0;
-    while (at < s.size() && lines.size() < most) {
-        while (at < s.size() && s.at(at) == QLatin1Char(' '))
-            ++at;
-        if (lines.size() == most - 1) {
-            const QString rest = s.mid(at);
-            const bool whole = given.size() <= 2000 && F.width_of(f, rest) <= room;
-            // The length stated is the whole text's; what shows is its start and this line.
-            if (whole) {
-                lines << rest;
-            } else {
-                QString cut = fitted(F, f, rest, room);
-                const qsizetype open = cut.lastIndexOf(QLatin1Char('('));
-                const qsizetype blank = cut.indexOf(QLatin1Char(' '), open);
-                if (open >= 0 && blank > open)
-                    cut = cut.left(open + 1) + QString::number(given.size()) + cut.mid(blank);
-                lines << cut;
-            }
-            break;
-        }
-        // The longest start that fits, ending before a blank when there is one.
-        qsizetype n = 1;
-        while (at + n <= s.size() && F.width_of(f, s.mid(at, n)) <= room)
-            ++n;
-        --n;
-        n = std::max<qsizetype>(n, 1);
-        if (at + n < s.size()) {
-            const qsizetype blank = s.lastIndexOf(QLatin1Char(' '), at + n);
-            if (blank > at) {
-                n = blank - at;
-            } else {
-                // Not inside a number ("1.2" never becomes "1" and ".2"), unless the line
-                // holds nothing but the number's start.
-                qsizetype m = n;
-                while (m > 1 && inside_number(s, at + m))
-                    --m;
-                if (!inside_number(s, at + m))
-                    n = m;
-                if (s.at(at + n - 1).isHighSurrogate() && n > 1)
-                    --n;
-            }
-        }
-        lines << s.mid(at, n);
-        at += n;
-    }
-    return lines;
-}
+using detail::fitted;
+using detail::fonts;
+using detail::isolated;
+using detail::latin;
+using detail::lines_of;
+using detail::one_line;
+using detail::qs;
+using detail::right_to_left;
+using detail::wrapped;
+using namespace detail::text_sizes;
 
 // The diagram's canvas as vector graphics on the sheet, in diagram units (the painter's
 // transform places and scales them). The drawing's two titles gain their quantities and
@@ -372,7 +197,7 @@ class sheet {
         const double y = page_h - 40.0;
         rule(left, y - 10, right, y - 10);
         text(left, y, F.small, composed(c_.footer, F.small), grey);
-        text_right(right, y, F.small, QStringLiteral("page %1 of %2").arg(page_).arg(pages_), grey);
+        text_right(right, y, F.small, qs(c_.labels.page_of).arg(page_).arg(pages_), grey);
     }
     void section_heading(const QString& s) {
         need(30);
@@ -468,10 +293,9 @@ class sheet {
 };
 
 void sheet::heading() {
-    text(left, y_ + 13, F.title,
-         QStringLiteral("P-M interaction curve of a rectangular reinforced-concrete section"));
+    text(left, y_ + 13, F.title, qs(c_.labels.title));
     y_ += 18;
-    text(left, y_ + 9, F.body, QStringLiteral("Calculation sheet"), grey);
+    text(left, y_ + 9, F.body, qs(c_.labels.kind), grey);
     y_ += 16;
 }
 
@@ -545,7 +369,7 @@ void sheet::inputs_and_results() {
     constexpr double row = 11.5;
     // The inputs, left: name, text as typed (and the value read, when in another form), unit.
     const double name_x = left, text_x = left + 40, col_w = width / 2 - 12;
-    text(name_x, y0 + 10, F.heading, QStringLiteral("Inputs, as typed"));
+    text(name_x, y0 + 10, F.heading, qs(c_.labels.inputs));
     double y = y0 + 15;
     for (const worksheet::input_row& in : c_.inputs) {
         const QString unit = QString::fromUtf8(in.unit.data(), qsizetype(in.unit.size()));
@@ -561,13 +385,13 @@ void sheet::inputs_and_results() {
         text(left + col_w - unit_w + 6, y, F.body, unit, grey);
     }
     y += row;
-    text(name_x, y, F.body, QStringLiteral("Decimal separator"));
+    text(name_x, y, F.body, qs(c_.labels.separator));
     text(text_x + 60, y, F.mono, qs(c_.separator_text));
     const double left_end = y;
 
     // The results, right: the ratio, N0, N_b and the control points.
     const double rx = left + width / 2 + 4, value_right = right;
-    text(rx, y0 + 10, F.heading, QStringLiteral("Results"));
+    text(rx, y0 + 10, F.heading, qs(c_.labels.results));
     y = y0 + 15;
     for (const worksheet::result_row& r : c_.results) {
         y += row;
@@ -579,14 +403,14 @@ void sheet::inputs_and_results() {
 }
 
 void sheet::method() {
-    section_heading(QStringLiteral("Method, assumptions and limits"));
+    section_heading(qs(c_.labels.method));
     for (const std::u16string& s : c_.method)
         paragraph(qs(s), F.body);
     y_ += 4;
 }
 
 void sheet::diagram() {
-    section_heading(QStringLiteral("Interaction diagram and section"));
+    section_heading(qs(c_.labels.diagram));
     constexpr std::int32_t dw = 720, dh = 500, sw = 290;  // units of half a point
     const double h = dh * diagram_unit;
     need(h + 14);
@@ -636,21 +460,21 @@ void sheet::key(double y) {
         p_->drawLine(QPointF(x, y), QPointF(x + 10, y));
     }
     x += 13;
-    words(QStringLiteral("M_u(N)"));
+    words(qs(c_.labels.key[0]));
     if (p_ != nullptr) {
         p_->setPen(QPen(QColor(255, 0, 0), 0.5));
         p_->setBrush(QColor(255, 0, 0));
         p_->drawRect(QRectF(x, y - 1, 2, 2));
     }
     x += 5;
-    words(QStringLiteral("a step's point"));
+    words(qs(c_.labels.key[1]));
     if (p_ != nullptr) {
         p_->setPen(QPen(control_point_color, 1.0));
         p_->setBrush(Qt::NoBrush);
         p_->drawEllipse(QPointF(x + 3, y), 4.5, 4.5);
     }
     x += 11;
-    words(QStringLiteral("a control point"));
+    words(qs(c_.labels.key[2]));
     const double r = mark_size * diagram_unit;
     if (p_ != nullptr) {
         const plot::rgb ok = plot::ok_mark_color, no = plot::not_ok_mark_color;
@@ -660,19 +484,19 @@ void sheet::key(double y) {
                 << QPointF(x, y) << QPointF(x + r, y - r);
         p_->drawPolyline(diamond);
         x += 2 * r + 4;
-        words(QStringLiteral("a design load, ok"));
+        words(qs(c_.labels.key[3]));
         p_->setPen(QPen(QColor(no.r, no.g, no.b), 1.5));
         p_->drawLine(QPointF(x, y - r), QPointF(x + 2 * r, y + r));
         p_->drawLine(QPointF(x + 2 * r, y - r), QPointF(x, y + r));
         x += 2 * r + 4;
-        words(QStringLiteral("a design load, not ok"));
+        words(qs(c_.labels.key[4]));
     }
 }
 
 void sheet::formulas() {
     if (c_.formula_texts.empty())
         return;
-    section_heading(QStringLiteral("Formulas with the values substituted"));
+    section_heading(qs(c_.labels.formulas));
     paragraph(qs(c_.formulas_note), F.small, left, 9.5);
     y_ += 2;
     for (const std::u16string& f : c_.formula_texts) {
@@ -687,10 +511,10 @@ void sheet::formulas() {
 }
 
 void sheet::loads() {
-    section_heading(QStringLiteral("Design loads"));
+    section_heading(qs(c_.labels.loads));
     if (c_.no_loads) {
         y_ += 10.5;
-        text(left, y_, F.body, QStringLiteral("No design loads were given."));
+        text(left, y_, F.body, qs(c_.labels.no_loads));
         return;
     }
     if (!c_.loads_note.empty())
@@ -703,13 +527,14 @@ void sheet::loads() {
     const auto header = [&] {
         need(2 * line + 4);
         y_ += line;
-        text_right(x_no_right, y_, F.small, QStringLiteral("#"), grey);
-        text(x_name, y_, F.small, QStringLiteral("Load"), grey);
-        text(x_N, y_, F.small, QStringLiteral("N (kN)"), grey);
-        text(x_M, y_, F.small, QStringLiteral("M (kN\u00b7m)"), grey);
-        text_right(x_Mu_right, y_, F.small, QStringLiteral("M_u (kN\u00b7m)"), grey);
-        text_right(x_u_right, y_, F.small, QStringLiteral("M / M_u"), grey);
-        text(x_verdict, y_, F.small, QStringLiteral("Verdict"), grey);
+        const auto& column = c_.labels.load_columns;
+        text_right(x_no_right, y_, F.small, qs(column[0]), grey);
+        text(x_name, y_, F.small, qs(column[1]), grey);
+        text(x_N, y_, F.small, qs(column[2]), grey);
+        text(x_M, y_, F.small, qs(column[3]), grey);
+        text_right(x_Mu_right, y_, F.small, qs(column[4]), grey);
+        text_right(x_u_right, y_, F.small, qs(column[5]), grey);
+        text(x_verdict, y_, F.small, qs(column[6]), grey);
         rule(left, y_ + 3, right, y_ + 3);
         y_ += 2;
     };
@@ -730,7 +555,7 @@ void sheet::loads() {
         const double h = line * double(n) + 1;
         if (y_ + h > bottom) {
             new_page();
-            section_heading(QStringLiteral("Design loads (continued)"));
+            section_heading(qs(c_.labels.loads_continued));
             header();
         }
         if (l.governing)
@@ -766,7 +591,7 @@ void sheet::point_table() {
     else
         y_ += 10;
     const std::vector<worksheet::point_row>& rows_ = c_.points;
-    text(left, y_ + 11, F.heading, QStringLiteral("Points of the curve"));
+    text(left, y_ + 11, F.heading, qs(c_.labels.points));
     y_ += 16;
     paragraph(qs(c_.points_note), F.body);
     y_ += 6;
@@ -776,7 +601,7 @@ void sheet::point_table() {
     constexpr double row = 9.6, gap = 10;
     const double number_w = F.width_of(F.table, QStringLiteral("-0.000000E+000"));
     const double step_right = std::max(F.width_of(F.table, qs(c_.widest_step)),
-                                       F.width_of(F.small, QStringLiteral("step")));
+                                       F.width_of(F.small, qs(c_.labels.point_columns[0])));
     const double N_right = step_right + 8 + number_w, M_right = N_right + 8 + number_w;
     const double mark_x = M_right + 8;
     double widest_mark = 0;
@@ -792,9 +617,10 @@ void sheet::point_table() {
         for (int g = 0; g < groups && next < rows_.size(); ++g) {
             const double x = group_x(g);
             double y = y_top + row;
-            text_right(x + step_right, y, F.small, QStringLiteral("step"), grey);
-            text_right(x + N_right, y, F.small, QStringLiteral("N (kN)"), grey);
-            text_right(x + M_right, y, F.small, QStringLiteral("M (kN\u00b7m)"), grey);
+            const auto& column = c_.labels.point_columns;
+            text_right(x + step_right, y, F.small, qs(column[0]), grey);
+            text_right(x + N_right, y, F.small, qs(column[1]), grey);
+            text_right(x + M_right, y, F.small, qs(column[2]), grey);
             rule(x, y + 3, x + group_w, y + 3);
             y += 4;
             for (std::size_t r = 0; r < per_group && next < rows_.size(); ++r, ++next) {
@@ -811,7 +637,7 @@ void sheet::point_table() {
         }
         if (next < rows_.size()) {
             new_page();
-            text(left, y_ + 11, F.heading, QStringLiteral("Points of the curve (continued)"));
+            text(left, y_ + 11, F.heading, qs(c_.labels.points_continued));
             y_ += 16;
         }
     }
@@ -831,10 +657,6 @@ void paint_report(QPagedPaintDevice& device, const worksheet::sheet_source& sour
     p.scale(to_points, to_points);
     sheet(device, &p, c, to_points, pages).run();
     p.end();
-}
-
-void paint_report(QPagedPaintDevice& device, const report_data& data) {
-    paint_report(device, sheet_source_of(data));
 }
 
 namespace {
@@ -877,58 +699,13 @@ QByteArray report_pdf(const worksheet::sheet_source& source) {
         writer.setResolution(1200);
         writer.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(QStringLiteral("P-M interaction curve: calculation sheet"));
+        writer.setTitle(qs(worksheet::sheet_labels{}.document_title));
         writer.setCreator(QStringLiteral("pmmcurve ") + qs(source.version));
         paint_report(writer, source);
     }
     buffer.close();
     set_creation_date(bytes, QDateTime::fromSecsSinceEpoch(source.made, Qt::UTC));
     return bytes;
-}
-
-QByteArray report_pdf(const report_data& data) {
-    return report_pdf(sheet_source_of(data));
-}
-
-worksheet::sheet_source sheet_source_of(const report_data& d) {
-    worksheet::sheet_source s;
-    for (std::size_t k = 0; k < s.inputs.size(); ++k)
-        s.inputs[k] = d.inputs[k].toStdU16String();
-    s.separator = d.separator;
-    s.rebar_ratio = d.rebar_ratio.toStdU16String();
-    s.capacities = d.capacities;
-    s.axial_forces = d.axial_forces;
-    s.moments = d.moments;
-    s.step_count = d.step_count;
-    s.listed_steps = d.listed_steps;
-    s.loads.reserve(d.loads.size());
-    for (const report_load& l : d.loads)
-        s.loads.push_back(
-            {l.name.toStdU16String(), l.N.toStdU16String(), l.M.toStdU16String(), l.result});
-    s.title = d.title;
-    s.version = d.version.toStdU16String();
-    s.made = d.made.toSecsSinceEpoch();
-    return s;
-}
-
-std::vector<table_row> point_table_rows(const report_data& data,
-                                        const calc::control_points& points) {
-    std::vector<table_row> rows;
-    for (const worksheet::table_row& r : worksheet::point_table_rows(sheet_source_of(data), points))
-        rows.push_back({r.step, qs(r.mark)});
-    return rows;
-}
-
-std::vector<std::size_t> sheet_load_rows(const report_data& data) {
-    return worksheet::sheet_load_rows(sheet_source_of(data));
-}
-
-std::vector<formula_line> sheet_formulas(const report_data& data) {
-    std::vector<formula_line> lines;
-    for (const worksheet::formula_line& f : worksheet::sheet_formulas(sheet_source_of(data)))
-        lines.push_back(
-            {qs(f.name), qs(f.symbols), qs(f.values), f.value, qs(f.unit), qs(f.shown)});
-    return lines;
 }
 
 QString sheet_fitted(const QString& text, double room) {

@@ -1,7 +1,6 @@
 #include "plot/sheet_diagram.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,6 +10,7 @@
 
 #include "plot/load_marks.h"
 #include "plot/pixels.h"
+#include "text/decimal_forms.h"
 
 namespace plot {
 
@@ -52,13 +52,7 @@ std::u16string tick_label(double value, double step, char16_t separator) {
     if (std::fabs(value) < step / 2)
         value = 0;
     const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
-    char buffer[400];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::u16string s;
-    for (const char* p = buffer; p != r.ptr; ++p)
-        s += *p == '.' ? separator : char16_t(*p);
-    return s;
+    return text::format_decimals(value, decimals, separator);
 }
 
 namespace {

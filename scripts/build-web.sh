@@ -28,9 +28,7 @@ start=$(date +%s)
 emcmake cmake -S web -B "$build" ${PMM_WEB_EXCEPTIONS:+-DPMM_WEB_EXCEPTIONS=$PMM_WEB_EXCEPTIONS} -DCMAKE_BUILD_TYPE=Release -DPMM_WERROR=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
   -DPMM_NLOHMANN_JSON_INCLUDE="$PWD/$build/json-include" "${launcher[@]}" >/dev/null
-nice -n 10 cmake --build "$build" -j2 --target pmmcurve_core to_chars_probe
-# The probe's native build, which web/test/to_chars.test.mjs compares with the web one.
-g++ -std=c++20 -O2 -o "$build/to_chars_probe_native" web/probe/to_chars_probe.cpp
+nice -n 10 cmake --build "$build" -j2 --target pmmcurve_core
 echo "build-web: built in $(($(date +%s) - start)) s"
 ls -l "$build/pmmcurve_core.js"
 

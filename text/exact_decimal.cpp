@@ -158,6 +158,17 @@ class big {
         size_ += k;
         trim();
     }
+    // *this = floor(*this / d), d > 0; returns the remainder.
+    std::uint64_t divide_small(std::uint64_t d) noexcept {
+        uint128 r = 0;
+        for (std::size_t i = size_; i-- > 0;) {
+            const uint128 cur = (r << 64) | limb_[i];
+            limb_[i] = static_cast<std::uint64_t>(cur / d);
+            r = cur % d;
+        }
+        trim();
+        return static_cast<std::uint64_t>(r);
+    }
     // By less than 64 bits.
     void shift_right_small(unsigned r) noexcept {
         if (r == 0 || size_ == 0)
@@ -438,6 +449,35 @@ std::optional<arith::xf_parts> nearest_parts(std::string_view digits, std::int64
     if (biased > greatest_biased)
         return std::nullopt;
     return arith::xf_parts{false, static_cast<std::uint16_t>(biased), q};
+}
+
+decimal_digits all_digits(std::uint64_t mantissa, int exponent) {
+    decimal_digits out;
+    if (mantissa == 0 || exponent < -1100 || exponent > 1100)
+        return out;
+    // m x 2^x = m x 5^-x x 10^x for a negative x.
+    big n(mantissa);
+    if (exponent >= 0) {
+        n.shift_left(static_cast<std::size_t>(exponent));
+    } else {
+        n.mul_pow5(static_cast<std::uint64_t>(-exponent));
+        out.last = exponent;
+    }
+    // The digits from the last, eighteen at a time.
+    std::string reversed;
+    while (!n.is_zero()) {
+        std::uint64_t chunk = n.divide_small(pow10_18);
+        for (int i = 0; i < 18 && (chunk != 0 || !n.is_zero()); ++i) {
+            reversed += static_cast<char>('0' + chunk % 10);
+            chunk /= 10;
+        }
+    }
+    std::size_t zeros = 0;
+    while (zeros < reversed.size() && reversed[zeros] == '0')
+        ++zeros;
+    out.last += static_cast<int>(zeros);
+    out.digits.assign(reversed.rbegin(), reversed.rend() - static_cast<std::ptrdiff_t>(zeros));
+    return out;
 }
 
 }  // namespace text::detail

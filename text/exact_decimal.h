@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "arith/extended.h"  // arith::xf_parts
@@ -49,5 +50,18 @@ rounded_18 round18_exact(std::uint64_t mantissa, int exponent) noexcept;
 // without a leading zero (an empty string is zero). A text longer than read_significant_digits
 // is cut there with a sticky digit, which never changes the nearest value.
 std::optional<arith::xf_parts> nearest_parts(std::string_view digits, std::int64_t point) noexcept;
+
+// Every decimal digit of m x 2^x (any m, x in [-1100, 1100]: a double and the points halfway
+// between doubles): the digits without leading or trailing zeros (empty for zero) and the
+// power of ten of the last one, value = digits x 10^last.
+//   all_digits(5, -1)  -> {"25", -1}        (2.5)
+//   all_digits(3, 4)   -> {"48", 0}         (48)
+//   all_digits(1, -3)  -> {"125", -3}       (0.125)
+struct decimal_digits {
+    std::string digits;
+    int last = 0;
+    friend bool operator==(const decimal_digits&, const decimal_digits&) = default;
+};
+decimal_digits all_digits(std::uint64_t mantissa, int exponent);
 
 }  // namespace text::detail

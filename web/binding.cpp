@@ -96,7 +96,11 @@
 // "sheet": null without a drawn diagram; {"failure": {"class", "message"}} when the sheet's own
 // drawing fails; else worksheet::make_sheet of the source pmmcurve-cli --report builds
 // (cli::report_source), every text as the PDF writes it:
-//   {"title": [{"key", "label", "text"}],  "page_header",  "footer": PHRASE,  "made",
+//   {"labels": {"title", "kind", "inputs", "separator", "results", "method", "diagram",
+//               "formulas", "loads", "no_loads", "points", "page_of": "page %1 of %2",
+//               "key": [5], "load_columns": [7], "point_columns": [3]}  (the headings, column
+//               labels and the diagram's key: worksheet::sheet_labels),
+//    "title": [{"key", "label", "text"}],  "page_header",  "footer": PHRASE,  "made",
 //    "summary": [{"weight": "heading" | "body" | "bold", "tone": "plain" | "ok" | "not_ok",
 //                 "text", "phrase": PHRASE}],
 //    "inputs": [{"name", "unit", "text", "read"}],  "separator",  "separator_text",
@@ -161,13 +165,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "arith/errors.h"
@@ -655,8 +662,45 @@ void add_texts(std::string& out, const std::vector<std::u16string>& texts) {
     out += ']';
 }
 
+// The sheet's fixed words (worksheet::sheet_labels), as the PDF writes them.
+void add_labels(std::string& out, const worksheet::sheet_labels& l) {
+    const auto texts = [&](std::string_view key, std::span<const std::u16string_view> items) {
+        add_key(out, key);
+        out += '[';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            add_string(out, items[i]);
+        }
+        out += ']';
+    };
+    add_key(out, "labels");
+    out += '{';
+    add_key(out, "title");
+    add_string(out, l.title);
+    for (const auto& [key, text] :
+         std::initializer_list<std::pair<std::string_view, std::u16string_view>>{
+             {"kind", l.kind},
+             {"inputs", l.inputs},
+             {"separator", l.separator},
+             {"results", l.results},
+             {"method", l.method},
+             {"diagram", l.diagram},
+             {"formulas", l.formulas},
+             {"loads", l.loads},
+             {"no_loads", l.no_loads},
+             {"points", l.points},
+             {"page_of", l.page_of}})
+        add_member(out, key, text);
+    texts("key", l.key);
+    texts("load_columns", l.load_columns);
+    texts("point_columns", l.point_columns);
+    out += '}';
+}
+
 void add_sheet(std::string& out, const worksheet::sheet_content& c, const options& o) {
     out += '{';
+    add_labels(out, c.labels);
     add_objects(out, "title", c.title, [&](const worksheet::title_entry& t, std::size_t i) {
         add_member(out, "key", formats::title_fields[i].key);
         add_member(out, "label", t.label);

@@ -18,6 +18,7 @@
 #include "qtext/utf16.h"
 #include "text/number_forms.h"
 #include "window_test_support.h"
+#include "worksheet/sheet.h"
 
 namespace {
 
@@ -43,30 +44,31 @@ class ratio_sink final : public calc::calculation_sink {
 
 // The section of the seven texts, calculated as the window calculates it, with the decimal
 // separator `sep`.
-picture::report_data report_of_texts(section_run& r, const std::array<QString, 7>& inputs,
-                                     char16_t sep = u'.') {
+worksheet::sheet_source report_of_texts(section_run& r, const std::array<QString, 7>& inputs,
+                                        char16_t sep = u'.') {
     calc::input_texts texts;
     for (std::size_t k = 0; k < 7; ++k)
         texts.*calc::inputs[k].text = qtext::utf16_of(inputs[k]);
     ratio_sink sink(r.ratio);
     r.out = calc::run_calculation(texts, sep, {r.forces, r.moments, r.step_count}, sink);
-    picture::report_data d;
-    d.inputs = inputs;
+    worksheet::sheet_source d;
+    for (std::size_t k = 0; k < 7; ++k)
+        d.inputs[k] = inputs[k].toStdU16String();
     d.separator = sep;
-    d.rebar_ratio = r.ratio;
+    d.rebar_ratio = r.ratio.toStdU16String();
     d.capacities = *r.out.capacities;
     d.axial_forces = r.forces.values();
     d.moments = r.moments.values();
     d.step_count = r.step_count;
-    d.version = QStringLiteral("1.0.0.0");
-    d.made = QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC);
+    d.version = u"1.0.0.0";
+    d.made = QDateTime(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC).toSecsSinceEpoch();
     return d;
 }
 
 // The default section with `steps` steps and `B` as its width's text, with the decimal separator
 // `sep` (the initial texts' points written as it).
-picture::report_data report_of(section_run& r, const QString& steps,
-                               const QString& B = QStringLiteral("500"), char16_t sep = u'.') {
+worksheet::sheet_source report_of(section_run& r, const QString& steps,
+                                  const QString& B = QStringLiteral("500"), char16_t sep = u'.') {
     return report_of_texts(
         r,
         {B, QStringLiteral("600"), QStringLiteral("35"), QStringLiteral("5024"),
@@ -75,19 +77,47 @@ picture::report_data report_of(section_run& r, const QString& steps,
 }
 
 // Loads given as their texts, checked against the section of `d` as the front ends check them.
-std::vector<picture::report_load> loads_of(const picture::report_data& d,
-                                           const QList<std::pair<QString, QString>>& texts) {
+std::vector<worksheet::sheet_load> loads_of(const worksheet::sheet_source& d,
+                                            const QList<std::pair<QString, QString>>& texts) {
     calc::input_texts section;
     for (std::size_t k = 0; k < 7; ++k)
-        section.*calc::inputs[k].text = qtext::utf16_of(d.inputs[k]);
+        section.*calc::inputs[k].text = d.inputs[k];
     calc::load_check check(section, d.separator);
-    std::vector<picture::report_load> loads;
+    std::vector<worksheet::sheet_load> loads;
     for (const auto& [N, M] : texts) {
         const calc::load_result r =
             check.check({qtext::utf16_of(N), qtext::utf16_of(M)}, d.separator);
-        loads.push_back({QString::number(loads.size() + 1), N, M, r});
+        loads.push_back({QString::number(loads.size() + 1).toStdU16String(), N.toStdU16String(),
+                         M.toStdU16String(), r});
     }
     return loads;
+}
+
+// worksheet::point_table_rows and worksheet::sheet_formulas with their texts as QStrings.
+struct table_row {
+    std::int32_t step = 0;
+    QString mark;
+};
+std::vector<table_row> qt_point_table_rows(const worksheet::sheet_source& d,
+                                           const calc::control_points& points) {
+    std::vector<table_row> rows;
+    for (const worksheet::table_row& r : worksheet::point_table_rows(d, points))
+        rows.push_back({r.step, qtext::to_qstring(r.mark)});
+    return rows;
+}
+
+struct formula_line {
+    QString name, symbols, values;
+    double value = 0;
+    QString unit, shown;
+};
+std::vector<formula_line> qt_sheet_formulas(const worksheet::sheet_source& d) {
+    std::vector<formula_line> lines;
+    for (const worksheet::formula_line& f : worksheet::sheet_formulas(d))
+        lines.push_back({qtext::to_qstring(f.name), qtext::to_qstring(f.symbols),
+                         qtext::to_qstring(f.values), f.value, qtext::to_qstring(f.unit),
+                         qtext::to_qstring(f.shown)});
+    return lines;
 }
 
 // The value of a formula's substituted text: numbers, " + ", " - ", " × ", " / ", parentheses,
@@ -168,14 +198,15 @@ class expression {
 };
 
 // The two loads of the README against the default section.
-std::vector<picture::report_load> readme_loads(char16_t sep = u'.') {
+std::vector<worksheet::sheet_load> readme_loads(char16_t sep = u'.') {
     calc::load_check check(calc::initial_texts, u'.');
-    std::vector<picture::report_load> loads;
+    std::vector<worksheet::sheet_load> loads;
     const QString N1 = QStringLiteral("2434") + QChar(sep) + QStringLiteral("8"),
                   N2 = QStringLiteral("2191") + QChar(sep) + QStringLiteral("32");
     const QString M1 = QStringLiteral("1084") + QChar(sep) + QStringLiteral("936031");
-    loads.push_back({QStringLiteral("1"), N1, M1, check.check(2434.8, 1084.936031)});
-    loads.push_back({QStringLiteral("2"), N2, QStringLiteral("1200"), check.check(2191.32, 1200)});
+    loads.push_back(
+        {u"1", N1.toStdU16String(), M1.toStdU16String(), check.check(2434.8, 1084.936031)});
+    loads.push_back({u"2", N2.toStdU16String(), u"1200", check.check(2191.32, 1200)});
     return loads;
 }
 
@@ -227,7 +258,7 @@ class tst_report : public QObject {
 
     QTemporaryDir dir;
 
-    QString write(const picture::report_data& d, const QString& name) {
+    QString write(const worksheet::sheet_source& d, const QString& name) {
         // PMM_REPORT_OUT=folder keeps the reports there, to look at them.
         const QString keep = qEnvironmentVariable("PMM_REPORT_OUT");
         const QString path = keep.isEmpty() ? dir.filePath(name) : keep + QLatin1Char('/') + name;
@@ -246,7 +277,7 @@ class tst_report : public QObject {
 
     void worked_example_is_a_summary_and_the_list() {
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         d.loads = readme_loads();
         d.title = {u"Depot", u"C1", u"A.N.", u"B.M.", u"A", u""};
         const QString pdf = write(d, QStringLiteral("a.pdf"));
@@ -310,7 +341,7 @@ class tst_report : public QObject {
         QFETCH(int, pages);
         QFETCH(int, rows);
         section_run r;
-        picture::report_data d = report_of(r, steps, QStringLiteral("500"), sep);
+        worksheet::sheet_source d = report_of(r, steps, QStringLiteral("500"), sep);
         d.loads = readme_loads(sep);
         const QString pdf = write(d, QStringLiteral("table.pdf"));
         QCOMPARE(pages_of(pdf), pages);
@@ -324,7 +355,7 @@ class tst_report : public QObject {
         QCOMPARE(int(seen.size()), rows);
         const calc::control_points cp =
             calc::find_control_points(*calc::load_check(calc::initial_texts, u'.').section_setup());
-        const std::vector<picture::table_row> expected = picture::point_table_rows(d, cp);
+        const std::vector<table_row> expected = qt_point_table_rows(d, cp);
         QCOMPARE(seen.size(), expected.size());
         for (std::size_t k = 0; k < seen.size(); ++k) {
             QCOMPARE(seen[k].step, expected[k].step);
@@ -348,10 +379,10 @@ class tst_report : public QObject {
     // steps next to N_b and N_max among them.
     void point_table_rows_keep_the_control_points() {
         section_run r;
-        const picture::report_data d = report_of(r, QStringLiteral("30"));
+        const worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         const calc::control_points cp =
             calc::find_control_points(*calc::load_check(calc::initial_texts, u'.').section_setup());
-        const std::vector<picture::table_row> rows = picture::point_table_rows(d, cp);
+        const std::vector<table_row> rows = qt_point_table_rows(d, cp);
         QCOMPARE(rows.size(), std::size_t(31));
         QCOMPARE(rows[0].mark, QStringLiteral("N = 0"));
         QCOMPARE(rows[8].mark, QStringLiteral("< N at M_max"));
@@ -361,11 +392,11 @@ class tst_report : public QObject {
         QCOMPARE(rows[11].mark, QString());
 
         section_run big;
-        const picture::report_data b = report_of(big, QStringLiteral("10000"));
-        const std::vector<picture::table_row> many = picture::point_table_rows(b, cp);
-        QVERIFY(many.size() >= picture::table_rows && many.size() <= picture::table_rows + 8);
+        const worksheet::sheet_source b = report_of(big, QStringLiteral("10000"));
+        const std::vector<table_row> many = qt_point_table_rows(b, cp);
+        QVERIFY(many.size() >= worksheet::table_rows && many.size() <= worksheet::table_rows + 8);
         const auto has = [&](std::int32_t step, const char* mark) {
-            return std::any_of(many.begin(), many.end(), [&](const picture::table_row& t) {
+            return std::any_of(many.begin(), many.end(), [&](const table_row& t) {
                 return t.step == step && t.mark == QLatin1String(mark);
             });
         };
@@ -380,7 +411,7 @@ class tst_report : public QObject {
         // Evenly spaced: positions k 10000 / 199 of the 10001 rows, rounded half up, k = 0 .. 199.
         for (const std::int32_t step : {50, 101, 5025, 9950}) {
             QVERIFY2(std::any_of(many.begin(), many.end(),
-                                 [&](const picture::table_row& t) { return t.step == step; }),
+                                 [&](const table_row& t) { return t.step == step; }),
                      qPrintable(QString::number(step)));
         }
     }
@@ -389,12 +420,12 @@ class tst_report : public QObject {
     void long_texts_are_shortened_with_their_length() {
         section_run r;
         const QString B200 = QString(197, QLatin1Char('0')) + QStringLiteral("500");
-        picture::report_data d = report_of(r, QStringLiteral("30"), B200);
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"), B200);
         d.title.project = std::u16string(1000000, u'P');
         d.title.member =
             QString(QStringLiteral("Very long member name ")).repeated(10).toStdU16String();
         d.loads = readme_loads();
-        d.loads[1].name = QString(200, QLatin1Char('L'));
+        d.loads[1].name = std::u16string(200, u'L');
         const QString pdf = write(d, QStringLiteral("long.pdf"));
         const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         for (const char* expected :
@@ -418,7 +449,7 @@ class tst_report : public QObject {
 
     void drawing_failures_pass_on() {
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         std::vector<double> equal(31, 5.0);
         d.moments = equal;
         bool failed = false;
@@ -455,14 +486,14 @@ class tst_report : public QObject {
         std::array<QString, 7> texts;
         for (std::size_t k = 0; k < 7; ++k)
             texts[k] = inputs[qsizetype(k)];
-        picture::report_data d = report_of_texts(r, texts);
+        worksheet::sheet_source d = report_of_texts(r, texts);
         QList<std::pair<QString, QString>> pairs;
         for (const QString& l : loads)
             pairs.append({l.section(QLatin1Char(';'), 0, 0), l.section(QLatin1Char(';'), 1, 1)});
         d.loads = loads_of(d, pairs);
-        const std::vector<picture::formula_line> lines = picture::sheet_formulas(d);
-        std::map<QString, picture::formula_line> by_name;
-        for (const picture::formula_line& f : lines) {
+        const std::vector<formula_line> lines = qt_sheet_formulas(d);
+        std::map<QString, formula_line> by_name;
+        for (const formula_line& f : lines) {
             expression e(f.values);
             const long double v = e.value();
             QVERIFY2(e.ok(), qPrintable(f.name + QStringLiteral(": ") + f.values));
@@ -513,7 +544,7 @@ class tst_report : public QObject {
         if (QStringList(texts.begin(), texts.end()).mid(0, 6) ==
             QStringList{"500", "600", "35", "5024", "14.3", "300"}) {
             // The header's example (picture/report.h).
-            const picture::formula_line& N0 = by_name[QStringLiteral("N0")];
+            const formula_line& N0 = by_name[QStringLiteral("N0")];
             QCOMPARE(N0.symbols, QStringLiteral("alpha1 fcu B H + 2 As Fy"));
             QCOMPARE(N0.values, QStringLiteral("1 × 14.3 × 500 × 600 + 2 × 5024 × 300"));
             QCOMPARE(N0.value, 7304400.0);
@@ -521,7 +552,7 @@ class tst_report : public QObject {
         }
         // The governing load's M_u, by its branch.
         std::vector<calc::load_result> results;
-        for (const picture::report_load& l : d.loads)
+        for (const worksheet::sheet_load& l : d.loads)
             results.push_back(l.result);
         const std::size_t g = *calc::governing_load(results);
         const auto mu = by_name.find(QStringLiteral("M_u at load %1").arg(g + 1));
@@ -546,7 +577,7 @@ class tst_report : public QObject {
     void summary_is_on_page_one() {
         QFETCH(int, count);
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         QList<std::pair<QString, QString>> texts;
         for (int i = 0; i < count; ++i)
             texts.append({QString::number((qint64(i) * 7919) % 9000 - 500),
@@ -564,10 +595,10 @@ class tst_report : public QObject {
               QStringLiteral("Loads: %1 (").arg(count), QStringLiteral("Overall verdict: "),
               QStringLiteral("Warnings: ")})
             QVERIFY2(first.contains(expected), qPrintable(expected));
-        const std::vector<std::size_t> rows = picture::sheet_load_rows(d);
-        QVERIFY(rows.size() <= picture::max_all_loads + 1);
+        const std::vector<std::size_t> rows = worksheet::sheet_load_rows(d);
+        QVERIFY(rows.size() <= worksheet::max_all_loads + 1);
         std::vector<calc::load_result> results;
-        for (const picture::report_load& l : d.loads)
+        for (const worksheet::sheet_load& l : d.loads)
             results.push_back(l.result);
         const std::optional<std::size_t> g = calc::governing_load(results);
         QVERIFY(!g || std::find(rows.begin(), rows.end(), *g) != rows.end());
@@ -615,7 +646,7 @@ class tst_report : public QObject {
         QFETCH(QString, counts);
         QFETCH(QString, overall);
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         QList<std::pair<QString, QString>> texts;
         for (const QString& l : loads)
             texts.append({l.section(QLatin1Char(';'), 0, 0), l.section(QLatin1Char(';'), 1, 1)});
@@ -637,7 +668,7 @@ class tst_report : public QObject {
     // point table's marks are whole; the title block heads every page.
     void texts_are_shown_whole_and_as_read() {
         section_run r;
-        picture::report_data d =
+        worksheet::sheet_source d =
             report_of_texts(r, {QStringLiteral("5E2"), QStringLiteral("600"), QStringLiteral("35"),
                                 QStringLiteral("5024"), QStringLiteral("14.3"),
                                 QStringLiteral("300"), QStringLiteral("0x1E")});
@@ -645,7 +676,7 @@ class tst_report : public QObject {
                                {QStringLiteral("5E2"), QStringLiteral("3E2")},
                                {QStringLiteral("abc"), QStringLiteral("10")},
                                {QStringLiteral("100"), QStringLiteral("1e99999")}});
-        d.loads[0].name = QStringLiteral("Wind from the north, snow on the roof, crane at rest");
+        d.loads[0].name = u"Wind from the north, snow on the roof, crane at rest";
         d.title.member =
             u"Column C1 at grid line B/4, ground floor to first floor, north elevation";
         d.title.project = u"Depot";
@@ -693,7 +724,7 @@ class tst_report : public QObject {
         QFETCH(QString, revision);
         QFETCH(QStringList, expected);
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         d.loads = readme_loads();
         d.title.project = project.toStdU16String();
         d.title.member = member.toStdU16String();
@@ -711,15 +742,16 @@ class tst_report : public QObject {
     // A name wrapped inside itself (no blank in it) is never broken inside a number.
     void numbers_are_never_wrapped_inside() {
         section_run r;
-        picture::report_data d = report_of(r, QStringLiteral("30"));
+        worksheet::sheet_source d = report_of(r, QStringLiteral("30"));
         QList<std::pair<QString, QString>> texts;
         constexpr int names = 16;  // the number at every place of the name's lines
         for (int k = 0; k < names; ++k)
             texts.append({QStringLiteral("500"), QStringLiteral("300")});
         d.loads = loads_of(d, texts);
         for (int k = 0; k < names; ++k)
-            d.loads[std::size_t(k)].name =
-                QString(k, QChar(0x67F1)) + QStringLiteral("4711.0815") + QString(2, QChar(0x67F1));
+            d.loads[std::size_t(k)].name = (QString(k, QChar(0x67F1)) +
+                                            QStringLiteral("4711.0815") + QString(2, QChar(0x67F1)))
+                                               .toStdU16String();
         QString checked;
         for (int k = 20; k < 30; ++k)  // and of the title block's lines
             checked += QString(k, QChar(0x67F1)) + QStringLiteral("4711.0815 ");
@@ -799,7 +831,7 @@ class tst_report : public QObject {
         std::array<QString, 7> texts;
         for (std::size_t k = 0; k < 7; ++k)
             texts[k] = inputs[qsizetype(k)];
-        const picture::report_data d = report_of_texts(r, texts);
+        const worksheet::sheet_source d = report_of_texts(r, texts);
         calc::input_texts section;
         for (std::size_t k = 0; k < 7; ++k)
             section.*calc::inputs[k].text = qtext::utf16_of(texts[k]);

@@ -90,6 +90,25 @@ test('sheet: every figure and sentence of the content is in the tool\'s PDF', ()
   has('diagram notes', s.diagram_notes);
 });
 
+test('sheet: its headings, column labels and key are in the tool\'s PDF', () => {
+  const s = compute(worksheet, { sheet: true, sheet_made: made, sheet_svg: { font } }).sheet;
+  const text = pdfText(worksheet, 'five-loads-labels');
+  const lines = text.split('\n').map(bare);
+  const pdf = bare(body(text, s));
+  const has = (what, t) => assert.ok(pdf.includes(bare(t)), `${what}: ${t}`);
+  const L = s.labels;
+  for (const k of ['title', 'kind', 'inputs', 'separator', 'results', 'method', 'diagram',
+                   'formulas', 'loads', 'points']) has(`label ${k}`, L[k]);
+  assert.equal(L.load_columns.length, 7);
+  has('load columns', L.load_columns.join(''));
+  assert.equal(L.point_columns.length, 3);
+  has('point columns', L.point_columns.join(''));
+  assert.equal(L.key.length, 5);
+  has('key', L.key.join(''));
+  const page_one = bare(L.page_of).split('%2')[0].replace('%1', '1');
+  assert.ok(lines.some((l) => l.includes(page_one)), `the pages' count: ${L.page_of}`);
+});
+
 test('sheet: the diagram and the sketch as SVG, sized in CSS pixels', () => {
   const s = compute(worksheet, { sheet: true, sheet_made: made, sheet_svg: { font } }).sheet;
   assert.match(s.diagram, /^<\?xml [^\n]*\n<svg [^>]*width="480" height="333.333" viewBox="0 0 720 500"/);

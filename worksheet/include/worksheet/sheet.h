@@ -5,6 +5,9 @@
 // writes it. How it is laid out (fonts, measuring, wrapping, cutting a long text with "...",
 // page breaks) is the layout's: the PDF of picture/report.h lays this content out.
 //
+// Its fixed words (headings, column labels, the diagram's key, "page %1 of %2") are
+// sheet_content::labels (sheet_labels): every layout writes them from there.
+//
 // The sheet, in order (picture/report.h shows where each part goes):
 //   - the title block (formats/title_block.h; an empty date is the date of `made`), and the
 //     line that heads every page after the first: "Project: Depot   Member: C1   Revision: A";
@@ -137,7 +140,8 @@ struct formula_line {
 std::vector<formula_line> sheet_formulas(const sheet_source& source);
 
 // A double as the shortest decimal that reads back as it, with the separator, without an
-// exponent from 1e-4 up to 1e16: 500, 14.3, 200000, 2221862.5000000005, 9.931916710946462e-08.
+// exponent from 1e-4 up to 1e16: 500, 14.3, 200000, 2221862.5000000005, 9.931916710946462e-08
+// (text::format_shortest).
 std::u16string shortest(double v, char16_t separator);
 
 // The value a number's text reads as when written in another form than a plain decimal ("5E2"
@@ -203,7 +207,39 @@ struct section_sketch {
     plot::sketch_texts texts;
 };
 
+// The sheet's fixed words: headings, column labels and the diagram's key, as every layout of
+// the sheet (the PDF, the page's printed sheet) writes them. A "%1 ... %2" pattern takes the
+// page's number and the count of pages.
+struct sheet_labels {
+    std::u16string_view title =
+        u"P-M interaction curve of a rectangular reinforced-concrete section";
+    std::u16string_view kind = u"Calculation sheet";
+    std::u16string_view inputs = u"Inputs, as typed";
+    std::u16string_view separator = u"Decimal separator";
+    std::u16string_view results = u"Results";
+    std::u16string_view method = u"Method, assumptions and limits";
+    std::u16string_view diagram = u"Interaction diagram and section";
+    // The key under the diagram: the curve's line, a step's point, a control point, a design
+    // load ok and one not ok, each beside its mark as the diagram draws it.
+    std::array<std::u16string_view, 5> key = {u"M_u(N)", u"a step's point", u"a control point",
+                                              u"a design load, ok", u"a design load, not ok"};
+    std::u16string_view formulas = u"Formulas with the values substituted";
+    std::u16string_view loads = u"Design loads";
+    std::u16string_view loads_continued = u"Design loads (continued)";
+    std::u16string_view no_loads = u"No design loads were given.";
+    // number, name, N and M as typed, M_u, utilisation, verdict
+    std::array<std::u16string_view, 7> load_columns = {
+        u"#", u"Load", u"N (kN)", u"M (kN\u00b7m)", u"M_u (kN\u00b7m)", u"M / M_u", u"Verdict"};
+    std::u16string_view points = u"Points of the curve";
+    std::u16string_view points_continued = u"Points of the curve (continued)";
+    // step, N, M (the marks' column has no label)
+    std::array<std::u16string_view, 3> point_columns = {u"step", u"N (kN)", u"M (kN\u00b7m)"};
+    std::u16string_view page_of = u"page %1 of %2";
+    std::u16string_view document_title = u"P-M interaction curve: calculation sheet";
+};
+
 struct sheet_content {
+    sheet_labels labels;
     std::array<title_entry, 6> title;
     std::u16string page_header;  // heads every page after the first
     // The same line as parts: each field a part of its own that the layout may cut (cut::
