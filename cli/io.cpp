@@ -137,6 +137,8 @@ void write_file(int folder_fd, const std::string& path, std::string_view bytes,
     if (folder_fd >= 0 && ::fstatat(dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode))
         fail("cannot write " + name, ELOOP);  // a link planted in the folder stays as it is
+    if (::fstatat(dir, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        fail("cannot write " + name, EISDIR);  // not the rename's "busy" or "not empty"
     std::string temporary;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0; ++attempt) {

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -320,18 +322,28 @@ std::string read_worksheet(const std::string& path, std::optional<worksheet::wor
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {  // a file too large is not read
             if (const std::string e = worksheet::size_error(std::uint64_t(st.st_size)); !e.empty())
                 return "--worksheet: " + path + ": " + e;
+            bytes.reserve(std::size_t(st.st_size) + 1);  // read into room of its size
         }
-        char chunk[65536];
-        // One byte past the most a worksheet may hold is enough to refuse it.
+        // One byte past the most a worksheet may hold is enough to refuse it, and no more is
+        // read (a device or a pipe may never end).
+        constexpr std::size_t chunk = 65536;
         while (bytes.size() <= worksheet::max_file_bytes) {
-            const std::size_t n = source.read(chunk, sizeof chunk);
+            const std::size_t want = std::min(chunk, worksheet::max_file_bytes + 1 - bytes.size());
+            const std::size_t had = bytes.size();
+            if (bytes.capacity() < had + want)
+                bytes.reserve(
+                    std::max(had + want, std::min(2 * had, worksheet::max_file_bytes + 1)));
+            bytes.resize(had + want);
+            const std::size_t n = source.read(bytes.data() + had, want);
+            bytes.resize(had + n);
             if (n == 0)
                 break;
-            bytes.append(chunk, n);
         }
     } catch (const cli::io_error& e) {
         return e.what();
     }
+    if (bytes.size() > worksheet::max_file_bytes)  // not a file whose size was known
+        return "--worksheet: " + path + ": " + worksheet::stream_size_error();
     worksheet::read_result r = worksheet::from_file_text(bytes);
     if (!r.error.empty())
         return "--worksheet: " + path + ": " + r.error;
@@ -549,9 +561,21 @@ int run_table(const cli::options& o) {
     }
 }
 
-}  // namespace
+// Running out of memory anywhere (reading a worksheet, a table, writing): the line every
+// failure of the calculation gives, "pmmcurve-cli: EOutOfMemory: Out of memory."; exit 1. The
+// memory that ran short is freed by then; should the line itself find none, it is written as
+// it stands.
+int out_of_memory_failure() noexcept {
+    try {
+        write_error(cli::failure_line("", calc::out_of_memory_failure()));
+    } catch (...) {
+        static constexpr char line[] = "pmmcurve-cli: EOutOfMemory: Out of memory.\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    }
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     // --worksheet's file is read first: its separator is the one the options are read with.
     std::optional<worksheet::worksheet> sheet;
@@ -565,7 +589,7 @@ int main(int argc, char** argv) {
         // Read without the worksheet's separator, the options may seem wrong: its error first.
         if (!sheet_error.empty())
             return plain_failure(sheet_error);
-        return usage_failure(e.what());
+        return usage_failure(e.message());
     }
     if (!sheet_error.empty() && o.mode == cli::run_mode::section)
         return plain_failure(sheet_error);
@@ -592,8 +616,20 @@ int main(int argc, char** argv) {
         }
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
+    } catch (const std::bad_alloc&) {
+        return out_of_memory_failure();
     } catch (const std::exception& e) {
         return plain_failure(e.what());
     }
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory_failure();
+    }
 }

@@ -442,6 +442,19 @@ options parse_options(const std::vector<std::string_view>& args,
                                       " name the same file " + quoted(*files[b].second));
             }
         }
+        // An output over an input: the file would be lost before (or while) it is read.
+        const std::pair<const char*, const std::string*> inputs[] = {
+            {"--worksheet", &o.worksheet_file},
+            {"--loads", &o.loads_file},
+            {"--title-block-file", &o.title_block_file}};
+        for (const auto& [output, output_file] : files) {
+            for (const auto& [input, input_file] : inputs) {
+                if (!output_file->empty() && !input_file->empty() && *input_file != "-" &&
+                    same_file(*output_file, *input_file))
+                    throw usage_error(std::string(output) + " cannot write over " +
+                                      quoted(*output_file) + ", which " + input + " reads");
+            }
+        }
         const char16_t between = char16_t(formats::csv_delimiter(o.separator));
         for (const std::u16string& v : load_values) {
             const std::size_t at = v.find(between);

@@ -3,7 +3,10 @@
 #include "cli/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -418,6 +421,61 @@ TEST(options, worksheet_usage_errors) {
     }
     // A title block for a worksheet needs no report.
     EXPECT_NO_THROW(cli::parse_options({"--title-block", "project=x", "--save-worksheet", "w"}));
+}
+
+TEST(options, an_output_never_names_an_input) {
+    // However it is named: the same text, another spelling, a symbolic link, a hard link.
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/pmmcurve-options-test-XXXXXX";
+    const fs::path dir = mkdtemp(name);
+    const std::string w = (dir / "w.pmmcurve").string(), t = (dir / "t.csv").string(),
+                      b = (dir / "b.txt").string(), link = (dir / "link").string(),
+                      hard = (dir / "hard").string(), dotted = (dir / "." / "t.csv").string();
+    for (const std::string& f : {w, t, b})
+        std::ofstream(f) << "x";
+    fs::create_symlink(b, link);
+    fs::create_hard_link(w, hard);
+    const struct {
+        std::vector<std::string_view> args;
+        std::string message;
+    } cases[] = {
+        {{"--worksheet", w, "--png", w},
+         "--png cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--worksheet", w, "--save-worksheet", w},
+         "--save-worksheet cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--loads", t, "--svg", dotted},
+         "--svg cannot write over \"" + dotted + "\", which --loads reads"},
+        {{"--title-block-file", b, "--report", link},
+         "--report cannot write over \"" + link + "\", which --title-block-file reads"},
+        {{"--worksheet", w, "--report", hard},
+         "--report cannot write over \"" + hard + "\", which --worksheet reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            cli::parse_options(c.args);
+            ADD_FAILURE() << "no usage error";
+        } catch (const cli::usage_error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    // Another file, and standard input, are no input that an output could name.
+    EXPECT_NO_THROW(cli::parse_options({"--worksheet", w, "--png", (dir / "w.png").string()}));
+    EXPECT_NO_THROW(cli::parse_options({"--loads", "-", "--svg", "-"}));
+    fs::remove_all(dir);
+}
+
+TEST(options, a_message_quoting_a_nul_is_whole) {
+    worksheet::worksheet nul;
+    nul.separator = u'\0';
+    try {
+        cli::parse_options({"--worksheet", "w"}, &nul);
+        ADD_FAILURE() << "no usage error";
+    } catch (const cli::usage_error& e) {
+        EXPECT_EQ(e.message(), std::string("--worksheet: its separator \"") + '\0' +
+                                   "\" cannot be used: a number or the output would read two "
+                                   "ways (give another with --separator)");
+    }
 }
 
 }  // namespace

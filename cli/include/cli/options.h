@@ -73,7 +73,14 @@ namespace cli {
 
 class usage_error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit usage_error(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    explicit usage_error(const char* message) : usage_error(std::string(message)) {}
+    // The whole message: it may quote a worksheet's text holding a NUL, where what() ends.
+    const std::string& message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
 };
 
 using formats::output_format;
