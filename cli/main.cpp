@@ -627,6 +627,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::remove_temporaries_on_signals();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -85,4 +85,10 @@ bool same_file(const std::string& a, const std::string& b);
 void write_file(int folder_fd, const std::string& path, std::string_view bytes,
                 const std::string& shown_as = {});
 
+// From now on SIGINT (Ctrl+C) and SIGTERM remove the temporary files that write_file is
+// writing, in every thread, and then end the program as the signal would have (its default
+// action: the parent sees it killed by the signal). A signal ignored when the program started
+// stays ignored. The files already renamed stay.
+void remove_temporaries_on_signals();
+
 }  // namespace cli
