@@ -179,11 +179,11 @@ void append_json_string(std::string& out, std::u16string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+        if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\') {
             out += static_cast<char>(c);
         } else if (const char* e = c < 0x80 ? json_escape(c) : nullptr) {
             out += e;
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {  // C0, DEL and C1: steer terminals
             put_unicode_escape(out, c);
         } else if (const utf::code_point_at p = utf::next_code_point(text, i); p.well_formed) {
             utf::append_code_point(out, p.value);
@@ -197,9 +197,14 @@ void append_json_string(std::string& out, std::u16string_view text) {
 
 void append_json_string(std::string& out, std::string_view utf8) {
     out += '"';
-    for (const char ch : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control, as the escape above
+            put_unicode_escape(out, char16_t(next));
+            ++i;
+        } else if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') {
             out += ch;
         } else if (const char* e = json_escape(c)) {
             out += e;

@@ -24,7 +24,8 @@
 //   message as the message box shows it (arith::failure_text), and "field" the input whose
 //   text did not read ("B", "H", "as1", "As", "fcu", "Fy", "steps"), else null. Every number
 //   is a string holding the list's digits, so that no JSON reader rounds them. Strings escape '"',
-//   '\\' and the control characters (\b \f \n \r \t, else \u00XX); an unpaired surrogate is written
+//   '\\' and the control characters (\b \f \n \r \t, else \u00XX, DEL and the C1 controls
+//   U+0080-U+009F included: no terminal takes them as commands); an unpaired surrogate is written
 //   as \uXXXX, so the output is always valid UTF-8 and keeps every unit of the text.
 //
 // Loads (a section checked against design loads, calc/loads.h) come after the points and the
