@@ -67,6 +67,11 @@ TEST(worksheet_corpus, seeds_that_stand_for_a_rule) {
          "line 1, column 59: not valid JSON: syntax error while parsing value - "
          "invalid string: missing closing quote; last read: '\"3'",
          0},
+        // A character that cannot begin a token is quoted whole, not its first byte.
+        {"finding_a_character_cut_in_a_parse_error",
+         "line 1, column 2: not valid JSON: syntax error while parsing object key - invalid "
+         "literal; last read: '{\xC3\xBC'; expected string literal",
+         0},
         {"separator_beyond_the_basic_plane",
          "separator \"\xF0\x9F\x98\x80\" is beyond U+FFFF; a separator is one character up to "
          "U+FFFF",

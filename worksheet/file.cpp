@@ -164,8 +164,13 @@ class pruned_reader final : public nlohmann::json_sax<json> {
     bool parse_error(std::size_t position, const std::string& last_token,
                      const nlohmann::detail::exception& e) override {
         // `position` (from 1) is that of the last byte read, where the error was seen.
+        // The parser stops at a character's first byte when it cannot begin a token: the
+        // quote takes the whole character, never a piece of it.
+        std::string token = last_token;
+        for (std::size_t at = position; at < bytes_.size() && (bytes_[at] & 0xC0) == 0x80; ++at)
+            token += bytes_[at];
         error = place_of(bytes_, position == 0 ? 0 : position - 1) +
-                ": not valid JSON: " + parse_reason(e.what(), last_token);
+                ": not valid JSON: " + parse_reason(e.what(), last_token, token);
         return false;
     }
 
@@ -185,14 +190,17 @@ class pruned_reader final : public nlohmann::json_sax<json> {
 
     // The reason of a parse error without its prefix ("[json.exception.parse_error.101] parse
     // error at line 1, column 2: "), the text it quotes of the file cut when long.
-    static std::string parse_reason(std::string_view what, const std::string& token) {
+    // `read` is the token as the parser quotes it, `whole` the same with its last character
+    // whole.
+    static std::string parse_reason(std::string_view what, const std::string& read,
+                                    const std::string& whole) {
         if (const std::size_t at = what.find(": "); at != std::string_view::npos)
             what.remove_prefix(at + 2);
-        const std::string quoted = "last read: '" + token + "'";
+        const std::string quoted = "last read: '" + read + "'";
         const std::size_t at = what.find(quoted);
         if (at == std::string_view::npos)
             return std::string(what);
-        return std::string(what.substr(0, at)) + "last read: '" + utf::shortened(token) + "'" +
+        return std::string(what.substr(0, at)) + "last read: '" + utf::shortened(whole) + "'" +
                std::string(what.substr(at + quoted.size()));
     }
 
