@@ -34,6 +34,7 @@
 #include "cli/printable.h"
 #include "cli/report.h"
 #include "cli/section.h"
+#include "formats/load_marks.h"
 #include "formats/output.h"
 #include "formats/table.h"
 #include "formats/title_block.h"
@@ -104,10 +105,10 @@ class pictures {
                         const std::string& shown_base, cli::picture_size size,
                         std::span<const double> moments, std::span<const double> forces,
                         std::int32_t n, char16_t separator, row_files* record = nullptr,
-                        const std::string& stem = {}) {
+                        const std::string& stem = {}, std::span<const plot::load_mark> marks = {}) {
         cli::picture_drawer& d = drawer();
         const cli::drawn_pictures p = d.draw(!png.empty(), !svg.empty(), size.width, size.height,
-                                             moments, forces, n, separator);
+                                             moments, forces, n, separator, marks);
         if (!p.error.empty())
             throw cli::io_error(p.error);
         const bool drawn = !(p.failure && p.png.empty() && p.svg.empty());
@@ -262,8 +263,9 @@ class section_loads {
     // output; take_problems() hands them over and forgets them.
     const std::string& problems() const { return problems_; }
     std::string take_problems() { return std::exchange(problems_, {}); }
-    // Keeps every load's texts and check, for a report.
+    // Keeps every load's texts and check, for a report or the marks.
     void collect() { collect_ = true; }
+    const std::vector<worksheet::sheet_load>& checked() const { return checked_; }
     std::vector<worksheet::sheet_load> take_checked() { return std::exchange(checked_, {}); }
 
   private:
@@ -370,7 +372,7 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
     section_loads loads(o, sheet.loads);
     if (const std::string e = loads.open(); !e.empty())
         return plain_failure(e);
-    if (!o.report.empty())
+    if (!o.report.empty() || o.marks)
         loads.collect();
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
@@ -395,7 +397,9 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
 
     pictures drawing;
     cli::picture_maker draw;
-    if (!o.png.empty() || !o.svg.empty()) {
+    // With --marks the pictures are drawn once every load is checked (their marks go on them):
+    // after the section's output, as a report is.
+    if ((!o.png.empty() || !o.svg.empty()) && !o.marks) {
         draw = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(-1, o.png, o.svg, "", o.size, m, f, n, o.separator);
         };
@@ -417,6 +421,22 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
         return plain_failure(loads.error());
     const worksheet::result& result = computed->result;
     cli::section_result* const r = &computed->section;
+    if (!r->failure && o.marks && r->run.stopped == calc::stage::finished) {
+        std::vector<plot::load_mark> marks;
+        for (const worksheet::sheet_load& l : loads.checked()) {
+            if (const std::optional<plot::load_mark> m = formats::load_mark_of(l.result))
+                marks.push_back(*m);
+        }
+        try {
+            drawing.draw_and_write(-1, o.png, o.svg, "", o.size, result.store.moments.values(),
+                                   result.store.axial_forces.values(), result.store.step_count,
+                                   o.separator, nullptr, {}, marks);
+        } catch (const cli::drawing_failed& e) {
+            r->failure = e.failure;
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
+    }
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
         try {
             drawing.report_and_write(

@@ -15,6 +15,7 @@ enum class option_id {
     format,
     png,
     svg,
+    marks,
     size,
     batch,
     delimiter,
@@ -45,6 +46,7 @@ constexpr option_rule option_rules[] = {
     {"format", option_id::format, true},
     {"png", option_id::png, true},
     {"svg", option_id::svg, true},
+    {"marks", option_id::marks, false},
     {"size", option_id::size, true},
     {"batch", option_id::batch, true},
     {"delimiter", option_id::delimiter, true},
@@ -329,6 +331,9 @@ options parse_options(const std::vector<std::string_view>& args,
                     o.svg = nonempty(value, "--svg needs a file name");
                 }
                 break;
+            case option_id::marks:
+                o.marks = true;
+                break;
             case option_id::size:
                 o.size = size_value(value);
                 size_given = true;
@@ -378,9 +383,10 @@ options parse_options(const std::vector<std::string_view>& args,
                 return o;
         }
         const bool for_section = id == option_id::input || id == option_id::png ||
-                                 (id == option_id::svg && !batch) || id == option_id::load ||
-                                 id == option_id::loads || id == option_id::report ||
-                                 id == option_id::worksheet || id == option_id::save_worksheet;
+                                 id == option_id::marks || (id == option_id::svg && !batch) ||
+                                 id == option_id::load || id == option_id::loads ||
+                                 id == option_id::report || id == option_id::worksheet ||
+                                 id == option_id::save_worksheet;
         const bool for_table = id == option_id::delimiter || id == option_id::pictures ||
                                id == option_id::jobs || id == option_id::reports;
         if (for_section)
@@ -397,7 +403,7 @@ options parse_options(const std::vector<std::string_view>& args,
     if (batch) {
         o.mode = run_mode::batch;
         for (const std::string& name : section_only) {
-            if (name == "--png" || name == "--svg")
+            if (name == "--png" || name == "--svg" || name == "--marks")
                 throw usage_error(name + " is for one section; a table's pictures go to " +
                                   "--pictures DIR");
             if (name == "--report")
@@ -428,6 +434,10 @@ options parse_options(const std::vector<std::string_view>& args,
         o.format = format.value_or(output_format::list);
         if (size_given && o.png.empty() && o.svg.empty())
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
+        if (o.marks && o.png.empty() && o.svg.empty())
+            throw usage_error(
+                "--marks draws the loads on the pictures; it needs --png FILE or "
+                "--svg FILE");
         // Two outputs into one file: the second would replace the first.
         const std::pair<const char*, const std::string*> files[] = {
             {"--png", &o.png},
@@ -518,8 +528,8 @@ worksheet::worksheet worksheet_of(const options& o, const worksheet::worksheet* 
 std::string usage_text() {
     return "usage: pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT]\n"
            "                    [--Fy TEXT] [--steps TEXT] [--separator C]\n"
-           "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
-           "                    [--load N,M]... [--loads FILE|-] [--report FILE]\n"
+           "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--marks]\n"
+           "                    [--size WxH] [--load N,M]... [--loads FILE|-] [--report FILE]\n"
            "                    [--title-block KEY=VALUE]... [--title-block-file FILE]\n"
            "                    [--worksheet FILE] [--save-worksheet FILE]\n"
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
@@ -547,6 +557,8 @@ std::string help_text() {
            "                    every number a string of the list's digits\n"
            "  --png FILE        the diagram as the window draws it (624x523 at 96 dpi)\n"
            "  --svg FILE        the same drawing as SVG\n"
+           "  --marks           the loads' marks on the pictures, as the window draws them\n"
+           "                    (those whose N and M read: a diamond when ok, else a cross)\n"
            "  --size WxH        another picture size, 1 to 16384 pixels each (with a picture)\n"
            "  --load N,M        check a design load: N in kN (compression positive), M in\n"
            "                    kN*m, read as the boxes are (\";\" between them with the\n"

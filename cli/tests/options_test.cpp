@@ -84,6 +84,13 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.svg = "b.svg";
              o.size = {625, 523};
          }},
+        {"the loads' marks on the pictures",
+         {"--svg", "b.svg", "--marks", "--load", "1,2"},
+         [](options& o) {
+             o.svg = "b.svg";
+             o.marks = true;
+             o.loads = {{u"1", u"2"}};
+         }},
         {"size with a capital X",
          {"--size=1X16384", "--svg", "b.svg"},
          [](options& o) {
@@ -258,6 +265,12 @@ TEST(options, usage_errors_name_the_offending_argument) {
         {{"--report", "r.pdf", "--title-block", std::string_view(long_value)},
          "--title-block: a title-block field is KEY=VALUE, not \"" + std::string(200, '9') +
              "\xE2\x80\xA6 (1000 characters)\""},
+        // Marks without a picture would be ignored; they take no value; a table has none.
+        {{"--marks", "--load", "1,2"},
+         "--marks draws the loads on the pictures; it needs --png FILE or --svg FILE"},
+        {{"--png", "a.png", "--marks=yes"}, "option --marks takes no value"},
+        {{"--batch", "t", "--marks"},
+         "--marks is for one section; a table's pictures go to --pictures DIR"},
         // A size without a picture would be ignored.
         {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
         {{"--batch", "t", "--size", "9x9"},

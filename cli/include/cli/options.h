@@ -2,7 +2,8 @@
 //
 //   pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT] [--Fy TEXT]
 //                [--steps TEXT] [--separator C] [--format list|csv|json]
-//                [--png FILE] [--svg FILE] [--size WxH] [--load N,M]... [--loads FILE|-]
+//                [--png FILE] [--svg FILE] [--marks] [--size WxH] [--load N,M]...
+//                [--loads FILE|-]
 //                [--report FILE] [--title-block KEY=VALUE]... [--title-block-file FILE]
 //                [--worksheet FILE] [--save-worksheet FILE]
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
@@ -30,6 +31,8 @@
 //   --format      list (one section's default), csv (a table's default), json
 //   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523"); only with
 //                 a picture (--png, --svg, --pictures)
+//   --marks       no value; one section's pictures get the loads' marks (--png or --svg
+//                 needed), as the window's Save Picture As draws them
 //   --delimiter   ",", ";" or "tab" (else found from the header)
 //   --jobs        1 to 4096 (every core by default)
 //   --load        N and M with csv_delimiter(separator) between them, split once the separator
@@ -123,6 +126,7 @@ struct options {
     char16_t separator = u'.';
     output_format format = output_format::list;
     std::string png, svg;  // one section's pictures; empty: none
+    bool marks = false;    // the loads' marks on them
     picture_size size;
     std::string batch;              // the table's file, "-" for standard input
     std::optional<char> delimiter;  // the table's; empty: found from the header
