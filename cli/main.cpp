@@ -515,6 +515,7 @@ int run_table(const cli::options& o) {
     settings.format = o.format;
     settings.separator = o.separator;
     settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
+    settings.all_warnings = o.all_warnings;
     settings.reserve_hook = check_memory;
 
     pictures drawing;

@@ -21,6 +21,7 @@ enum class option_id {
     delimiter,
     pictures,
     jobs,
+    warnings,
     load,
     loads,
     report,
@@ -52,6 +53,7 @@ constexpr option_rule option_rules[] = {
     {"delimiter", option_id::delimiter, true},
     {"pictures", option_id::pictures, true},
     {"jobs", option_id::jobs, true},
+    {"warnings", option_id::warnings, true},
     {"load", option_id::load, true},
     {"loads", option_id::loads, true},
     {"report", option_id::report, true},
@@ -350,6 +352,11 @@ options parse_options(const std::vector<std::string_view>& args,
             case option_id::jobs:
                 o.jobs = jobs_value(value);
                 break;
+            case option_id::warnings:
+                if (value != "all" && value != "summary")
+                    throw usage_error("--warnings is all or summary, not " + quoted(value));
+                o.all_warnings = value == "all";
+                break;
             case option_id::load:
                 load_values.push_back(text_value(name, value));
                 break;
@@ -388,7 +395,8 @@ options parse_options(const std::vector<std::string_view>& args,
                                  id == option_id::report || id == option_id::worksheet ||
                                  id == option_id::save_worksheet;
         const bool for_table = id == option_id::delimiter || id == option_id::pictures ||
-                               id == option_id::jobs || id == option_id::reports;
+                               id == option_id::jobs || id == option_id::reports ||
+                               id == option_id::warnings;
         if (for_section)
             section_only.push_back(name);
         if (for_table)
@@ -535,7 +543,7 @@ std::string usage_text() {
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
            "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
            "                    [--reports DIR] [--title-block KEY=VALUE]...\n"
-           "                    [--title-block-file FILE]\n"
+           "                    [--title-block-file FILE] [--warnings all|summary]\n"
            "       pmmcurve-cli --help | --version\n";
 }
 
@@ -590,6 +598,10 @@ std::string help_text() {
            "                    the same whatever the number\n"
            "  --reports DIR     write NAME.pdf, each row's calculation sheet, into DIR (NAME\n"
            "                    as --pictures names them; the row's load from N and M)\n"
+           "  --warnings WHICH  summary (default): the rows' warnings in the output only\n"
+           "                    (csv: a warnings column and a row a warning; json: each\n"
+           "                    row's warnings), and one line on standard error with their\n"
+           "                    count and first rows; all: also each on its own line there\n"
            "\n"
            "Both:\n"
            "  --title-block KEY=VALUE\n"

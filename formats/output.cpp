@@ -90,7 +90,7 @@ char csv_delimiter(char16_t separator) {
     return separator == u',' ? ';' : ',';
 }
 
-std::string csv_header(bool with_name, char delimiter, bool with_loads) {
+std::string csv_header(bool with_name, char delimiter, bool with_loads, bool with_warnings) {
     std::string h;
     if (with_name) {
         h += "name";
@@ -106,6 +106,10 @@ std::string csv_header(bool with_name, char delimiter, bool with_loads) {
             h += delimiter;
             h += name;
         }
+    }
+    if (with_warnings) {
+        h += delimiter;
+        h += "warnings";
     }
     h += '\n';
     return h;
@@ -298,6 +302,8 @@ bool section_writer::point_values(std::int32_t i, const calc::point& p, const ar
                 for (int k = 0; k < 4; ++k)
                     *at++ = delimiter_;
             }
+            if (with_warnings_)
+                *at++ = delimiter_;
             break;
         case output_format::json:
             if (!first_point_)
@@ -343,6 +349,8 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
             }
             if (with_loads_)
                 out_.append(4, delimiter_);
+            if (with_warnings_)
+                out_ += delimiter_;
             out_ += '\n';
             break;
         }
@@ -518,6 +526,8 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
             put(M_u ? std::u16string_view(*M_u) : std::u16string_view(), false);
             put(utilisation ? std::u16string_view(*utilisation) : std::u16string_view(), false);
             put(verdict, true);
+            if (with_warnings_)
+                out_ += delimiter_;
             out_ += '\n';
             break;
         }
@@ -579,6 +589,14 @@ void section_writer::begin_loads(const calc::load_check& check) {
 }
 
 void section_writer::end(const std::optional<calc::failure>& failure, std::string_view field) {
+    if (format_ == output_format::csv && with_warnings_) {
+        for (const calc::warning& w : warnings_) {
+            out_ += prefix_;
+            out_.append(with_loads_ ? 7 : 3, delimiter_);  // step, N, M (and the load's four)
+            append_csv_text(out_, w.text, delimiter_, separator_);
+            out_ += '\n';
+        }
+    }
     if (format_ != output_format::json)
         return;
     if (loads_open_)

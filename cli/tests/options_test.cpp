@@ -105,6 +105,21 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.batch = "t.csv";
              o.format = output_format::csv;
          }},
+        {"a table's warnings each on its own line",
+         {"--batch", "t.csv", "--warnings", "all"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "t.csv";
+             o.format = output_format::csv;
+             o.all_warnings = true;
+         }},
+        {"a table's warnings summed up, as by default",
+         {"--batch", "t.csv", "--warnings=summary"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "t.csv";
+             o.format = output_format::csv;
+         }},
         {"a table from standard input, every table option",
          {"--batch=-", "--format", "json", "--delimiter", ";", "--pictures", "out", "--svg",
           "--size", "100x80", "-j", "3", "--separator", ","},
@@ -271,6 +286,8 @@ TEST(options, usage_errors_name_the_offending_argument) {
         {{"--png", "a.png", "--marks=yes"}, "option --marks takes no value"},
         {{"--batch", "t", "--marks"},
          "--marks is for one section; a table's pictures go to --pictures DIR"},
+        {{"--batch", "t", "--warnings", "some"}, "--warnings is all or summary, not \"some\""},
+        {{"--warnings", "all"}, "--warnings is for a table (--batch FILE)"},
         // A size without a picture would be ignored.
         {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
         {{"--batch", "t", "--size", "9x9"},

@@ -283,8 +283,8 @@ TEST(program, the_separator_is_the_option_never_the_locale) {
         cli({"--separator", ",", "--batch", "-", "--format", "csv"}, "name;steps\nA;1\n");
     EXPECT_EQ(table_default.status, 0);
     EXPECT_EQ(table_default.out,
-              "name;step;N_kN;M_kNm\nA;0;0,000000E+000;7,988160E+002\n"
-              "A;1;7,304400E+003;9,530441E-001\n");
+              "name;step;N_kN;M_kNm;warnings\nA;0;0,000000E+000;7,988160E+002;\n"
+              "A;1;7,304400E+003;9,530441E-001;\n");
     // A separator that numbers or the output hold themselves is refused, naming the option.
     for (const char* separator : {"1", "e", "-", "+", "\"", " ", ";"}) {
         SCOPED_TRACE(separator);
@@ -489,10 +489,10 @@ TEST(program, a_table_from_a_file_or_standard_input) {
     scratch files;
     write_text(files / "t.csv", good_and_bad_table);
     const std::string expected_out =
-        "name;step;N_kN;M_kNm\n"
-        "C1;0;0,000000E+000;7,988160E+002\n"
-        "C1;1;7,304400E+003;9,530441E-001\n"
-        "C3;0;0,000000E+000;7,988160E+002\n"
+        "name;step;N_kN;M_kNm;warnings\n"
+        "C1;0;0,000000E+000;7,988160E+002;\n"
+        "C1;1;7,304400E+003;9,530441E-001;\n"
+        "C3;0;0,000000E+000;7,988160E+002;\n"
         "C3;1;3,652200E+003;";
     for (const bool from_stdin : {false, true}) {
         SCOPED_TRACE(from_stdin);
@@ -707,10 +707,10 @@ TEST(program, files_are_whole_or_not_there) {
         const result r = cli({"--batch", "-", "--pictures", pictures.string(), "-j", jobs}, table);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out,
-                  "name,step,N_kN,M_kNm\n"
-                  "r0,0,0.000000E+000,7.988160E+002\nr0,1,7.304400E+003,9.530441E-001\n"
-                  "r1,0,0.000000E+000,7.988160E+002\nr1,1,7.304400E+003,9.530441E-001\n"
-                  "r2,0,0.000000E+000,7.988160E+002\nr2,1,7.304400E+003,9.530441E-001\n");
+                  "name,step,N_kN,M_kNm,warnings\n"
+                  "r0,0,0.000000E+000,7.988160E+002,\nr0,1,7.304400E+003,9.530441E-001,\n"
+                  "r1,0,0.000000E+000,7.988160E+002,\nr1,1,7.304400E+003,9.530441E-001,\n"
+                  "r2,0,0.000000E+000,7.988160E+002,\nr2,1,7.304400E+003,9.530441E-001,\n");
         EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "r2.png").string() +
                              ": Is a directory\n");
         const std::vector<std::string> names = names_in(pictures);
@@ -842,7 +842,7 @@ TEST(program, design_loads) {
          {"--batch", "-"},
          "name,steps,N,M\nA,1,1,q\n",
          3,
-         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.\n",
+         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.,\n",
          "pmmcurve-cli: line 2 (A): M: 'q' is not a number\n"},
         {"a failing calculation comes first, and checks no load",
          {"--B", "0", "--load", "1,1"},

@@ -9,6 +9,7 @@
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
 //                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
 //                [--reports DIR] [--title-block KEY=VALUE]... [--title-block-file FILE]
+//                [--warnings all|summary]
 //   pmmcurve-cli --help | --version
 //
 // Conventions: "--name VALUE" and "--name=VALUE" are the same; a value is taken as it is, so it
@@ -35,6 +36,7 @@
 //                 needed), as the window's Save Picture As draws them
 //   --delimiter   ",", ";" or "tab" (else found from the header)
 //   --jobs        1 to 4096 (every core by default)
+//   --warnings    all or summary (the default), a table's (cli::batch_settings::all_warnings)
 //   --load        N and M with csv_delimiter(separator) between them, split once the separator
 //                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
 //   --report      one section's calculation sheet (PDF); --reports DIR: a table's, one a row
@@ -133,6 +135,7 @@ struct options {
     std::string pictures;           // a table's picture folder; empty: none
     bool svg_pictures = false;      // a table's: SVG beside each PNG
     unsigned jobs = 0;              // 0: every core
+    bool all_warnings = false;      // a table's: --warnings all (each on standard error)
     // One section's design loads: --load N,M in order, then those of --loads FILE ("-":
     // standard input), named by position when unnamed.
     struct load_texts {

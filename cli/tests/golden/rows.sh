@@ -47,6 +47,8 @@ row loads_failing_section_json text - --steps q --load 2434.8,1084.936031 --form
 row batch_comma_csv text - --batch ../inputs/table_comma.csv --separator ,
 row batch_comma_json text - --batch ../inputs/table_comma.csv --separator , --format json -j2
 row batch_comma_list text - --batch ../inputs/table_comma.csv --separator , --format list
+# Each warning of a table on its own line of standard error, after its row's output.
+row batch_warnings_all text - --batch ../inputs/table_comma.csv --separator , --warnings all
 row batch_stdin_quoting_csv text table_quoting.csv --batch - --format csv -j1
 row batch_stdin_quoting_json text table_quoting.csv --batch - --format json
 # Pictures and calculation sheets.
