@@ -95,6 +95,9 @@ std::u16string text_value(std::string_view option, std::string_view value) {
 
 char16_t separator_value(std::string_view value) {
     const std::optional<std::u16string> t = utf::utf16_from_utf8(value);
+    if (t && t->size() == 2 && utf::next_code_point(*t, 0).units == 2)
+        throw usage_error("--separator cannot be " + quoted(value) +
+                          ": a character beyond U+FFFF (a separator is one up to U+FFFF)");
     if (!t || t->size() != 1)
         throw usage_error("--separator takes one character, not " + quoted(value));
     if (!separator_allowed((*t)[0]))

@@ -209,8 +209,12 @@ TEST(options, usage_errors_name_the_offending_argument) {
         // Values.
         {{"--B", "\xff"}, "--B: the text is not valid UTF-8"},
         {{"--separator="}, "--separator takes one character, not \"\""},
+        // One character, but beyond the UTF-16 unit a separator is.
         {{"--separator", "\xf0\x9f\x98\x80"},
-         "--separator takes one character, not \"\xf0\x9f\x98\x80\""},
+         "--separator cannot be \"\xf0\x9f\x98\x80\": a character beyond U+FFFF (a separator is "
+         "one up to U+FFFF)"},
+        {{"--separator", "\xf0\x9f\x98\x80x"},
+         "--separator takes one character, not \"\xf0\x9f\x98\x80x\""},
         {{"--format", "xml"}, "--format is list, csv or json, not \"xml\""},
         {{"--size", "624"}, "--size is WxH, each from 1 to 16384 pixels (624x523), not \"624\""},
         {{"--size", "0x523"},
