@@ -275,7 +275,7 @@ void scan(std::string_view bytes) {
             throw bad_file{place_of(bytes, i) + ": not valid JSON: a NUL byte"};
         if (in_string) {
             if (c == '\\')
-                ++i;  // the escaped character, whatever it is (a NUL is still found above)
+                ++i;  // the escaped character, whatever it is (a NUL there is refused below)
             else if (c == '"')
                 in_string = false;
             if (i < bytes.size() && bytes[i] == '\0')
