@@ -421,7 +421,9 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
         return plain_failure(loads.error());
     const worksheet::result& result = computed->result;
     cli::section_result* const r = &computed->section;
-    if (!r->failure && o.marks && r->run.stopped == calc::stage::finished) {
+    // As without --marks, a diagram whose drawing fails is written with what was drawn before
+    // the failure (and no marks).
+    if (o.marks && r->run.stopped == calc::stage::finished) {
         std::vector<plot::load_mark> marks;
         for (const worksheet::sheet_load& l : loads.checked()) {
             if (const std::optional<plot::load_mark> m = formats::load_mark_of(l.result))

@@ -323,6 +323,34 @@ class tst_cli_pictures : public QObject {
         QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32) == written, loads.isEmpty());
     }
 
+    // A drawing that fails: with --marks, the same files and message as without (what was
+    // drawn before the failure, no marks).
+    void marks_after_a_failed_drawing() {
+        QTemporaryDir dir;
+        const QStringList section = {"--B", "1",     "--H", "2",       "--as1", "1",      "--As",
+                                     "0",   "--fcu", "1",   "--steps", "1",     "--load", "1,1"};
+        QByteArray files[2][2];
+        cli_run runs[2];
+        for (int k = 0; k < 2; ++k) {
+            const QString png = dir.filePath(QStringLiteral("d%1.png").arg(k));
+            const QString svg = dir.filePath(QStringLiteral("d%1.svg").arg(k));
+            runs[k] = run_cli(section + QStringList{"--png", png, "--svg", svg} +
+                              (k == 1 ? QStringList{"--marks"} : QStringList{}));
+            for (int f = 0; f < 2; ++f) {
+                QFile file(f == 0 ? png : svg);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                files[k][f] = file.readAll();
+            }
+        }
+        QCOMPARE(runs[1].status, 1);
+        QCOMPARE(runs[1].err, QByteArray("pmmcurve-cli: EZeroDivide: Floating point division by "
+                                         "zero.\n"));
+        QCOMPARE(runs[1].out, runs[0].out);
+        QVERIFY(!files[1][0].isEmpty());
+        QCOMPARE(files[1][0], files[0][0]);
+        QCOMPARE(files[1][1], files[0][1]);
+    }
+
     // A batch row's sheet names the row as its member, unless the title block gives one.
     void batch_sheets_name_their_row_as_member_data() {
         QTest::addColumn<QStringList>("extra");
