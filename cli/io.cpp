@@ -9,7 +9,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -92,6 +95,19 @@ extern "C" void remove_temporaries_and_end(int signal_number) {
     sigaddset(&set, signal_number);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(signal_number);
+}
+
+// The files this run reads (protect_input): device and inode.
+std::mutex inputs_lock;
+std::vector<std::pair<dev_t, ino_t>> inputs;
+
+bool is_input(const struct stat& st) {
+    std::lock_guard lock(inputs_lock);
+    for (const auto& [device, inode] : inputs) {
+        if (st.st_dev == device && st.st_ino == inode)
+            return true;
+    }
+    return false;
 }
 
 [[noreturn]] void fail(const std::string& what, int error) {
@@ -184,6 +200,14 @@ int open_for_reading(const std::string& path, std::string_view option) {
     return fd;
 }
 
+void protect_input(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    std::lock_guard lock(inputs_lock);
+    inputs.emplace_back(st.st_dev, st.st_ino);
+}
+
 void remove_temporaries_on_signals() {
     for (const int signal_number : {SIGINT, SIGTERM}) {
         struct sigaction now {};
@@ -225,8 +249,12 @@ void write_file(int folder_fd, const std::string& path, std::string_view bytes,
     if (folder_fd >= 0 && ::fstatat(dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode))
         fail("cannot write " + name, ELOOP);  // a link planted in the folder stays as it is
-    if (::fstatat(dir, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
-        fail("cannot write " + name, EISDIR);  // not the rename's "busy" or "not empty"
+    if (::fstatat(dir, path.c_str(), &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode))
+            fail("cannot write " + name, EISDIR);  // not the rename's "busy" or "not empty"
+        if (is_input(st))
+            throw io_error("cannot write " + name + ": it is a file this run reads");
+    }
     std::string temporary;
     temporary_entry entry;  // known to the signal handler before the file is made
     int fd = -1;

@@ -491,6 +491,7 @@ int run_table(const cli::options& o) {
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
+    cli::protect_input(fd);  // a row's picture or report named as the table is refused
     cli::fd_source source(fd, shown, "--batch");
     const auto table_failure = [&](const formats::table_error& e) {
         return plain_failure(table_error_text(shown, e, " (read it with --delimiter tab)"));

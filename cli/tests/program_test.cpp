@@ -1369,5 +1369,33 @@ TEST(program, file_messages_say_what_happened) {
     EXPECT_EQ(dot.err, "pmmcurve-cli: cannot write .: Is a directory\n");
 }
 
+// A table's picture named as the table itself (or a link to it) is refused: the table stays.
+TEST(program, a_tables_picture_never_replaces_the_table) {
+    scratch files;
+    const std::string text = "name,steps\nC1,1\nC2,1\nC3,1\n";
+    const fs::path pictures = files / "pics";
+    fs::create_directories(pictures);
+    const struct {
+        const char* name;
+        fs::path table, victim;  // the table read, the picture it must not become
+    } cases[] = {
+        {"the table in the folder", pictures / "C2.png", pictures / "C2.png"},
+        {"a hard link to it", files / "t.csv", pictures / "C2.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(c.table, text);
+        if (c.victim != c.table)
+            fs::create_hard_link(c.table, c.victim);
+        const result r = cli({"--batch", c.table.string(), "--pictures", pictures.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "C2.png").string() +
+                             ": it is a file this run reads\n");
+        EXPECT_EQ(file_text(c.table), text);
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+    }
+}
+
 }  // namespace
 }  // namespace cli_test
