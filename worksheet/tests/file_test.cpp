@@ -249,7 +249,7 @@ TEST(worksheet_file, nesting_nul_bytes_and_keys_given_twice_are_refused) {
     }
 }
 
-TEST(worksheet_file, nesting_up_to_the_most_and_duplicates_inside_unknown_keys_are_read) {
+TEST(worksheet_file, nesting_up_to_the_most_and_keys_twice_inside_unknown_keys_are_read) {
     // 64 levels under an unknown key (65 with the file's own object would be one too many:
     // the file, "x" and 63 more), and a key twice inside an unknown key's value, which the
     // format does not define.
