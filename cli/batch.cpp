@@ -92,9 +92,15 @@ struct job {
 };
 
 // A failing row's line for the error stream, after `at` bytes of its group's output.
+// The rows named in the summary of a table's warnings.
+constexpr std::size_t summary_rows = 3;
+
 struct error_mark {
     std::size_t at = 0;
     std::string line;
+    // A row's warnings, counted for the summary (the row's place in `line`, without a line
+    // break); 0: `line` is written as it is.
+    std::size_t warnings = 0;
 };
 
 // What a thread keeps from one row to the next: room, not results (the store is reset before
@@ -161,6 +167,8 @@ class engine {
     // within or right after it among them.
     void emit(slot& s, std::string_view piece);
     void emit_errors_up_to(slot& s, std::size_t at);
+    // The one line of the warnings counted (settings.all_warnings off), "" for none.
+    std::string warning_summary() const;
     void drain();  // with the lock held
     // With the lock held: output buffers written out are kept for the groups to come, so a
     // group's output is not allocated on one thread and freed on another each time.
@@ -214,11 +222,15 @@ class engine {
     std::exception_ptr error_;
     std::exception_ptr table_failure_;
     batch_summary summary_;
+    // The warnings counted for the summary, the rows that gave them, and the first rows'
+    // places, in the table's order.
+    std::uint64_t warnings_ = 0, warned_rows_ = 0;
+    std::vector<std::string> first_warned_;
 };
 
 batch_summary engine::run() {
     if (s_.format == output_format::csv)
-        out_.write(formats::csv_header(true, delimiter_, with_loads_));
+        out_.write(formats::csv_header(true, delimiter_, with_loads_, true));
     std::vector<std::thread> workers;
     try {
         // The reader is one of the jobs: with one job it computes the rows as it reads them,
@@ -257,11 +269,19 @@ batch_summary engine::run() {
     if (error_) {
         try {  // what was written before the error goes out before its message
             out_.flush();
+            if (const std::string line = warning_summary(); !line.empty()) {
+                err_.write(line);
+                err_.flush();
+            }
         } catch (...) {  // the error said first stands
         }
         std::rethrow_exception(error_);
     }
     out_.flush();
+    if (const std::string line = warning_summary(); !line.empty()) {
+        err_.write(line);
+        err_.flush();
+    }
     if (table_failure_)
         std::rethrow_exception(table_failure_);
     return summary_;
@@ -496,6 +516,8 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         reserve);
     std::optional<calc::load_result> row_load;
     std::function<void(const calc::outcome&)> check_load;
+    if (s_.format == output_format::csv)
+        writer.expect_warnings();
     if (with_loads_) {
         writer.expect_loads();
         check_load = [&](const calc::outcome& run) {
@@ -525,11 +547,17 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
         run_section(texts.view(), s_.separator, store, writer, pictures, check_load);
 
     if (!writer.warnings().empty()) {
-        const std::string where = where_of(row, name, {});
-        for (const calc::warning& w : writer.warnings()) {
+        std::string where = where_of(row, name, {});
+        if (s_.all_warnings) {
+            for (const calc::warning& w : writer.warnings()) {
+                state.errors.push_back(
+                    {state.handed + state.buffer.size(),
+                     "pmmcurve-cli: " + printable(where + "warning: " + w.text) + "\n"});
+            }
+        } else {  // counted, in the table's order, as they would have been written
+            where.resize(where.size() - 2);  // its ": "
             state.errors.push_back(
-                {state.handed + state.buffer.size(),
-                 "pmmcurve-cli: " + printable(where + "warning: " + w.text) + "\n"});
+                {state.handed + state.buffer.size(), std::move(where), writer.warnings().size()});
         }
     }
     if (r.failure) {
@@ -543,6 +571,24 @@ void engine::compute(std::uint64_t group, const row_job& j, row_state& state) {
                             store.axial_forces.values(), store.step_count, state.load_name,
                             state.load_N, state.load_M, row_load, row_name});
     }
+}
+
+std::string engine::warning_summary() const {
+    if (warnings_ == 0)
+        return {};
+    std::string text = std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings") +
+                       " on " + std::to_string(warned_rows_) +
+                       (warned_rows_ == 1 ? " row" : " rows") + ", the first at ";
+    for (std::size_t k = 0; k < first_warned_.size(); ++k) {
+        text += k == 0 ? "" : ", ";
+        text += first_warned_[k];
+    }
+    if (warned_rows_ > first_warned_.size())
+        text += ", ...";
+    text += s_.format == output_format::csv ? " (the output's warnings column holds them"
+                                            : " (the output's warnings members hold them";
+    text += "; --warnings all writes each here)";
+    return "pmmcurve-cli: " + printable("warning: " + text) + "\n";
 }
 
 std::string engine::where_of(const table_row& row, std::string_view name,
@@ -565,6 +611,14 @@ std::string engine::where_of(const table_row& row, std::string_view name,
 void engine::emit_errors_up_to(slot& s, std::size_t at) {
     std::size_t k = 0;
     while (k < s.errors.size() && s.errors[k].at <= at) {
+        if (s.errors[k].warnings > 0) {
+            warnings_ += s.errors[k].warnings;
+            ++warned_rows_;
+            if (first_warned_.size() < summary_rows)
+                first_warned_.push_back(std::move(s.errors[k].line));
+            ++k;
+            continue;
+        }
         out_.flush();
         if (s_.progress != nullptr)
             s_.progress->clear();

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@
 #include "cli/printable.h"
 #include "cli/report.h"
 #include "cli/section.h"
+#include "formats/load_marks.h"
 #include "formats/output.h"
 #include "formats/table.h"
 #include "formats/title_block.h"
@@ -102,10 +105,10 @@ class pictures {
                         const std::string& shown_base, cli::picture_size size,
                         std::span<const double> moments, std::span<const double> forces,
                         std::int32_t n, char16_t separator, row_files* record = nullptr,
-                        const std::string& stem = {}) {
+                        const std::string& stem = {}, std::span<const plot::load_mark> marks = {}) {
         cli::picture_drawer& d = drawer();
         const cli::drawn_pictures p = d.draw(!png.empty(), !svg.empty(), size.width, size.height,
-                                             moments, forces, n, separator);
+                                             moments, forces, n, separator, marks);
         if (!p.error.empty())
             throw cli::io_error(p.error);
         const bool drawn = !(p.failure && p.png.empty() && p.svg.empty());
@@ -260,8 +263,9 @@ class section_loads {
     // output; take_problems() hands them over and forgets them.
     const std::string& problems() const { return problems_; }
     std::string take_problems() { return std::exchange(problems_, {}); }
-    // Keeps every load's texts and check, for a report.
+    // Keeps every load's texts and check, for a report or the marks.
     void collect() { collect_ = true; }
+    const std::vector<worksheet::sheet_load>& checked() const { return checked_; }
     std::vector<worksheet::sheet_load> take_checked() { return std::exchange(checked_, {}); }
 
   private:
@@ -320,18 +324,28 @@ std::string read_worksheet(const std::string& path, std::optional<worksheet::wor
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {  // a file too large is not read
             if (const std::string e = worksheet::size_error(std::uint64_t(st.st_size)); !e.empty())
                 return "--worksheet: " + path + ": " + e;
+            bytes.reserve(std::size_t(st.st_size) + 1);  // read into room of its size
         }
-        char chunk[65536];
-        // One byte past the most a worksheet may hold is enough to refuse it.
+        // One byte past the most a worksheet may hold is enough to refuse it, and no more is
+        // read (a device or a pipe may never end).
+        constexpr std::size_t chunk = 65536;
         while (bytes.size() <= worksheet::max_file_bytes) {
-            const std::size_t n = source.read(chunk, sizeof chunk);
+            const std::size_t want = std::min(chunk, worksheet::max_file_bytes + 1 - bytes.size());
+            const std::size_t had = bytes.size();
+            if (bytes.capacity() < had + want)
+                bytes.reserve(
+                    std::max(had + want, std::min(2 * had, worksheet::max_file_bytes + 1)));
+            bytes.resize(had + want);
+            const std::size_t n = source.read(bytes.data() + had, want);
+            bytes.resize(had + n);
             if (n == 0)
                 break;
-            bytes.append(chunk, n);
         }
     } catch (const cli::io_error& e) {
         return e.what();
     }
+    if (bytes.size() > worksheet::max_file_bytes)  // not a file whose size was known
+        return "--worksheet: " + path + ": " + worksheet::stream_size_error();
     worksheet::read_result r = worksheet::from_file_text(bytes);
     if (!r.error.empty())
         return "--worksheet: " + path + ": " + r.error;
@@ -358,7 +372,7 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
     section_loads loads(o, sheet.loads);
     if (const std::string e = loads.open(); !e.empty())
         return plain_failure(e);
-    if (!o.report.empty())
+    if (!o.report.empty() || o.marks)
         loads.collect();
     cli::fd_sink out(STDOUT_FILENO, "standard output");
     std::string buffer;
@@ -383,7 +397,9 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
 
     pictures drawing;
     cli::picture_maker draw;
-    if (!o.png.empty() || !o.svg.empty()) {
+    // With --marks the pictures are drawn once every load is checked (their marks go on them):
+    // after the section's output, as a report is.
+    if ((!o.png.empty() || !o.svg.empty()) && !o.marks) {
         draw = [&](std::span<const double> m, std::span<const double> f, std::int32_t n) {
             drawing.draw_and_write(-1, o.png, o.svg, "", o.size, m, f, n, o.separator);
         };
@@ -405,6 +421,24 @@ int run_section(const cli::options& o, const std::optional<worksheet::worksheet>
         return plain_failure(loads.error());
     const worksheet::result& result = computed->result;
     cli::section_result* const r = &computed->section;
+    // As without --marks, a diagram whose drawing fails is written with what was drawn before
+    // the failure (and no marks).
+    if (o.marks && r->run.stopped == calc::stage::finished) {
+        std::vector<plot::load_mark> marks;
+        for (const worksheet::sheet_load& l : loads.checked()) {
+            if (const std::optional<plot::load_mark> m = formats::load_mark_of(l.result))
+                marks.push_back(*m);
+        }
+        try {
+            drawing.draw_and_write(-1, o.png, o.svg, "", o.size, result.store.moments.values(),
+                                   result.store.axial_forces.values(), result.store.step_count,
+                                   o.separator, nullptr, {}, marks);
+        } catch (const cli::drawing_failed& e) {
+            r->failure = e.failure;
+        } catch (const cli::io_error& e) {
+            return plain_failure(e.what());
+        }
+    }
     if (!r->failure && !o.report.empty() && r->run.stopped == calc::stage::finished) {
         try {
             drawing.report_and_write(
@@ -462,6 +496,7 @@ int run_table(const cli::options& o) {
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
     }
+    cli::protect_input(fd);  // a row's picture or report named as the table is refused
     cli::fd_source source(fd, shown, "--batch");
     const auto table_failure = [&](const formats::table_error& e) {
         return plain_failure(table_error_text(shown, e, " (read it with --delimiter tab)"));
@@ -488,6 +523,7 @@ int run_table(const cli::options& o) {
     settings.format = o.format;
     settings.separator = o.separator;
     settings.jobs = o.jobs != 0 ? o.jobs : available_cores();
+    settings.all_warnings = o.all_warnings;
     settings.reserve_hook = check_memory;
 
     pictures drawing;
@@ -554,9 +590,21 @@ int run_table(const cli::options& o) {
     }
 }
 
-}  // namespace
+// Running out of memory anywhere (reading a worksheet, a table, writing): the line every
+// failure of the calculation gives, "pmmcurve-cli: EOutOfMemory: Out of memory."; exit 1. The
+// memory that ran short is freed by then; should the line itself find none, it is written as
+// it stands.
+int out_of_memory_failure() noexcept {
+    try {
+        write_error(cli::failure_line("", calc::out_of_memory_failure()));
+    } catch (...) {
+        static constexpr char line[] = "pmmcurve-cli: EOutOfMemory: Out of memory.\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    }
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     // --worksheet's file is read first: its separator is the one the options are read with.
     std::optional<worksheet::worksheet> sheet;
@@ -570,7 +618,7 @@ int main(int argc, char** argv) {
         // Read without the worksheet's separator, the options may seem wrong: its error first.
         if (!sheet_error.empty())
             return plain_failure(sheet_error);
-        return usage_failure(e.what());
+        return usage_failure(e.message());
     }
     if (!sheet_error.empty() && o.mode == cli::run_mode::section)
         return plain_failure(sheet_error);
@@ -597,8 +645,21 @@ int main(int argc, char** argv) {
         }
     } catch (const cli::io_error& e) {
         return plain_failure(e.what());
+    } catch (const std::bad_alloc&) {
+        return out_of_memory_failure();
     } catch (const std::exception& e) {
         return plain_failure(e.what());
     }
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::remove_temporaries_on_signals();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory_failure();
+    }
 }

@@ -15,11 +15,13 @@ enum class option_id {
     format,
     png,
     svg,
+    marks,
     size,
     batch,
     delimiter,
     pictures,
     jobs,
+    warnings,
     load,
     loads,
     report,
@@ -45,11 +47,13 @@ constexpr option_rule option_rules[] = {
     {"format", option_id::format, true},
     {"png", option_id::png, true},
     {"svg", option_id::svg, true},
+    {"marks", option_id::marks, false},
     {"size", option_id::size, true},
     {"batch", option_id::batch, true},
     {"delimiter", option_id::delimiter, true},
     {"pictures", option_id::pictures, true},
     {"jobs", option_id::jobs, true},
+    {"warnings", option_id::warnings, true},
     {"load", option_id::load, true},
     {"loads", option_id::loads, true},
     {"report", option_id::report, true},
@@ -91,6 +95,9 @@ std::u16string text_value(std::string_view option, std::string_view value) {
 
 char16_t separator_value(std::string_view value) {
     const std::optional<std::u16string> t = utf::utf16_from_utf8(value);
+    if (t && t->size() == 2 && utf::next_code_point(*t, 0).units == 2)
+        throw usage_error("--separator cannot be " + quoted(value) +
+                          ": a character beyond U+FFFF (a separator is one up to U+FFFF)");
     if (!t || t->size() != 1)
         throw usage_error("--separator takes one character, not " + quoted(value));
     if (!separator_allowed((*t)[0]))
@@ -329,6 +336,9 @@ options parse_options(const std::vector<std::string_view>& args,
                     o.svg = nonempty(value, "--svg needs a file name");
                 }
                 break;
+            case option_id::marks:
+                o.marks = true;
+                break;
             case option_id::size:
                 o.size = size_value(value);
                 size_given = true;
@@ -344,6 +354,11 @@ options parse_options(const std::vector<std::string_view>& args,
                 break;
             case option_id::jobs:
                 o.jobs = jobs_value(value);
+                break;
+            case option_id::warnings:
+                if (value != "all" && value != "summary")
+                    throw usage_error("--warnings is all or summary, not " + quoted(value));
+                o.all_warnings = value == "all";
                 break;
             case option_id::load:
                 load_values.push_back(text_value(name, value));
@@ -378,11 +393,13 @@ options parse_options(const std::vector<std::string_view>& args,
                 return o;
         }
         const bool for_section = id == option_id::input || id == option_id::png ||
-                                 (id == option_id::svg && !batch) || id == option_id::load ||
-                                 id == option_id::loads || id == option_id::report ||
-                                 id == option_id::worksheet || id == option_id::save_worksheet;
+                                 id == option_id::marks || (id == option_id::svg && !batch) ||
+                                 id == option_id::load || id == option_id::loads ||
+                                 id == option_id::report || id == option_id::worksheet ||
+                                 id == option_id::save_worksheet;
         const bool for_table = id == option_id::delimiter || id == option_id::pictures ||
-                               id == option_id::jobs || id == option_id::reports;
+                               id == option_id::jobs || id == option_id::reports ||
+                               id == option_id::warnings;
         if (for_section)
             section_only.push_back(name);
         if (for_table)
@@ -397,7 +414,7 @@ options parse_options(const std::vector<std::string_view>& args,
     if (batch) {
         o.mode = run_mode::batch;
         for (const std::string& name : section_only) {
-            if (name == "--png" || name == "--svg")
+            if (name == "--png" || name == "--svg" || name == "--marks")
                 throw usage_error(name + " is for one section; a table's pictures go to " +
                                   "--pictures DIR");
             if (name == "--report")
@@ -428,6 +445,10 @@ options parse_options(const std::vector<std::string_view>& args,
         o.format = format.value_or(output_format::list);
         if (size_given && o.png.empty() && o.svg.empty())
             throw usage_error("--size is the pictures' size; it needs --png FILE or --svg FILE");
+        if (o.marks && o.png.empty() && o.svg.empty())
+            throw usage_error(
+                "--marks draws the loads on the pictures; it needs --png FILE or "
+                "--svg FILE");
         // Two outputs into one file: the second would replace the first.
         const std::pair<const char*, const std::string*> files[] = {
             {"--png", &o.png},
@@ -440,6 +461,19 @@ options parse_options(const std::vector<std::string_view>& args,
                     same_file(*files[a].second, *files[b].second))
                     throw usage_error(std::string(files[a].first) + " and " + files[b].first +
                                       " name the same file " + quoted(*files[b].second));
+            }
+        }
+        // An output over an input: the file would be lost before (or while) it is read.
+        const std::pair<const char*, const std::string*> inputs[] = {
+            {"--worksheet", &o.worksheet_file},
+            {"--loads", &o.loads_file},
+            {"--title-block-file", &o.title_block_file}};
+        for (const auto& [output, output_file] : files) {
+            for (const auto& [input, input_file] : inputs) {
+                if (!output_file->empty() && !input_file->empty() && *input_file != "-" &&
+                    same_file(*output_file, *input_file))
+                    throw usage_error(std::string(output) + " cannot write over " +
+                                      quoted(*output_file) + ", which " + input + " reads");
             }
         }
         const char16_t between = char16_t(formats::csv_delimiter(o.separator));
@@ -505,14 +539,14 @@ worksheet::worksheet worksheet_of(const options& o, const worksheet::worksheet* 
 std::string usage_text() {
     return "usage: pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT]\n"
            "                    [--Fy TEXT] [--steps TEXT] [--separator C]\n"
-           "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--size WxH]\n"
-           "                    [--load N,M]... [--loads FILE|-] [--report FILE]\n"
+           "                    [--format list|csv|json] [--png FILE] [--svg FILE] [--marks]\n"
+           "                    [--size WxH] [--load N,M]... [--loads FILE|-] [--report FILE]\n"
            "                    [--title-block KEY=VALUE]... [--title-block-file FILE]\n"
            "                    [--worksheet FILE] [--save-worksheet FILE]\n"
            "       pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json]\n"
            "                    [--delimiter C] [--pictures DIR [--svg]] [--size WxH] [--jobs N]\n"
            "                    [--reports DIR] [--title-block KEY=VALUE]...\n"
-           "                    [--title-block-file FILE]\n"
+           "                    [--title-block-file FILE] [--warnings all|summary]\n"
            "       pmmcurve-cli --help | --version\n";
 }
 
@@ -534,6 +568,8 @@ std::string help_text() {
            "                    every number a string of the list's digits\n"
            "  --png FILE        the diagram as the window draws it (624x523 at 96 dpi)\n"
            "  --svg FILE        the same drawing as SVG\n"
+           "  --marks           the loads' marks on the pictures, as the window draws them\n"
+           "                    (those whose N and M read: a diamond when ok, else a cross)\n"
            "  --size WxH        another picture size, 1 to 16384 pixels each (with a picture)\n"
            "  --load N,M        check a design load: N in kN (compression positive), M in\n"
            "                    kN*m, read as the boxes are (\";\" between them with the\n"
@@ -565,6 +601,10 @@ std::string help_text() {
            "                    the same whatever the number\n"
            "  --reports DIR     write NAME.pdf, each row's calculation sheet, into DIR (NAME\n"
            "                    as --pictures names them; the row's load from N and M)\n"
+           "  --warnings WHICH  summary (default): the rows' warnings in the output only\n"
+           "                    (csv: a warnings column and a row a warning; json: each\n"
+           "                    row's warnings), and one line on standard error with their\n"
+           "                    count and first rows; all: also each on its own line there\n"
            "\n"
            "Both:\n"
            "  --title-block KEY=VALUE\n"

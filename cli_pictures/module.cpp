@@ -15,8 +15,10 @@
 #include "arith/errors.h"
 #include "cli/pictures.h"
 #include "picture/diagram_picture.h"
+#include "picture/qt_canvas.h"
 #include "picture/report.h"
 #include "plot/diagram.h"
+#include "plot/load_marks.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ class drawer final : public cli::picture_drawer {
 
     cli::drawn_pictures draw(bool png, bool svg, std::int32_t width, std::int32_t height,
                              std::span<const double> moments, std::span<const double> forces,
-                             std::int32_t n, char16_t separator) override {
+                             std::int32_t n, char16_t separator,
+                             std::span<const plot::load_mark> marks) override {
         cli::drawn_pictures p;
         try {
             QImage image;
@@ -62,6 +65,15 @@ class drawer final : public cli::picture_drawer {
                     }
                     try {
                         picture::draw_bitmap(image, font_, text_, moments, forces, n, separator);
+                        if (!marks.empty()) {  // on the drawn bitmap, as the window adds them
+                            picture::qt_canvas canvas(image, font_, text_);
+                            struct finish_after {
+                                picture::qt_canvas& c;
+                                ~finish_after() { c.finish(); }
+                            } finish{canvas};
+                            plot::draw_load_marks_on(canvas, width, height, moments, forces, n,
+                                                     marks, plot::load_mark_size);
+                        }
                     } catch (const arith::Exception& e) {
                         p.failure = failure_of(e);
                     }
@@ -70,6 +82,8 @@ class drawer final : public cli::picture_drawer {
                     plot::svg_canvas canvas = picture::svg_canvas_for(width, height, font_, text_);
                     try {
                         plot::draw_diagram(canvas, width, height, moments, forces, n, separator);
+                        plot::draw_load_marks_on(canvas, width, height, moments, forces, n, marks,
+                                                 plot::load_mark_size);
                     } catch (const arith::Exception& e) {
                         p.failure = failure_of(e);
                     }
@@ -125,6 +139,6 @@ class drawer final : public cli::picture_drawer {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) cli::picture_drawer*
-pmmcurve_make_picture_drawer_3() {
+pmmcurve_make_picture_drawer_4() {
     return new drawer();
 }

@@ -90,7 +90,7 @@ char csv_delimiter(char16_t separator) {
     return separator == u',' ? ';' : ',';
 }
 
-std::string csv_header(bool with_name, char delimiter, bool with_loads) {
+std::string csv_header(bool with_name, char delimiter, bool with_loads, bool with_warnings) {
     std::string h;
     if (with_name) {
         h += "name";
@@ -106,6 +106,10 @@ std::string csv_header(bool with_name, char delimiter, bool with_loads) {
             h += delimiter;
             h += name;
         }
+    }
+    if (with_warnings) {
+        h += delimiter;
+        h += "warnings";
     }
     h += '\n';
     return h;
@@ -179,11 +183,11 @@ void append_json_string(std::string& out, std::u16string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+        if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\') {
             out += static_cast<char>(c);
         } else if (const char* e = c < 0x80 ? json_escape(c) : nullptr) {
             out += e;
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {  // C0, DEL and C1: steer terminals
             put_unicode_escape(out, c);
         } else if (const utf::code_point_at p = utf::next_code_point(text, i); p.well_formed) {
             utf::append_code_point(out, p.value);
@@ -197,9 +201,14 @@ void append_json_string(std::string& out, std::u16string_view text) {
 
 void append_json_string(std::string& out, std::string_view utf8) {
     out += '"';
-    for (const char ch : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control, as the escape above
+            put_unicode_escape(out, char16_t(next));
+            ++i;
+        } else if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') {
             out += ch;
         } else if (const char* e = json_escape(c)) {
             out += e;
@@ -293,6 +302,8 @@ bool section_writer::point_values(std::int32_t i, const calc::point& p, const ar
                 for (int k = 0; k < 4; ++k)
                     *at++ = delimiter_;
             }
+            if (with_warnings_)
+                *at++ = delimiter_;
             break;
         case output_format::json:
             if (!first_point_)
@@ -338,6 +349,8 @@ bool section_writer::point(std::int32_t i, const calc::point&, std::u16string_vi
             }
             if (with_loads_)
                 out_.append(4, delimiter_);
+            if (with_warnings_)
+                out_ += delimiter_;
             out_ += '\n';
             break;
         }
@@ -513,6 +526,8 @@ void section_writer::load(std::u16string_view name, const calc::load_texts& text
             put(M_u ? std::u16string_view(*M_u) : std::u16string_view(), false);
             put(utilisation ? std::u16string_view(*utilisation) : std::u16string_view(), false);
             put(verdict, true);
+            if (with_warnings_)
+                out_ += delimiter_;
             out_ += '\n';
             break;
         }
@@ -574,6 +589,14 @@ void section_writer::begin_loads(const calc::load_check& check) {
 }
 
 void section_writer::end(const std::optional<calc::failure>& failure, std::string_view field) {
+    if (format_ == output_format::csv && with_warnings_) {
+        for (const calc::warning& w : warnings_) {
+            out_ += prefix_;
+            out_.append(with_loads_ ? 7 : 3, delimiter_);  // step, N, M (and the load's four)
+            append_csv_text(out_, w.text, delimiter_, separator_);
+            out_ += '\n';
+        }
+    }
     if (format_ != output_format::json)
         return;
     if (loads_open_)

@@ -67,6 +67,10 @@ run core_fuzz 512 "$seconds" core_fuzz "${dict[@]}"
 cmake --build "$build" -j2 --target table_fuzz
 run table_fuzz 65536 "$seconds" table_fuzz -dict=fuzz/table.dict
 
+# The worksheet file reader (worksheet/file.h).
+cmake --build "$build" -j2 --target worksheet_fuzz
+run worksheet_fuzz 65536 "$seconds" worksheet_fuzz -dict=fuzz/worksheet.dict
+
 # The software 80-bit arithmetic against the x87 unit.
 cmake --build "$build" -j2 --target arith_fuzz
 run arith_fuzz 64 "$seconds" arith_fuzz

@@ -446,8 +446,9 @@ bool TForm1::open_worksheet_file(const QString& path) {
     const char16_t window_separator = text::decimal_separator();
     if (sheet.separator != window_separator) {
         if (!exchangeable_separator(sheet.separator)) {
-            return refuse(QStringLiteral("its decimal separator \"%1\" is a character of the "
-                                         "numbers themselves; the window reads them with \"%2\"")
+            return refuse(QStringLiteral("its decimal separator \"%1\" cannot stand for the "
+                                         "window's \"%2\": it is a character of the numbers "
+                                         "themselves")
                               .arg(QChar(sheet.separator), QChar(window_separator)));
         }
         for (std::u16string& t : sheet.texts)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
+#include <utility>
 
 #include "utf/utf.h"
 
@@ -63,16 +65,6 @@ const json& object_at(const json& v, const std::string& where) {
     return v;
 }
 
-// Names the keys of object `v` (at `where`) that are not `known` in `unknown`.
-void note_unknown(const json& v, const std::string& where,
-                  std::initializer_list<std::string_view> known,
-                  std::vector<std::string>& unknown) {
-    for (const auto& item : v.items()) {
-        if (std::find(known.begin(), known.end(), item.key()) == known.end())
-            unknown.push_back(joined(where, item.key()));
-    }
-}
-
 // The string at `key` of object `v` as UTF-16; `fallback` when missing and not required.
 std::u16string text_at(const json& v, std::string_view key, const std::string& where,
                        bool required) {
@@ -90,13 +82,216 @@ std::u16string text_at(const json& v, std::string_view key, const std::string& w
     return text;
 }
 
-// The reason of a parse error without its prefix ("[json.exception.parse_error.101] parse error
-// at line 1, column 2: ").
-std::string parse_reason(const nlohmann::json::parse_error& e) {
-    std::string_view what = e.what();
-    if (const std::size_t at = what.find(": "); at != std::string_view::npos)
-        what.remove_prefix(at + 2);
-    return std::string(what);
+// Keeps of a file only what the format defines, as it is parsed: the values at the format's
+// keys (a container where a text belongs is kept empty, for its type), the names of the keys it
+// does not know, and the number of loads. Nothing at an unknown key or past the loads' limit is
+// built, so the memory stays near that of the worksheet read. A key given twice in an object of
+// the format stops the reading, and so does a parse error.
+class pruned_reader final : public nlohmann::json_sax<json> {
+  public:
+    explicit pruned_reader(std::string_view bytes) : bytes_(bytes) {}
+
+    json doc;
+    // The unknown keys by their place in the format, in the order they are named.
+    std::vector<std::string> unknown_top, unknown_inputs, unknown_loads, unknown_title;
+    std::size_t load_count = 0;
+    std::string error;  // why the reading stopped
+
+    bool null() override { return scalar(nullptr); }
+    bool boolean(bool v) override { return scalar(v); }
+    bool number_integer(number_integer_t v) override { return scalar(v); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(v); }
+    bool number_float(number_float_t v, const string_t&) override { return scalar(v); }
+    bool string(string_t& v) override { return scalar(std::move(v)); }
+    bool binary(binary_t&) override { return scalar(nullptr); }  // not in JSON text
+
+    bool start_object(std::size_t) override { return open(json::value_t::object); }
+    bool start_array(std::size_t) override { return open(json::value_t::array); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t& k) override {
+        frame& f = stack_.back();
+        f.slot = nullptr;
+        f.next = role::other;
+        if (f.value == nullptr)
+            return true;
+        if (!f.keys.insert(k).second) {
+            error = utf::shortened(joined(f.where, k)) + " is given twice";
+            return false;
+        }
+        const auto keep = [&](role r) {
+            f.slot = &(*f.value)[k];
+            f.next = r;
+        };
+        switch (f.kind) {
+            case role::top:
+                if (k == "format_version" || k == "separator")
+                    keep(role::other);
+                else if (k == "inputs")
+                    keep(role::inputs);
+                else if (k == "loads")
+                    keep(role::loads);
+                else if (k == "title_block")
+                    keep(role::title);
+                else
+                    unknown_top.push_back(k);
+                break;
+            case role::inputs:
+                if (calc::find_input(k) != nullptr)
+                    keep(role::other);
+                else
+                    unknown_inputs.push_back(joined(f.where, k));
+                break;
+            case role::load:
+                if (k == "name" || k == "N" || k == "M")
+                    keep(role::other);
+                else
+                    unknown_loads.push_back(joined(f.where, k));
+                break;
+            case role::title:
+                if (formats::find_title_field(k) != nullptr)
+                    keep(role::other);
+                else
+                    unknown_title.push_back(joined(f.where, k));
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& e) override {
+        // `position` (from 1) is that of the last byte read, where the error was seen.
+        // The parser stops at a character's first byte when it cannot begin a token: the
+        // quote takes the whole character, never a piece of it.
+        std::string token = last_token;
+        for (std::size_t at = position; at < bytes_.size() && (bytes_[at] & 0xC0) == 0x80; ++at)
+            token += bytes_[at];
+        error = place_of(bytes_, position == 0 ? 0 : position - 1) +
+                ": not valid JSON: " + parse_reason(e.what(), last_token, token);
+        return false;
+    }
+
+  private:
+    // What a container or value is in the format: the file itself, "inputs", "loads", one
+    // load, "title_block", or anything else (a text, or a value that is not kept).
+    enum class role { top, inputs, loads, load, title, other };
+    struct frame {
+        role kind;
+        json* value;        // the container kept; nullptr: not kept
+        std::string where;  // its place for messages ("loads[2]")
+        std::unordered_set<std::string> keys;
+        std::size_t items = 0;
+        json* slot = nullptr;  // where the value after the current key goes
+        role next = role::other;
+    };
+
+    // The reason of a parse error without its prefix ("[json.exception.parse_error.101] parse
+    // error at line 1, column 2: "), the text it quotes of the file cut when long.
+    // `read` is the token as the parser quotes it, `whole` the same with its last character
+    // whole.
+    static std::string parse_reason(std::string_view what, const std::string& read,
+                                    const std::string& whole) {
+        if (const std::size_t at = what.find(": "); at != std::string_view::npos)
+            what.remove_prefix(at + 2);
+        const std::string quoted = "last read: '" + read + "'";
+        const std::size_t at = what.find(quoted);
+        if (at == std::string_view::npos)
+            return std::string(what);
+        return std::string(what.substr(0, at)) + "last read: '" + utf::shortened(whole) + "'" +
+               std::string(what.substr(at + quoted.size()));
+    }
+
+    // Where the value now coming goes, and what it is.
+    std::pair<json*, role> place_of_value() {
+        if (stack_.empty())
+            return {&doc, role::top};
+        frame& f = stack_.back();
+        if (f.value == nullptr)
+            return {nullptr, role::other};
+        if (f.kind == role::loads) {
+            const std::size_t i = f.items++;
+            load_count = f.items;
+            if (i >= max_loads)
+                return {nullptr, role::other};
+            return {&f.value->emplace_back(nullptr), role::load};
+        }
+        return {std::exchange(f.slot, nullptr), f.next};
+    }
+
+    template <class T>
+    bool scalar(T&& v) {
+        if (json* slot = place_of_value().first; slot != nullptr)
+            *slot = json(std::forward<T>(v));
+        return true;
+    }
+
+    bool open(json::value_t type) {
+        if (stack_.size() >= max_depth) {  // the scan before the parse refuses it first
+            error = "nested deeper than " + std::to_string(max_depth) + " levels";
+            return false;
+        }
+        auto [slot, kind] = place_of_value();
+        std::string where;
+        if (slot != nullptr) {
+            *slot = json(type);
+            const bool object = type == json::value_t::object;
+            const bool fits = kind == role::loads ? !object : object && kind != role::other;
+            if (!fits) {  // kept empty: its type is what is told
+                slot = nullptr;
+                kind = role::other;
+            } else if (kind == role::load) {
+                where = "loads[" + std::to_string(stack_.back().items - 1) + "]";
+            } else {
+                where = kind == role::inputs  ? "inputs"
+                        : kind == role::loads ? "loads"
+                        : kind == role::title ? "title_block"
+                                              : "";
+            }
+        }
+        stack_.push_back({kind, slot, std::move(where), {}});
+        return true;
+    }
+
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    std::string_view bytes_;
+    std::vector<frame> stack_;
+};
+
+// Refuses a NUL byte (nothing of the file is ever cut there) and nesting deeper than
+// max_depth, before anything is parsed. Brackets inside strings are not counted.
+void scan(std::string_view bytes) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\0')
+            throw bad_file{place_of(bytes, i) + ": not valid JSON: a NUL byte"};
+        if (in_string) {
+            if (c == '\\')
+                ++i;  // the escaped character, whatever it is (a NUL there is refused below)
+            else if (c == '"')
+                in_string = false;
+            if (i < bytes.size() && bytes[i] == '\0')
+                throw bad_file{place_of(bytes, i) + ": not valid JSON: a NUL byte"};
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth)
+                throw bad_file{place_of(bytes, i) + ": nested deeper than " +
+                               std::to_string(max_depth) + " levels"};
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
 }
 
 worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
@@ -106,15 +301,12 @@ worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
         bytes.remove_prefix(3);
     if (const std::size_t valid = utf::valid_prefix(bytes); valid != bytes.size())
         throw bad_file{"not valid UTF-8 at " + place_of(bytes, valid)};
+    scan(bytes);
 
-    json doc;
-    try {
-        doc = json::parse(bytes.begin(), bytes.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        // e.byte is the position (from 1) of the last byte read, where the error was seen.
-        throw bad_file{place_of(bytes, e.byte == 0 ? 0 : e.byte - 1) +
-                       ": not valid JSON: " + parse_reason(e)};
-    }
+    pruned_reader reader(bytes);
+    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader))
+        throw bad_file{reader.error};
+    json& doc = reader.doc;
     object_at(doc, "");
 
     const auto version = doc.find("format_version");
@@ -126,12 +318,12 @@ worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
                            ? version->get<std::uint64_t>() > std::uint64_t(format_version)
                            : version->get<std::int64_t>() > format_version;
     if (newer)
-        throw bad_file{"format_version " + version->dump() + " is newer than this program reads (" +
-                       std::to_string(format_version) + ")"};
+        throw bad_file{"format_version " + version->dump() + " is newer than version " +
+                       std::to_string(format_version) + ", the newest this program reads"};
     if (version->get<std::int64_t>() < 1)  // within 1 .. format_version when not newer
-        throw bad_file{"format_version " + version->dump() + " is not a version (1 or later)"};
-    note_unknown(doc, "", {"format_version", "inputs", "separator", "loads", "title_block"},
-                 unknown);
+        throw bad_file{"format_version " + version->dump() +
+                       " is not a version; versions start at 1"};
+    unknown = std::move(reader.unknown_top);
 
     worksheet w;
     const auto inputs = doc.find("inputs");
@@ -140,24 +332,24 @@ worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
     object_at(*inputs, "inputs");
     for (std::size_t k = 0; k < calc::inputs.size(); ++k)
         w.texts[k] = text_at(*inputs, calc::inputs[k].name, "inputs", true);
-    for (const auto& item : inputs->items()) {
-        if (calc::find_input(item.key()) == nullptr)
-            unknown.push_back(joined("inputs", item.key()));
-    }
+    unknown.insert(unknown.end(), reader.unknown_inputs.begin(), reader.unknown_inputs.end());
 
     if (doc.contains("separator")) {
         const std::u16string separator = text_at(doc, "separator", "", false);
+        if (separator.size() == 2 && utf::next_code_point(separator, 0).units == 2)
+            throw bad_file{"separator \"" + utf::to_utf8(separator) +
+                           "\" is beyond U+FFFF; a separator is one character up to U+FFFF"};
         if (separator.size() != 1)
-            throw bad_file{"separator must be one character, not \"" +
-                           utf::shortened(utf::to_utf8(separator)) + "\""};
+            throw bad_file{"separator \"" + utf::shortened(utf::to_utf8(separator)) +
+                           "\" is not one character"};
         w.separator = separator[0];
     }
 
     if (const auto loads = doc.find("loads"); loads != doc.end()) {
         if (!loads->is_array())
             throw bad_file{"loads is " + type_words(*loads) + "; it must be an array"};
-        if (loads->size() > max_loads)
-            throw bad_file{"loads holds " + std::to_string(loads->size()) + " loads; at most " +
+        if (reader.load_count > max_loads)
+            throw bad_file{"loads holds " + std::to_string(reader.load_count) + " loads; at most " +
                            std::to_string(max_loads) + " are read"};
         w.loads.reserve(loads->size());
         for (std::size_t i = 0; i < loads->size(); ++i) {
@@ -165,18 +357,15 @@ worksheet read(std::string_view bytes, std::vector<std::string>& unknown) {
             const json& l = object_at((*loads)[i], where);
             w.loads.push_back({text_at(l, "name", where, false), text_at(l, "N", where, true),
                                text_at(l, "M", where, true)});
-            note_unknown(l, where, {"name", "N", "M"}, unknown);
         }
+        unknown.insert(unknown.end(), reader.unknown_loads.begin(), reader.unknown_loads.end());
     }
 
     if (const auto title = doc.find("title_block"); title != doc.end()) {
         object_at(*title, "title_block");
         for (const formats::title_field& f : formats::title_fields)
             w.title.*(f.text) = text_at(*title, f.key, "title_block", false);
-        for (const auto& item : title->items()) {
-            if (formats::find_title_field(item.key()) == nullptr)
-                unknown.push_back(joined("title_block", item.key()));
-        }
+        unknown.insert(unknown.end(), reader.unknown_title.begin(), reader.unknown_title.end());
     }
     return w;
 }
@@ -212,6 +401,11 @@ std::string size_error(std::uint64_t bytes) {
         return {};
     return "the file holds " + std::to_string(bytes) + " bytes; at most " +
            std::to_string(max_file_bytes) + " (64 MiB) are read";
+}
+
+std::string stream_size_error() {
+    return "the file holds more than " + std::to_string(max_file_bytes) +
+           " bytes (64 MiB), the most that is read";
 }
 
 std::string read_result::warning() const {

@@ -82,7 +82,8 @@ std::string csv_rows(const std::string& name, const std::string& list, char deli
             const std::size_t joint = line.find(',', e);
             line[joint] = delimiter;
         }
-        rows += name + delimiter + std::to_string(step++) + delimiter + line + "\n";
+        // The warnings column last, empty on a point's row.
+        rows += name + delimiter + std::to_string(step++) + delimiter + line + delimiter + "\n";
         at = end + 1;
     }
     return rows;
@@ -114,8 +115,8 @@ TEST(batch, good_and_bad_rows_side_by_side) {
     const std::string c4 =
         list_of(texts(u"500", u"700", u"40,5", u"5024", u"30", u"300", u"$2"), u',');
     EXPECT_EQ(c1.size(), 5 * 28u);
-    EXPECT_EQ(seen.out,
-              "name;step;N_kN;M_kNm\n" + csv_rows("C1", c1, ';') + csv_rows("C4", c4, ';'));
+    EXPECT_EQ(seen.out, "name;step;N_kN;M_kNm;warnings\n" + csv_rows("C1", c1, ';') +
+                            csv_rows("C4", c4, ';'));
     EXPECT_EQ(seen.err,
               "pmmcurve-cli: line 4 (C;2): EZeroDivide: Floating point division by zero.\n"
               "pmmcurve-cli: line 5 (C3), column fcu: EConvertError: '14.3' is not a valid "
@@ -174,7 +175,7 @@ TEST(batch, csv_names_are_quoted_when_they_must_be) {
     const batch_seen seen =
         run_table("name,steps\n\"a,b\",0\n\"say \"\"x\"\"\",1\n", settings_of(output_format::csv));
     const std::string one = list_of(texts(u"500", u"600", u"35", u"5024", u"14.3", u"300", u"1"));
-    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm\n" + csv_rows("\"say \"\"x\"\"\"", one));
+    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm,warnings\n" + csv_rows("\"say \"\"x\"\"\"", one));
     EXPECT_EQ(seen.err,
               "pmmcurve-cli: line 2 (a,b): EInvalidOp: Invalid floating point operation.\n");
 }
@@ -202,10 +203,10 @@ TEST(batch, csv_names_never_read_as_formulas) {
         SCOPED_TRACE(c.name_field);
         const std::string table = "name,steps,N,M\n" + c.name_field + ",1,-5,1\n";
         const batch_seen csv = run_table(table, settings_of(output_format::csv));
-        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict\n" + c.csv_name +
-                               ",0,0.000000E+000,7.988160E+002,,,,\n" + c.csv_name +
-                               ",1,7.304400E+003,9.530441E-001,,,,\n" + c.csv_name + ",,-5,1," +
-                               c.csv_name + ",,,tension\n");
+        EXPECT_EQ(csv.out, "name,step,N_kN,M_kNm,load,M_u_kNm,utilisation,verdict,warnings\n" +
+                               c.csv_name + ",0,0.000000E+000,7.988160E+002,,,,,\n" + c.csv_name +
+                               ",1,7.304400E+003,9.530441E-001,,,,,\n" + c.csv_name + ",,-5,1," +
+                               c.csv_name + ",,,tension,\n");
         const batch_seen json = run_table(table, settings_of(output_format::json));
         EXPECT_EQ(json.out.rfind("{\"name\":" + c.json_name + ",", 0), 0u) << json.out;
         EXPECT_NE(json.out.find("\"loads\":[{\"name\":" + c.json_name + ",\"N\":\"-5\""),
@@ -214,12 +215,53 @@ TEST(batch, csv_names_never_read_as_formulas) {
     }
 }
 
+TEST(batch, warnings_go_into_the_output_and_one_line_counts_them) {
+    // Rows at Fy 360 (xi_b warns) and one at 300 (none): csv rows of their own in the
+    // warnings column, json's members; one line on the error stream naming the first three
+    // rows, or with all_warnings each warning after its row's output, as before.
+    const std::string table = "name,Fy,steps\nA,360,1\nB,300,1\nC,360,1\nD,360,1\nE,360,1\n";
+    const std::string xi_b =
+        "xi_b = 0.55 belongs to Fy = 300 MPa; at Fy = 360 MPa it is 0.518, so N_b is "
+        "overstated by 6.25 %.";
+    for (const unsigned jobs : {1u, 2u}) {
+        SCOPED_TRACE(jobs);
+        const batch_seen csv = run_table(table, settings_of(output_format::csv, u'.', jobs));
+        const std::string A =
+            csv_rows("A", list_of(texts(u"500", u"600", u"35", u"5024", u"14.3", u"360", u"1")));
+        EXPECT_EQ(csv.out.substr(0, csv.out.find("B,")),
+                  "name,step,N_kN,M_kNm,warnings\n" + A + "A,,,,\"" + xi_b + "\"\n");
+        EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 5 * 2 + 4);
+        EXPECT_EQ(csv.err,
+                  "pmmcurve-cli: warning: 4 warnings on 4 rows, the first at line 2 (A), line 4 "
+                  "(C), line 5 (D), ... (the output's warnings column holds them; --warnings "
+                  "all writes each here)\n");
+        const batch_seen json = run_table(table, settings_of(output_format::json, u'.', jobs));
+        EXPECT_EQ(json.out.find("\"warnings\":[{\"code\":\"xi_b\",\"text\":\"" + xi_b + "\"}]"),
+                  json.out.find("\"warnings\""));
+        EXPECT_NE(json.out.find("\"warnings\""), std::string::npos);
+        EXPECT_EQ(json.err,
+                  "pmmcurve-cli: warning: 4 warnings on 4 rows, the first at line 2 (A), line 4 "
+                  "(C), line 5 (D), ... (the output's warnings members hold them; --warnings "
+                  "all writes each here)\n");
+        cli::batch_settings all = settings_of(output_format::csv, u'.', jobs);
+        all.all_warnings = true;
+        const batch_seen each = run_table(table, all);
+        EXPECT_EQ(each.out, csv.out);
+        std::string lines;
+        for (const char* row : {"line 2 (A)", "line 4 (C)", "line 5 (D)", "line 6 (E)"})
+            lines += std::string("pmmcurve-cli: ") + row + ": warning: " + xi_b + "\n";
+        EXPECT_EQ(each.err, lines);
+    }
+    // No warnings, no line.
+    EXPECT_EQ(run_table("name,steps\nA,1\n", settings_of(output_format::csv)).err, "");
+}
+
 TEST(batch, a_table_error_comes_after_the_rows_before_it) {
     const batch_seen seen =
         run_table("name,B\nA,0\nB,500\nC,1,2\nD,500\n", settings_of(output_format::csv, u'.', 4));
     ASSERT_TRUE(seen.table_error.has_value());
     EXPECT_EQ(*seen.table_error, "4: 3 fields where the header has 2");
-    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm\n" + csv_rows("B", list_of({})));
+    EXPECT_EQ(seen.out, "name,step,N_kN,M_kNm,warnings\n" + csv_rows("B", list_of({})));
     EXPECT_EQ(seen.err,
               "pmmcurve-cli: line 2 (A): EZeroDivide: Floating point division by zero.\n");
 }
@@ -317,6 +359,7 @@ std::string both_streams(std::string_view table, unsigned jobs, std::size_t wind
     formats::table_reader reader(in);
     cli::batch_settings s = settings_of(output_format::csv, u'.', jobs);
     s.window_bytes = window_bytes;
+    s.all_warnings = true;  // each warning its own line, after its row's output
     cli::run_batch(reader, s, out, err);
     return text;
 }

@@ -3,7 +3,10 @@
 #include "cli/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +84,13 @@ TEST(options, each_argument_list_sets_what_it_names) {
              o.svg = "b.svg";
              o.size = {625, 523};
          }},
+        {"the loads' marks on the pictures",
+         {"--svg", "b.svg", "--marks", "--load", "1,2"},
+         [](options& o) {
+             o.svg = "b.svg";
+             o.marks = true;
+             o.loads = {{u"1", u"2"}};
+         }},
         {"size with a capital X",
          {"--size=1X16384", "--svg", "b.svg"},
          [](options& o) {
@@ -90,6 +100,21 @@ TEST(options, each_argument_list_sets_what_it_names) {
         {"-- ends the options", {"--B", "7", "--"}, [](options& o) { o.texts.B = u"7"; }},
         {"a table: csv by default",
          {"--batch", "t.csv"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "t.csv";
+             o.format = output_format::csv;
+         }},
+        {"a table's warnings each on its own line",
+         {"--batch", "t.csv", "--warnings", "all"},
+         [](options& o) {
+             o.mode = run_mode::batch;
+             o.batch = "t.csv";
+             o.format = output_format::csv;
+             o.all_warnings = true;
+         }},
+        {"a table's warnings summed up, as by default",
+         {"--batch", "t.csv", "--warnings=summary"},
          [](options& o) {
              o.mode = run_mode::batch;
              o.batch = "t.csv";
@@ -184,8 +209,12 @@ TEST(options, usage_errors_name_the_offending_argument) {
         // Values.
         {{"--B", "\xff"}, "--B: the text is not valid UTF-8"},
         {{"--separator="}, "--separator takes one character, not \"\""},
+        // One character, but beyond the UTF-16 unit a separator is.
         {{"--separator", "\xf0\x9f\x98\x80"},
-         "--separator takes one character, not \"\xf0\x9f\x98\x80\""},
+         "--separator cannot be \"\xf0\x9f\x98\x80\": a character beyond U+FFFF (a separator is "
+         "one up to U+FFFF)"},
+        {{"--separator", "\xf0\x9f\x98\x80x"},
+         "--separator takes one character, not \"\xf0\x9f\x98\x80x\""},
         {{"--format", "xml"}, "--format is list, csv or json, not \"xml\""},
         {{"--size", "624"}, "--size is WxH, each from 1 to 16384 pixels (624x523), not \"624\""},
         {{"--size", "0x523"},
@@ -255,6 +284,14 @@ TEST(options, usage_errors_name_the_offending_argument) {
         {{"--report", "r.pdf", "--title-block", std::string_view(long_value)},
          "--title-block: a title-block field is KEY=VALUE, not \"" + std::string(200, '9') +
              "\xE2\x80\xA6 (1000 characters)\""},
+        // Marks without a picture would be ignored; they take no value; a table has none.
+        {{"--marks", "--load", "1,2"},
+         "--marks draws the loads on the pictures; it needs --png FILE or --svg FILE"},
+        {{"--png", "a.png", "--marks=yes"}, "option --marks takes no value"},
+        {{"--batch", "t", "--marks"},
+         "--marks is for one section; a table's pictures go to --pictures DIR"},
+        {{"--batch", "t", "--warnings", "some"}, "--warnings is all or summary, not \"some\""},
+        {{"--warnings", "all"}, "--warnings is for a table (--batch FILE)"},
         // A size without a picture would be ignored.
         {{"--size", "9x9"}, "--size is the pictures' size; it needs --png FILE or --svg FILE"},
         {{"--batch", "t", "--size", "9x9"},
@@ -418,6 +455,61 @@ TEST(options, worksheet_usage_errors) {
     }
     // A title block for a worksheet needs no report.
     EXPECT_NO_THROW(cli::parse_options({"--title-block", "project=x", "--save-worksheet", "w"}));
+}
+
+TEST(options, an_output_never_names_an_input) {
+    // However it is named: the same text, another spelling, a symbolic link, a hard link.
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/pmmcurve-options-test-XXXXXX";
+    const fs::path dir = mkdtemp(name);
+    const std::string w = (dir / "w.pmmcurve").string(), t = (dir / "t.csv").string(),
+                      b = (dir / "b.txt").string(), link = (dir / "link").string(),
+                      hard = (dir / "hard").string(), dotted = (dir / "." / "t.csv").string();
+    for (const std::string& f : {w, t, b})
+        std::ofstream(f) << "x";
+    fs::create_symlink(b, link);
+    fs::create_hard_link(w, hard);
+    const struct {
+        std::vector<std::string_view> args;
+        std::string message;
+    } cases[] = {
+        {{"--worksheet", w, "--png", w},
+         "--png cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--worksheet", w, "--save-worksheet", w},
+         "--save-worksheet cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--loads", t, "--svg", dotted},
+         "--svg cannot write over \"" + dotted + "\", which --loads reads"},
+        {{"--title-block-file", b, "--report", link},
+         "--report cannot write over \"" + link + "\", which --title-block-file reads"},
+        {{"--worksheet", w, "--report", hard},
+         "--report cannot write over \"" + hard + "\", which --worksheet reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            cli::parse_options(c.args);
+            ADD_FAILURE() << "no usage error";
+        } catch (const cli::usage_error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    // Another file, and standard input, are no input that an output could name.
+    EXPECT_NO_THROW(cli::parse_options({"--worksheet", w, "--png", (dir / "w.png").string()}));
+    EXPECT_NO_THROW(cli::parse_options({"--loads", "-", "--svg", "-"}));
+    fs::remove_all(dir);
+}
+
+TEST(options, a_message_quoting_a_nul_is_whole) {
+    worksheet::worksheet nul;
+    nul.separator = u'\0';
+    try {
+        cli::parse_options({"--worksheet", "w"}, &nul);
+        ADD_FAILURE() << "no usage error";
+    } catch (const cli::usage_error& e) {
+        EXPECT_EQ(e.message(), std::string("--worksheet: its separator \"") + '\0' +
+                                   "\" cannot be used: a number or the output would read two "
+                                   "ways (give another with --separator)");
+    }
 }
 
 }  // namespace

@@ -283,8 +283,8 @@ TEST(program, the_separator_is_the_option_never_the_locale) {
         cli({"--separator", ",", "--batch", "-", "--format", "csv"}, "name;steps\nA;1\n");
     EXPECT_EQ(table_default.status, 0);
     EXPECT_EQ(table_default.out,
-              "name;step;N_kN;M_kNm\nA;0;0,000000E+000;7,988160E+002\n"
-              "A;1;7,304400E+003;9,530441E-001\n");
+              "name;step;N_kN;M_kNm;warnings\nA;0;0,000000E+000;7,988160E+002;\n"
+              "A;1;7,304400E+003;9,530441E-001;\n");
     // A separator that numbers or the output hold themselves is refused, naming the option.
     for (const char* separator : {"1", "e", "-", "+", "\"", " ", ";"}) {
         SCOPED_TRACE(separator);
@@ -489,10 +489,10 @@ TEST(program, a_table_from_a_file_or_standard_input) {
     scratch files;
     write_text(files / "t.csv", good_and_bad_table);
     const std::string expected_out =
-        "name;step;N_kN;M_kNm\n"
-        "C1;0;0,000000E+000;7,988160E+002\n"
-        "C1;1;7,304400E+003;9,530441E-001\n"
-        "C3;0;0,000000E+000;7,988160E+002\n"
+        "name;step;N_kN;M_kNm;warnings\n"
+        "C1;0;0,000000E+000;7,988160E+002;\n"
+        "C1;1;7,304400E+003;9,530441E-001;\n"
+        "C3;0;0,000000E+000;7,988160E+002;\n"
         "C3;1;3,652200E+003;";
     for (const bool from_stdin : {false, true}) {
         SCOPED_TRACE(from_stdin);
@@ -707,10 +707,10 @@ TEST(program, files_are_whole_or_not_there) {
         const result r = cli({"--batch", "-", "--pictures", pictures.string(), "-j", jobs}, table);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out,
-                  "name,step,N_kN,M_kNm\n"
-                  "r0,0,0.000000E+000,7.988160E+002\nr0,1,7.304400E+003,9.530441E-001\n"
-                  "r1,0,0.000000E+000,7.988160E+002\nr1,1,7.304400E+003,9.530441E-001\n"
-                  "r2,0,0.000000E+000,7.988160E+002\nr2,1,7.304400E+003,9.530441E-001\n");
+                  "name,step,N_kN,M_kNm,warnings\n"
+                  "r0,0,0.000000E+000,7.988160E+002,\nr0,1,7.304400E+003,9.530441E-001,\n"
+                  "r1,0,0.000000E+000,7.988160E+002,\nr1,1,7.304400E+003,9.530441E-001,\n"
+                  "r2,0,0.000000E+000,7.988160E+002,\nr2,1,7.304400E+003,9.530441E-001,\n");
         EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "r2.png").string() +
                              ": Is a directory\n");
         const std::vector<std::string> names = names_in(pictures);
@@ -842,7 +842,7 @@ TEST(program, design_loads) {
          {"--batch", "-"},
          "name,steps,N,M\nA,1,1,q\n",
          3,
-         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.\n",
+         "A,,1,q,A,,,EConvertError: 'q' is not a valid floating point value.,\n",
          "pmmcurve-cli: line 2 (A): M: 'q' is not a number\n"},
         {"a failing calculation comes first, and checks no load",
          {"--B", "0", "--load", "1,1"},
@@ -1255,7 +1255,7 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
          "line 2, column 20: not valid JSON: syntax error while parsing object separator - "
          "unexpected string literal; expected ':'"},
         {"newer", "{\"format_version\": 7}",
-         "format_version 7 is newer than this program reads (1)"},
+         "format_version 7 is newer than version 1, the newest this program reads"},
         {"a missing input", "{\"format_version\": 1, \"inputs\": {}}", "inputs.B is missing"},
         {"invalid UTF-8", "\xFF", "not valid UTF-8 at line 1, column 1"},
     };
@@ -1298,6 +1298,156 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
     EXPECT_EQ(table.status, 2);
     EXPECT_EQ(first_line(table.err),
               "pmmcurve-cli: --worksheet is for one section; a table's rows are its sections\n");
+}
+
+// Worksheets that once crashed the program or took gigabytes: refused early, in memory near the
+// file's size, under a cap of 200 MB (ulimit -v 204800); memory that runs out while reading is
+// a failure of its own, never an abort.
+TEST(program, huge_and_deep_worksheets_under_a_memory_cap) {
+    scratch files;
+    const std::size_t most = std::size_t{64} << 20;
+    const std::string brackets = (files / "brackets.pmmcurve").string();
+    write_text(brackets, std::string(most, '['));
+    const std::string head =
+        "{\"format_version\":1,\"inputs\":{\"B\":\"500\",\"H\":\"600\",\"as1\":\"35\","
+        "\"As\":\"5024\",\"fcu\":\"14.3\",\"Fy\":\"300\",\"steps\":\"30\"}";
+    const std::string many = (files / "many.pmmcurve").string();
+    std::size_t count = 0;
+    {
+        std::string text = head + ",\"loads\":[";
+        const std::string one = "{\"N\":\"1\",\"M\":\"1\"},";
+        while (text.size() + one.size() + 1 <= most) {
+            text += one;
+            ++count;
+        }
+        text.back() = ']';
+        text += '}';
+        write_text(many, text);
+    }
+    const std::string deep = (files / "deep.pmmcurve").string();
+    write_text(deep,
+               head + ",\"colour\":" + std::string(100000, '[') + std::string(100000, ']') + "}");
+    const std::string long_text = (files / "long.pmmcurve").string();
+    write_text(long_text,
+               head + ",\"title_block\":{\"project\":\"" + std::string(60u << 20, 'x') + "\"}}");
+    struct case_t {
+        const char* name;
+        std::string file;
+        const char* cap;  // kB
+        int status;
+        std::string err;
+    };
+    const std::string at = "pmmcurve-cli: --worksheet: ";
+    const case_t cases[] = {
+        {"64 MiB of [", brackets, "204800", 2,
+         at + brackets + ": line 1, column 65: nested deeper than 64 levels\n"},
+        {"millions of loads", many, "204800", 2,
+         at + many + ": loads holds " + std::to_string(count) +
+             " loads; at most 100000 are read\n"},
+        {"100 000 deep under an unknown key", deep, "204800", 2,
+         at + deep + ": line 1, column " + std::to_string(head.size() + 10 + 63 + 1) +
+             ": nested deeper than 64 levels\n"},
+        {"a device that never ends", "/dev/zero", "204800", 2,
+         at + "/dev/zero: the file holds more than 67108864 bytes (64 MiB), the most that is "
+              "read\n"},
+        {"a text of 60 MiB with too little memory to read it", long_text, "120000", 1,
+         "pmmcurve-cli: EOutOfMemory: Out of memory.\n"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result r = run_program({"/bin/sh", "-c",
+                                      std::string("ulimit -v ") + c.cap + " && exec \"$0\" \"$@\"",
+                                      PMM_CLI, "--worksheet", c.file});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(program, an_output_over_an_input_is_refused_and_nothing_is_written) {
+    scratch files;
+    const std::string w = (files / "w.pmmcurve").string();
+    ASSERT_EQ(cli({"--B", "450", "--save-worksheet", w}).status, 0);
+    const std::string before = file_text(w);
+    const std::string t = (files / "t.csv").string();
+    write_text(t, "N,M\n1,1\n");
+    fs::create_hard_link(w, files / "hard.pmmcurve");
+    fs::create_symlink(t, files / "link.csv");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--worksheet", w, "--png", w},
+         "--png cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--worksheet", w, "--report", (files / "hard.pmmcurve").string()},
+         "--report cannot write over \"" + (files / "hard.pmmcurve").string() +
+             "\", which --worksheet reads"},
+        {{"--worksheet", w, "--save-worksheet", w},
+         "--save-worksheet cannot write over \"" + w + "\", which --worksheet reads"},
+        {{"--loads", t, "--svg", (files / "link.csv").string()},
+         "--svg cannot write over \"" + (files / "link.csv").string() + "\", which --loads reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const result r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(first_line(r.err), "pmmcurve-cli: " + c.message + "\n");
+        EXPECT_EQ(file_text(w), before);
+        EXPECT_EQ(file_text(t), "N,M\n1,1\n");
+    }
+}
+
+TEST(program, file_messages_say_what_happened) {
+    scratch files;
+    // A worksheet whose separator is a NUL: the message is whole, the NUL escaped.
+    const std::string nul = (files / "nul.pmmcurve").string();
+    write_text(nul,
+               "{\"format_version\": 1, \"inputs\": {\"B\": \"500\", \"H\": \"600\", \"as1\": "
+               "\"35\", \"As\": \"5024\", \"fcu\": \"14.3\", \"Fy\": \"300\", \"steps\": \"30\"}, "
+               "\"separator\": \"\\u0000\"}");
+    const result separator = cli({"--worksheet", nul});
+    EXPECT_EQ(separator.status, 2);
+    EXPECT_EQ(first_line(separator.err),
+              "pmmcurve-cli: --worksheet: its separator \"\\x00\" cannot be used: a number or the "
+              "output would read two ways (give another with --separator)\n");
+    // A folder where a file would go.
+    const result folder = cli({"--save-worksheet", files.dir().string()});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err,
+              "pmmcurve-cli: cannot write " + files.dir().string() + ": Is a directory\n");
+    const result dot = run_program({"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" --save-worksheet .",
+                                    PMM_CLI, files.dir().string()});
+    EXPECT_EQ(dot.status, 2);
+    EXPECT_EQ(dot.err, "pmmcurve-cli: cannot write .: Is a directory\n");
+}
+
+// A table's picture named as the table itself (or a link to it) is refused: the table stays.
+TEST(program, a_tables_picture_never_replaces_the_table) {
+    scratch files;
+    const std::string text = "name,steps\nC1,1\nC2,1\nC3,1\n";
+    const fs::path pictures = files / "pics";
+    fs::create_directories(pictures);
+    const struct {
+        const char* name;
+        fs::path table, victim;  // the table read, the picture it must not become
+    } cases[] = {
+        {"the table in the folder", pictures / "C2.png", pictures / "C2.png"},
+        {"a hard link to it", files / "t.csv", pictures / "C2.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(c.table, text);
+        if (c.victim != c.table)
+            fs::create_hard_link(c.table, c.victim);
+        const result r = cli({"--batch", c.table.string(), "--pictures", pictures.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "pmmcurve-cli: cannot write " + (pictures / "C2.png").string() +
+                             ": it is a file this run reads\n");
+        EXPECT_EQ(file_text(c.table), text);
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+    }
 }
 
 }  // namespace

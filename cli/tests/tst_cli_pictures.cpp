@@ -257,6 +257,100 @@ class tst_cli_pictures : public QObject {
         QCOMPARE(texts, 14);
     }
 
+    // --marks: the window's Save Picture As for the same worksheet, its loads marked: the same
+    // pixels (PNG) and the same bytes (SVG). Loads ok and not, tension, beyond N0 (at the
+    // edge, with its arrow) and one whose text does not read (no mark).
+    void marks_are_the_windows_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QStringList>>("loads");  // name, N, M
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("the worked example's loads")
+            << defaults
+            << QList<QStringList>{{"C1", "2434.8", "1084.936031"},
+                                  {"C2", "2191.32", "1200"},
+                                  {"", "500", "300"},
+                                  {"T", "-100", "10"},
+                                  {"big", "8000", "5"},
+                                  {"x", "abc", "1"}}
+            << ".";
+        QTest::newRow("decimal comma, few steps")
+            << QStringList{"400", "700", "40", "3000", "20", "360", "6"}
+            << QList<QStringList>{{"A", "1500,5", "400"}, {"B", "100", "900,25"}} << ",";
+        QTest::newRow("no loads: the diagram alone") << defaults << QList<QStringList>{} << ".";
+    }
+    void marks_are_the_windows() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QStringList>, loads);
+        QFETCH(QString, separator);
+        QTemporaryDir dir;
+        // The worksheet, as the tool writes it.
+        const QString sheet = dir.filePath(QStringLiteral("w.pmmcurve"));
+        const QStringList names = {"--B", "--H", "--as1", "--As", "--fcu", "--Fy", "--steps"};
+        QStringList save;
+        for (int i = 0; i < 7; ++i)
+            save << names[i] << texts[i];
+        save << "--separator" << separator;
+        const QString between = separator == QLatin1String(",") ? ";" : ",";
+        for (const QStringList& l : loads)
+            save << "--load" << l[1] + between + l[2];
+        save << "--save-worksheet" << sheet;
+        QVERIFY(run_cli(save).status >= 0);
+
+        text::set_decimal_separator(char16_t(separator.front().unicode()));
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const ui_test::box_seen box =
+            ui_test::run_expecting_box([&] { QVERIFY(form->open_worksheet_file(sheet)); });
+        QVERIFY(!box.shown);
+        const QImage window_png =
+            QImage::fromData(form->picture_png()).convertToFormat(QImage::Format_RGB32);
+        const QByteArray window_svg = form->picture_svg();
+
+        const QString png = dir.filePath(QStringLiteral("d.png"));
+        const QString svg = dir.filePath(QStringLiteral("d.svg"));
+        const cli_run r = run_cli({"--worksheet", sheet, "--png", png, "--svg", svg, "--marks"});
+        QVERIFY2(r.status == 0 || r.status == 3, r.err.constData());
+        const QImage written = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const QString difference = first_difference(window_png, written);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), window_svg);
+        // Without --marks the same files are the diagram alone.
+        const cli_run plain = run_cli({"--worksheet", sheet, "--png", png, "--svg", svg});
+        QVERIFY(plain.status == 0 || plain.status == 3);
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32) == written, loads.isEmpty());
+    }
+
+    // A drawing that fails: with --marks, the same files and message as without (what was
+    // drawn before the failure, no marks).
+    void marks_after_a_failed_drawing() {
+        QTemporaryDir dir;
+        const QStringList section = {"--B", "1",     "--H", "2",       "--as1", "1",      "--As",
+                                     "0",   "--fcu", "1",   "--steps", "1",     "--load", "1,1"};
+        QByteArray files[2][2];
+        cli_run runs[2];
+        for (int k = 0; k < 2; ++k) {
+            const QString png = dir.filePath(QStringLiteral("d%1.png").arg(k));
+            const QString svg = dir.filePath(QStringLiteral("d%1.svg").arg(k));
+            runs[k] = run_cli(section + QStringList{"--png", png, "--svg", svg} +
+                              (k == 1 ? QStringList{"--marks"} : QStringList{}));
+            for (int f = 0; f < 2; ++f) {
+                QFile file(f == 0 ? png : svg);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                files[k][f] = file.readAll();
+            }
+        }
+        QCOMPARE(runs[1].status, 1);
+        QCOMPARE(runs[1].err, QByteArray("pmmcurve-cli: EZeroDivide: Floating point division by "
+                                         "zero.\n"));
+        QCOMPARE(runs[1].out, runs[0].out);
+        QVERIFY(!files[1][0].isEmpty());
+        QCOMPARE(files[1][0], files[0][0]);
+        QCOMPARE(files[1][1], files[0][1]);
+    }
+
     // A batch row's sheet names the row as its member, unless the title block gives one.
     void batch_sheets_name_their_row_as_member_data() {
         QTest::addColumn<QStringList>("extra");

@@ -162,7 +162,8 @@ TEST(output_pieces, json_strings_are_escaped_and_always_valid_utf8) {
         {std::u16string(1, char16_t(0xD800)), "\"\\ud800\""},  // header example
         {u"\b\f\r\t", "\"\\b\\f\\r\\t\""},
         {std::u16string(u"\0\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
-        {u"\x7f/", "\"\x7f/\""},
+        {u"\x7f/", "\"\\u007f/\""},                                                // DEL, as ESC
+        {u"\u0080\u009b[2J\u009f\u00a0", "\"\\u0080\\u009b[2J\\u009f\xc2\xa0\""},  // C1; NBSP kept
         {u"\u066B\U0001F600", "\"\xd9\xab\xf0\x9f\x98\x80\""},
         {std::u16string{char16_t(0xDC00), u'x', char16_t(0xDBFF)}, "\"\\udc00x\\udbff\""},
         {u"\u2028", "\"\xe2\x80\xa8\""},
@@ -176,6 +177,9 @@ TEST(output_pieces, json_strings_are_escaped_and_always_valid_utf8) {
     std::string out;
     formats::append_json_string(out, std::string_view("C\"1\"\n\xc3\xbc"));
     EXPECT_EQ(out, "\"C\\\"1\\\"\\n\xc3\xbc\"");
+    out.clear();
+    formats::append_json_string(out, std::string_view("\x7f\xc2\x9b[2J\xc2\xa0"));
+    EXPECT_EQ(out, "\"\\u007f\\u009b[2J\xc2\xa0\"");
 }
 
 // A point's row is written from its two numbers in place, or from its line when the separator

@@ -457,7 +457,8 @@ class tst_window_worksheet : public QObject {
 
         QTest::newRow("not JSON") << QByteArray("{\n  \"format_version\": 1,\n  oops\n}")
                                   << "line 3, column 3: not valid JSON: ";
-        QTest::newRow("newer") << newer << "format_version 2 is newer than this program reads (1)";
+        QTest::newRow("newer")
+            << newer << "format_version 2 is newer than version 1, the newest this program reads";
         QTest::newRow("wrong type") << wrong_type << "inputs.B is a number; it must be a string";
         QTest::newRow("missing key") << missing << "inputs.fcu is missing";
         QTest::newRow("not UTF-8") << not_utf8 << "not valid UTF-8 at line 5, column 12";
@@ -465,11 +466,12 @@ class tst_window_worksheet : public QObject {
             << many << "loads holds 100001 loads; at most 100000 are read";
         QTest::newRow("too large")
             << large << "the file holds 67108874 bytes; at most 67108864 (64 MiB) are read";
-        QTest::newRow("two-character separator") << separator << "separator must be one character";
+        QTest::newRow("two-character separator")
+            << separator << "separator \",,\" is not one character";
         QTest::newRow("a separator of the numbers")
             << letter
-            << "its decimal separator \"E\" is a character of the numbers themselves; the "
-               "window reads them with \".\"";
+            << "its decimal separator \"E\" cannot stand for the window's \".\": it is a "
+               "character of the numbers themselves";
         QTest::newRow("a folder") << QByteArray("<dir>") << "not a file";
         QTest::newRow("no file") << QByteArray("<none>") << "no such file";
     }
@@ -495,6 +497,7 @@ class tst_window_worksheet : public QObject {
         QCOMPARE(answers.seen.size(), 1);
         const QString expected = QStringLiteral("box: Cannot open \"%1\": %2").arg(file, why);
         QVERIFY2(answers.seen[0].startsWith(expected), qPrintable(answers.seen[0]));
+        QVERIFY2(answers.seen[0].endsWith(u'.'), qPrintable(answers.seen[0]));  // a sentence
         QVERIFY(form->stated_worksheet() == before);
         QCOMPARE(form->Memo1->toPlainText(), list);
         QCOMPARE(form->Image1->bitmap(), bitmap);

@@ -115,13 +115,14 @@ TEST(worksheet_file, a_bad_file_gives_its_reason_and_no_worksheet) {
         {"invalid UTF-8", "{\n\"format_version\": 1, \"x\": \"ab\xC3(\"}",
          "not valid UTF-8 at line 2, column 30"},
         {"a newer format version", "{\"format_version\": 2, \"inputs\": {}}",
-         "format_version 2 is newer than this program reads (1)"},
+         "format_version 2 is newer than version 1, the newest this program reads"},
         {"a version that is not one", "{\"format_version\": 0}",
-         "format_version 0 is not a version (1 or later)"},
+         "format_version 0 is not a version; versions start at 1"},
         {"a negative version", "{\"format_version\": -3}",
-         "format_version -3 is not a version (1 or later)"},
+         "format_version -3 is not a version; versions start at 1"},
         {"a version beyond every integer", "{\"format_version\": 18446744073709551615}",
-         "format_version 18446744073709551615 is newer than this program reads (1)"},
+         "format_version 18446744073709551615 is newer than version 1, the newest this program "
+         "reads"},
         {"a version with a fraction", "{\"format_version\": 1.5}",
          "format_version is a number; it must be a whole number"},
         {"the version as text", "{\"format_version\": \"1\"}",
@@ -138,7 +139,12 @@ TEST(worksheet_file, a_bad_file_gives_its_reason_and_no_worksheet) {
         {"inputs as an array", "{\"format_version\": 1, \"inputs\": []}",
          "inputs is an array; it must be an object"},
         {"a separator of two characters", file_with(", \"separator\": \",,\""),
-         "separator must be one character, not \",,\""},
+         "separator \",,\" is not one character"},
+        {"an empty separator", file_with(", \"separator\": \"\""),
+         "separator \"\" is not one character"},
+        {"a separator beyond U+FFFF", file_with(", \"separator\": \"\xF0\x9F\x98\x80\""),
+         "separator \"\xF0\x9F\x98\x80\" is beyond U+FFFF; a separator is one character up to "
+         "U+FFFF"},
         {"a separator as null", file_with(", \"separator\": null"),
          "separator is null; it must be a string"},
         {"loads as an object", file_with(", \"loads\": {}"),
@@ -166,6 +172,93 @@ TEST(worksheet_file, a_bad_file_gives_its_reason_and_no_worksheet) {
         EXPECT_FALSE(r.sheet.has_value());
         EXPECT_TRUE(r.unknown_keys.empty());
     }
+}
+
+TEST(worksheet_file, nesting_nul_bytes_and_keys_given_twice_are_refused) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    // "line 1, column C" of byte `at` of a file of one line of ASCII.
+    const auto at = [](std::size_t offset) {
+        return "line 1, column " + std::to_string(offset + 1);
+    };
+    const std::string plain = file_with("");
+    const std::size_t after = plain.size() - 1;  // where file_with's `rest` begins
+    const std::string nul(1, '\0');
+    const std::string digits(10000000, '0');
+    struct case_t {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    };
+    const case_t cases[] = {
+        // The file, "inputs" and 62 arrays are 64 levels; the 63rd array is one too many.
+        {"100 000 deep in place of a text",
+         "{\"format_version\": 1, \"inputs\": {\"B\": " + nested(100000) + "}}",
+         at(38 + 62) + ": nested deeper than 64 levels"},
+        {"100 000 deep under an unknown key", file_with(", \"colour\": " + nested(100000)),
+         at(after + 12 + 63) + ": nested deeper than 64 levels"},
+        {"a file of brackets alone", std::string(1000000, '['),
+         at(64) + ": nested deeper than 64 levels"},
+        {"one level too many, brackets inside a string not counted",
+         file_with(", \"x\": [\"[[[[\", " + nested(63) + "]"),
+         at(after + 16 + 62) + ": nested deeper than 64 levels"},
+        {"a NUL byte after the object, before a second one", plain + nul + "{}",
+         at(plain.size()) + ": not valid JSON: a NUL byte"},
+        {"a NUL byte inside a text", file_with(", \"separator\": \"" + nul + "\""),
+         at(after + 16) + ": not valid JSON: a NUL byte"},
+        {"a NUL byte after an escape", file_with(", \"separator\": \"\\" + nul + "\""),
+         at(after + 17) + ": not valid JSON: a NUL byte"},
+        {"a NUL byte between lines", "{\n\n" + nul, "line 3, column 1: not valid JSON: a NUL byte"},
+        {"the version twice", "{\"format_version\": 2, \"format_version\": 1}",
+         "format_version is given twice"},
+        {"an input twice", file_with("").replace(file_with("").find("\"H\""), 3, "\"B\""),
+         "inputs.B is given twice"},
+        {"a load's key twice",
+         file_with(
+             ", \"loads\": [{\"N\": \"1\", \"M\": \"1\"}, {\"N\": \"1\", \"M\": \"1\", \"M\": "
+             "\"2\"}]"),
+         "loads[1].M is given twice"},
+        {"a title-block field twice",
+         file_with(", \"title_block\": {\"member\": \"C1\", \"member\": \"C2\"}"),
+         "title_block.member is given twice"},
+        {"an unknown key twice", file_with(", \"colour\": 1, \"colour\": 2"),
+         "colour is given twice"},
+        {"the loads twice", file_with(", \"loads\": [], \"loads\": []"), "loads is given twice"},
+        {"a long key twice",
+         file_with(", \"" + std::string(300, 'k') + "\": 1, \"" + std::string(300, 'k') + "\": 2"),
+         std::string(200, 'k') + "\u2026 (300 characters) is given twice"},
+        {"a number of ten million digits that does not end well",
+         "{\"format_version\": 1." + digits + "ex}",
+         at(19 + 2 + digits.size() + 1) +
+             ": not valid JSON: syntax error while parsing value - invalid number; expected "
+             "'+', '-', or digit after exponent; last read: '1." +
+             digits.substr(0, 198) + "\u2026 (10000004 characters)'"},
+        {"a string of ten million characters left open",
+         "{\"format_version\": 1, \"x\": \"" + std::string(10000000, 'x'),
+         at(28 + 10000000) +
+             ": not valid JSON: syntax error while parsing value - invalid string: missing "
+             "closing quote; last read: '\"" +
+             std::string(199, 'x') + "\u2026 (10000001 characters)'"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const worksheet::read_result r = from_file_text(c.bytes);
+        EXPECT_EQ(r.error.substr(0, 1000), c.error.substr(0, 1000));
+        EXPECT_FALSE(r.sheet.has_value());
+    }
+}
+
+TEST(worksheet_file, nesting_up_to_the_most_and_keys_twice_inside_unknown_keys_are_read) {
+    // 64 levels under an unknown key (65 with the file's own object would be one too many:
+    // the file, "x" and 63 more), and a key twice inside an unknown key's value, which the
+    // format does not define.
+    const worksheet::read_result r = from_file_text(file_with(
+        ", \"x\": " + std::string(63, '[') + std::string(63, ']') +
+        ", \"y\": {\"a\": 1, \"a\": 2}, \"loads\": [{\"N\": \"1\", \"M\": \"2\", \"unit\": []}]"));
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.unknown_keys, (std::vector<std::string>{"x", "y", "loads[0].unit"}));
+    EXPECT_EQ(r.sheet->loads.size(), 1u);
 }
 
 }  // namespace

@@ -125,6 +125,12 @@ struct batch_settings {
     // The memory check before a row's store takes `length` entries (throws EOutOfMemory).
     std::function<void(std::int32_t length)> reserve_hook;
     progress_meter* progress = nullptr;
+    // The rows' warnings on the error stream, each after its row's output as its own line
+    // (true), or (false) counted, with one line after the whole output:
+    //   pmmcurve-cli: warning: 3 warnings on 2 rows, the first at t.csv:4 (C3), t.csv:9 (C8)
+    //     (the output's warnings column holds them; --warnings all writes each here)
+    // They are in the output either way: csv's warnings column, json's warnings member.
+    bool all_warnings = false;
     std::size_t window_bytes = std::size_t(64) << 20;
 };
 

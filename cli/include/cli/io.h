@@ -85,4 +85,16 @@ bool same_file(const std::string& a, const std::string& b);
 void write_file(int folder_fd, const std::string& path, std::string_view bytes,
                 const std::string& shown_as = {});
 
+// Names a file this run reads, by its open descriptor (a table read while its rows' pictures
+// and reports are written): from now on write_file refuses to replace it, however the target
+// is named (its device and inode), with io_error("cannot write NAME: it is a file this run
+// reads"). A descriptor that is not a regular file is not kept.
+void protect_input(int fd);
+
+// From now on SIGINT (Ctrl+C) and SIGTERM remove the temporary files that write_file is
+// writing, in every thread, and then end the program as the signal would have (its default
+// action: the parent sees it killed by the signal). A signal ignored when the program started
+// stays ignored. The files already renamed stay.
+void remove_temporaries_on_signals();
+
 }  // namespace cli

@@ -2,12 +2,14 @@
 //
 //   pmmcurve-cli [--B TEXT] [--H TEXT] [--as1 TEXT] [--As TEXT] [--fcu TEXT] [--Fy TEXT]
 //                [--steps TEXT] [--separator C] [--format list|csv|json]
-//                [--png FILE] [--svg FILE] [--size WxH] [--load N,M]... [--loads FILE|-]
+//                [--png FILE] [--svg FILE] [--marks] [--size WxH] [--load N,M]...
+//                [--loads FILE|-]
 //                [--report FILE] [--title-block KEY=VALUE]... [--title-block-file FILE]
 //                [--worksheet FILE] [--save-worksheet FILE]
 //   pmmcurve-cli --batch FILE|- [--separator C] [--format csv|json] [--delimiter C]
 //                [--pictures DIR [--svg]] [--size WxH] [--jobs N]
 //                [--reports DIR] [--title-block KEY=VALUE]... [--title-block-file FILE]
+//                [--warnings all|summary]
 //   pmmcurve-cli --help | --version
 //
 // Conventions: "--name VALUE" and "--name=VALUE" are the same; a value is taken as it is, so it
@@ -30,8 +32,11 @@
 //   --format      list (one section's default), csv (a table's default), json
 //   --size        W x H pixels, 1 to 16384 each, written "624x523" (or "624X523"); only with
 //                 a picture (--png, --svg, --pictures)
+//   --marks       no value; one section's pictures get the loads' marks (--png or --svg
+//                 needed), as the window's Save Picture As draws them
 //   --delimiter   ",", ";" or "tab" (else found from the header)
 //   --jobs        1 to 4096 (every core by default)
+//   --warnings    all or summary (the default), a table's (cli::batch_settings::all_warnings)
 //   --load        N and M with csv_delimiter(separator) between them, split once the separator
 //                 is known: "2434.8,1084.9"; under --separator "," "2434,8;1084,9"
 //   --report      one section's calculation sheet (PDF); --reports DIR: a table's, one a row
@@ -73,7 +78,14 @@ namespace cli {
 
 class usage_error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit usage_error(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    explicit usage_error(const char* message) : usage_error(std::string(message)) {}
+    // The whole message: it may quote a worksheet's text holding a NUL, where what() ends.
+    const std::string& message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
 };
 
 using formats::output_format;
@@ -116,12 +128,14 @@ struct options {
     char16_t separator = u'.';
     output_format format = output_format::list;
     std::string png, svg;  // one section's pictures; empty: none
+    bool marks = false;    // the loads' marks on them
     picture_size size;
     std::string batch;              // the table's file, "-" for standard input
     std::optional<char> delimiter;  // the table's; empty: found from the header
     std::string pictures;           // a table's picture folder; empty: none
     bool svg_pictures = false;      // a table's: SVG beside each PNG
     unsigned jobs = 0;              // 0: every core
+    bool all_warnings = false;      // a table's: --warnings all (each on standard error)
     // One section's design loads: --load N,M in order, then those of --loads FILE ("-":
     // standard input), named by position when unnamed.
     struct load_texts {

@@ -17,6 +17,7 @@
 
 #include "calc/calculation.h"
 #include "calc/loads.h"
+#include "plot/load_marks.h"
 #include "worksheet/sheet.h"
 
 namespace cli {
@@ -42,12 +43,14 @@ class picture_drawer {
   public:
     virtual ~picture_drawer() = default;
     // Entries 0..n of the store (moments in N*mm, axial forces in N) as the window draws
-    // Image1, at width x height pixels, labels with `separator`; a bitmap whose memory cannot
-    // be had is the failure EOutOfMemory, with no picture.
+    // Image1, at width x height pixels, labels with `separator`, then `marks` as the window
+    // draws its loads' marks on it (plot::draw_load_marks_on, r = plot::load_mark_size; none:
+    // the diagram alone; not after a failure of the diagram); a bitmap whose memory cannot be
+    // had is the failure EOutOfMemory, with no picture.
     virtual drawn_pictures draw(bool png, bool svg, std::int32_t width, std::int32_t height,
                                 std::span<const double> moments,
                                 std::span<const double> axial_forces, std::int32_t n,
-                                char16_t separator) = 0;
+                                char16_t separator, std::span<const plot::load_mark> marks) = 0;
     // The calculation sheet of a finished section (picture::report_pdf; cli/report.h makes its
     // source); one at a time, as the drawings.
     virtual drawn_report report(const worksheet::sheet_source& source) = 0;
@@ -57,7 +60,7 @@ class picture_drawer {
 // carries the interface's revision, so that a module of another revision is refused when
 // loaded rather than called through a table of other functions.
 using make_picture_drawer_fn = picture_drawer*();
-inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer_3";
+inline constexpr const char* make_picture_drawer_symbol = "pmmcurve_make_picture_drawer_4";
 inline constexpr const char* picture_module_file = "pmmcurve-pictures.so";
 
 // Loads the module and makes its drawer; throws io_error naming the module and the loader's

@@ -47,11 +47,17 @@ row loads_failing_section_json text - --steps q --load 2434.8,1084.936031 --form
 row batch_comma_csv text - --batch ../inputs/table_comma.csv --separator ,
 row batch_comma_json text - --batch ../inputs/table_comma.csv --separator , --format json -j2
 row batch_comma_list text - --batch ../inputs/table_comma.csv --separator , --format list
+# Each warning of a table on its own line of standard error, after its row's output.
+row batch_warnings_all text - --batch ../inputs/table_comma.csv --separator , --warnings all
 row batch_stdin_quoting_csv text table_quoting.csv --batch - --format csv -j1
 row batch_stdin_quoting_json text table_quoting.csv --batch - --format json
 # Pictures and calculation sheets.
 row picture_png_svg draws - --steps 4 --size 320x240 --png d.png --svg d.svg --load 1000,500
 row picture_default_png draws - --png d.png
+# The loads' marks on both pictures, as the window's Save Picture As draws them: ok, exceeds
+# M_u, beyond N0 (at the edge with its arrow), tension, and a load whose N does not read.
+row picture_marks draws - --steps 5 --size 320x240 --png d.png --svg d.svg --marks \
+  --load 2434.8,1084.936031 --load 2191.32,1200 --load 8000,5 --load -100,10 --load x,1
 row report_section draws - --steps 6 --load 2434.8,1084.936031 --load 2191.32,1200 \
   --title-block-file ../inputs/title.txt --title-block 'member=C1 (grid B/4)' --report C1.pdf
 row report_batch_rows draws - --batch ../inputs/table_comma.csv --separator , --reports sheets \

@@ -24,7 +24,8 @@
 //   message as the message box shows it (arith::failure_text), and "field" the input whose
 //   text did not read ("B", "H", "as1", "As", "fcu", "Fy", "steps"), else null. Every number
 //   is a string holding the list's digits, so that no JSON reader rounds them. Strings escape '"',
-//   '\\' and the control characters (\b \f \n \r \t, else \u00XX); an unpaired surrogate is written
+//   '\\' and the control characters (\b \f \n \r \t, else \u00XX, DEL and the C1 controls
+//   U+0080-U+009F included: no terminal takes them as commands); an unpaired surrogate is written
 //   as \uXXXX, so the output is always valid UTF-8 and keeps every unit of the text.
 //
 // Loads (a section checked against design loads, calc/loads.h) come after the points and the
@@ -53,7 +54,11 @@
 // Warnings (calc::section_warnings of a section that ran without a failure, then
 // calc::load_warning of each load, named "load NAME") change no value. json writes them before
 // "failure", only when there are any: "warnings":[{"code":"xi_b","text":"xi_b = 0.55 belongs
-// ..."}]; the other forms leave them to the program (standard error).
+// ..."}]; a table's csv (expect_warnings) ends the header with the column "warnings", leaves
+// it empty on the point and load rows, and writes each warning of a row as a row of its own
+// after them, the step, N and M (and the load columns) empty:
+//   C3,,,,xi_b = 0.55 belongs to Fy = 300 MPa; at Fy = 360 MPa it is 0.518, ...
+// the other forms leave them to the program (standard error).
 // Output is written as the calculation runs: a writer hands its text on whenever it holds
 // flush_bytes or more after a point, so a section of any length needs bounded memory.
 #pragma once
@@ -86,7 +91,9 @@ point_texts split_point_line(std::u16string_view line);
 char csv_delimiter(char16_t separator);
 // The csv header line: "step,N_kN,M_kNm\n", or "name,step,N_kN,M_kNm\n" for a table; with loads,
 // ",load,M_u_kNm,utilisation,verdict" before the line feed.
-std::string csv_header(bool with_name, char delimiter, bool with_loads = false);
+// With warnings (a table's), ",warnings" last.
+std::string csv_header(bool with_name, char delimiter, bool with_loads = false,
+                       bool with_warnings = false);
 
 // A load's verdict in words: its calc::verdict_name ("ok", "exceeds M_u", "exceeds N0",
 // "tension"), or for a load without one (verdict::failed) what stands in its place, in one of
@@ -159,6 +166,8 @@ class section_writer final : public calc::calculation_sink {
                       const arith::xf& M_kNm, char16_t separator) override;
     // Before begin(): csv point rows carry the load columns (left empty).
     void expect_loads() { with_loads_ = true; }
+    // Before begin(): csv rows carry the warnings column, and the warnings go into it.
+    void expect_warnings() { with_warnings_ = true; }
     // After the drawing: the control points of the section checked (nullopt when it does not
     // read), then each load, its name and texts as given and its result.
     void begin_loads(const std::optional<calc::control_points>& points);
@@ -195,6 +204,7 @@ class section_writer final : public calc::calculation_sink {
     bool list_open_ = false;
     bool first_point_ = true;
     bool with_loads_ = false;
+    bool with_warnings_ = false;
     bool loads_open_ = false;
     bool first_load_ = true;
     std::optional<calc::setup> loads_setup_;  // the section the loads are checked against
