@@ -50,6 +50,15 @@ std::u16string isolated_name(std::u16string_view name) {
     return joined({u"\u2068", name, u"\u2069"});
 }
 
+std::string table_warning_label(std::u16string_view name, std::size_t position) {
+    if (name.empty())
+        return "load " + std::to_string(position);
+    std::size_t n = std::min(name.size(), shown_cell_length);
+    if (n < name.size() && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF)
+        --n;
+    return utf::to_utf8(isolated_name(name.substr(0, n)));
+}
+
 std::u16string cell_text(std::u16string_view text) {
     if (text.size() <= shown_cell_length)
         return std::u16string(text);

@@ -12,6 +12,7 @@
 #include "arith/errors.h"
 #include "formats/output.h"
 #include "formats/paste.h"
+#include "formats/shown_texts.h"
 #include "guarded.h"
 #include "plot/load_marks.h"
 #include "qtext/utf16.h"
@@ -488,12 +489,8 @@ loads_model::warning_list loads_model::warnings(std::size_t most_loads) const {
         const std::optional<calc::load_result>& r = results_[i];
         if (!r || !r->checked())
             continue;
-        const QString label = loads_[i].name.isEmpty() ? QStringLiteral("load %1").arg(i + 1)
-                                                       : loads_[i].name.left(shown_length);
-        const QByteArray utf8 = label.toUtf8();
-        if (std::optional<calc::warning> w = calc::load_warning(
-                *su, *r, std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                separator_)) {
+        const std::string label = formats::table_warning_label(utf16_of(loads_[i].name), i + 1);
+        if (std::optional<calc::warning> w = calc::load_warning(*su, *r, label, separator_)) {
             if (out.load_shown < most_loads) {
                 out.shown.push_back(std::move(*w));
                 ++out.load_shown;

@@ -462,10 +462,7 @@ std::vector<std::u16string> table_warnings(const worksheet::worksheet& sheet,
         const calc::load_result* r = t.results[i];
         if (r == nullptr || !r->checked())
             continue;
-        const std::string label =
-            sheet.loads[i].name.empty()
-                ? "load " + std::to_string(i + 1)
-                : utf::to_utf8(std::u16string_view(sheet.loads[i].name).substr(0, 200));
+        const std::string label = formats::table_warning_label(sheet.loads[i].name, i + 1);
         if (std::optional<calc::warning> w =
                 calc::load_warning(*s.result.section, *r, label, sheet.separator)) {
             if (load_shown < most_loads) {

@@ -84,6 +84,26 @@ TEST(shown_texts, a_cell_is_cut_after_200_units_never_inside_a_pair) {
     }
 }
 
+TEST(shown_texts, a_warning_names_a_load_isolated_or_by_its_position) {
+    struct case_ {
+        std::u16string name;
+        std::size_t position;
+        std::string want;
+    };
+    const std::string x200(200, 'x');
+    const case_ cases[] = {
+        {u"", 3, "load 3"},
+        {u"C1", 1, "\u2068C1\u2069"},
+        {u"C\u202E1", 2, "\u2068C\u202E1\u2069"},  // an override ends with the name
+        {std::u16string(100000, u'x'), 4, "\u2068" + x200 + "\u2069"},
+        {std::u16string(199, u'x') + u"\U0001F600", 5, "\u2068" + x200.substr(1) + "\u2069"},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(formats::table_warning_label(c.name, c.position), c.want);
+    }
+}
+
 TEST(shown_texts, warning_lines_count_the_loads_left_out) {
     const std::vector<calc::warning> shown{{"xi_b", "a."}, {"bars_not_yielded", "load 1: b."}};
     EXPECT_EQ(formats::load_table_warning_lines(shown, 2),

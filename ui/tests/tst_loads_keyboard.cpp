@@ -650,8 +650,9 @@ class tst_loads_keyboard : public QObject {
         QTest::newRow("compression bars not yielded")
             << "300"
             << "a\t100\t100\nC2\t200\t100\nc\t300\t100\nd\t400\t100\ne\t450\t100\n"
-            << QStringList{"Warning: a: the compression zone",
-                           "Warning: C2: ", "Warning: c: ", "Warning: 2 more loads as above."};
+            << QStringList{"Warning: \u2068a\u2069: the compression zone",
+                           "Warning: \u2068C2\u2069: ", "Warning: \u2068c\u2069: ",
+                           "Warning: 2 more loads as above."};
     }
     void warnings_of_the_section_and_its_loads() {
         QFETCH(QString, Fy);

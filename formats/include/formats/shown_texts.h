@@ -31,6 +31,12 @@ std::u16string isolated_name(std::u16string_view name);
 inline constexpr std::size_t shown_cell_length = 200;
 std::u16string cell_text(std::u16string_view text);
 
+// How the Check Loads dialog's warnings name the load at `position` (from 1), as UTF-8 for
+// calc::load_warning: an unnamed load by its position, a named one by its first
+// shown_cell_length units (never half a surrogate pair), isolated:
+//   table_warning_label(u"", 3) -> "load 3";  table_warning_label(u"C1", 1) -> "\u2068C1\u2069"
+std::string table_warning_label(std::u16string_view name, std::size_t position);
+
 // --- the Check Loads dialog ---
 
 // What the dialog's first line tells of: the rows of the table, whether there is a section to
