@@ -259,19 +259,7 @@ class tst_high_dpi : public QObject {
 
 // A screen of 2560 x 1600 pixels at 192 dots per inch.
 int main(int argc, char** argv) {
-    QTemporaryDir config;
-    const QString path = config.filePath(QStringLiteral("screens.json"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    f.write(R"({"screens": [{"name": "high", "x": 0, "y": 0, "width": 2560, "height": 1600,
-                              "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + path));
-    QApplication app(argc, argv);
-    tst_high_dpi t;
-    return QTest::qExec(&t, argc, argv);
+    return ui_test::run_on_screen<tst_high_dpi>(argc, argv, 2560, 1600, 192);
 }
 
 #include "tst_high_dpi.moc"

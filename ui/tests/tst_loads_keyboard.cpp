@@ -716,19 +716,7 @@ class tst_loads_keyboard : public QObject {
 
 // A screen of 2560 x 1600 pixels, so that the dialog's 192-dpi size fits on it.
 int main(int argc, char** argv) {
-    QTemporaryDir config;
-    const QString path = config.filePath(QStringLiteral("screens.json"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    f.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 2560, "height": 1600,
-                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + path));
-    QApplication app(argc, argv);
-    tst_loads_keyboard t;
-    return QTest::qExec(&t, argc, argv);
+    return ui_test::run_on_screen<tst_loads_keyboard>(argc, argv, 2560, 1600, 96);
 }
 
 #include "tst_loads_keyboard.moc"

@@ -2,8 +2,10 @@
 // and a fresh window shown with the decimal point and its file dialogs opening in that folder.
 #pragma once
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "text/number_forms.h"
@@ -26,6 +28,30 @@ inline std::unique_ptr<TForm1> new_window(const QString& folder) {
     auto form = std::make_unique<TForm1>();
     form->show();
     return form;
+}
+
+// Runs the test object of type T on one offscreen screen of width x height pixels at `dpi` dots
+// per inch (Qt's own high-dpi scaling off, so the window scales its layout itself), as the
+// program's main; 1 when the screen's description cannot be written.
+template <class T>
+int run_on_screen(int argc, char** argv, int width, int height, int dpi) {
+    QTemporaryDir config;
+    const QString path = config.filePath(QStringLiteral("screens.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, )"
+                           R"("height": %2, "logicalDpi": %3, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(width)
+                .arg(height)
+                .arg(dpi)
+                .toUtf8());
+    f.close();
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + path));
+    QApplication app(argc, argv);
+    T t;
+    return QTest::qExec(&t, argc, argv);
 }
 
 }  // namespace ui_test
