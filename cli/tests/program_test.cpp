@@ -1304,6 +1304,12 @@ TEST(program, a_worksheet_that_does_not_read_changes_nothing) {
 // file's size, under a cap of 200 MB (ulimit -v 204800); memory that runs out while reading is
 // a failure of its own, never an abort.
 TEST(program, huge_and_deep_worksheets_under_a_memory_cap) {
+#ifdef PMM_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit the limit";
+#endif
+#ifdef PMM_EMULATED
+    GTEST_SKIP() << "the emulator's own memory does not fit the limit";
+#endif
     scratch files;
     const std::size_t most = std::size_t{64} << 20;
     const std::string brackets = (files / "brackets.pmmcurve").string();
