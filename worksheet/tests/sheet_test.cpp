@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,27 @@
 #include "utf/utf.h"
 
 namespace {
+
+// Whether `t` holds " = X = X" with X a number ([-0-9.e]+) followed by a blank or the end: the
+// same value written twice running ("= 7304400 = 7304400 N").
+bool same_number_twice(const std::string& t) {
+    const auto number_char = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'e';
+    };
+    for (std::size_t at = t.find(" = "); at != std::string::npos; at = t.find(" = ", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < t.size() && number_char(t[end]))
+            ++end;
+        const std::string x = t.substr(at + 3, end - (at + 3));
+        if (x.empty())
+            continue;
+        const std::string again = " = " + x;
+        if (t.compare(end, again.size(), again) == 0 &&
+            (end + again.size() == t.size() || t[end + again.size()] == ' '))
+            return true;
+    }
+    return false;
+}
 
 class ratio_sink final : public calc::calculation_sink {
   public:
@@ -387,15 +407,21 @@ TEST(sheet, decimal_comma_in_every_number) {
          {u"400", u"700", u"40", u"3000", u"19,1", u"360", u"12"},
          {{u"100,5", u"300"}, {u"9000", u"1"}, {u"-5", u"1"}}},
     };
-    const std::regex point_number("[0-9]\\.[0-9]");
+    // A digit, a point and a digit: a number written with the point.
+    const auto point_number = [](const std::string& t) -> std::string {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        for (std::size_t i = 1; i + 1 < t.size(); ++i)
+            if (t[i] == '.' && digit(t[i - 1]) && digit(t[i + 1]))
+                return t.substr(i - 1, 3);
+        return {};
+    };
     for (const row& x : rows) {
         SCOPED_TRACE(x.what);
         section s(x.inputs, u',');
         s.add_loads(x.loads);
         const std::string all = every_text(worksheet::make_sheet(s.source));
-        std::smatch m;
-        EXPECT_FALSE(std::regex_search(all, m, point_number)) << "\"" << m.str() << "\" in\n"
-                                                              << all;
+        const std::string found = point_number(all);
+        EXPECT_EQ(found, "") << "\"" << found << "\" in\n" << all;
         EXPECT_NE(all.find("0,0033"), std::string::npos);
     }
 }
@@ -549,8 +575,7 @@ TEST(sheet, each_value_once_and_one_form_of_units) {
         const worksheet::sheet_content c = worksheet::make_sheet(s.source);
         for (const std::u16string& f : c.formula_texts) {
             // "= 7304400 = 7304400 N": the same number twice running
-            static const std::regex twice(" = ([-0-9.e]+) = \\1( |$)");
-            EXPECT_FALSE(std::regex_search(utf8(f), twice)) << utf8(f);
+            EXPECT_FALSE(same_number_twice(utf8(f))) << utf8(f);
             named =
                 named || utf8(f).find("N at M_max = N") == 0 || utf8(f).find("N at M_max = 0") == 0;
         }
