@@ -130,6 +130,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
+    // The loads' dialog is a child, deleted after this window has stopped being a TForm1: its
+    // undo stack's last signals must not reach the title's update.
+    if (loads_dialog_ != nullptr) {
+        loads_dialog_->model().undo_stack().disconnect(this);
+        loads_dialog_->model().disconnect(this);
+    }
 }
 
 void TForm1::Button1Click() {
