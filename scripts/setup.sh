@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format
   fonts-crosextra-carlito fonts-dejavu-core fonts-droid-fallback fontconfig locales poppler-utils
-  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin
+  dpkg-dev fakeroot lintian desktop-file-utils appstream librsvg2-bin shared-mime-info
   g++-aarch64-linux-gnu qemu-user-static googletest
 )
 # The page's core as WebAssembly (web/, scripts/build-web.sh): Debian's emscripten, with the
